@@ -1,0 +1,3 @@
+#include "platform/Collections.h"
+
+CObject::~CObject() = default;

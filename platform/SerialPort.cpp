@@ -1,0 +1,177 @@
+// The vpt calls: one front over the installed backend, with the line trace.
+#include "platform/SerialPort.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+ISerialBackend& TermiosBackend(); // SerialTermios.cpp
+
+namespace {
+
+std::atomic<ISerialBackend*> g_backend{nullptr};
+
+ISerialBackend& Backend()
+{
+    ISerialBackend* backend = g_backend.load();
+    return backend ? *backend : TermiosBackend();
+}
+
+// The trace: "tx" and "rx" lines of hex bytes with their printable form.
+class CTrace {
+public:
+    CTrace()
+    {
+        if (const char* env = std::getenv("IRLEARNER_TRACE"); env && *env) Open(env);
+    }
+    ~CTrace() { Close(); }
+    void Open(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        CloseLocked();
+        if (path.empty()) return;
+        if (path == "-") {
+            m_pFile = stderr;
+        } else {
+            m_pFile = std::fopen(path.c_str(), "a");
+            m_bOwned = m_pFile != nullptr;
+        }
+    }
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        CloseLocked();
+    }
+    bool IsOn() const { return m_pFile != nullptr; }
+    void Note(const char* direction, const char* data, size_t length)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_pFile) return;
+        if (std::strcmp(direction, m_lastDirection) != 0) {
+            std::fprintf(m_pFile, "%s%s", m_nColumn ? "\n" : "", direction);
+            m_lastDirection = direction;
+            m_nColumn = 0;
+        }
+        for (size_t i = 0; i < length; ++i) {
+            const unsigned char byte = static_cast<unsigned char>(data[i]);
+            if (m_nColumn == 16) {
+                std::fprintf(m_pFile, "\n%s", direction);
+                m_nColumn = 0;
+            }
+            if (byte >= 0x20 && byte < 0x7F)
+                std::fprintf(m_pFile, " %02X'%c'", byte, byte);
+            else
+                std::fprintf(m_pFile, " %02X", byte);
+            ++m_nColumn;
+        }
+        std::fflush(m_pFile);
+    }
+    void Event(const char* text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_pFile) return;
+        std::fprintf(m_pFile, "%s-- %s\n", m_nColumn ? "\n" : "", text);
+        m_lastDirection = "";
+        m_nColumn = 0;
+        std::fflush(m_pFile);
+    }
+
+private:
+    void CloseLocked()
+    {
+        if (m_pFile && m_bOwned) std::fclose(m_pFile);
+        m_pFile = nullptr;
+        m_bOwned = false;
+    }
+    std::mutex m_mutex;
+    FILE* m_pFile = nullptr;
+    bool m_bOwned = false;
+    const char* m_lastDirection = "";
+    int m_nColumn = 0;
+};
+
+CTrace& Trace()
+{
+    static CTrace trace;
+    return trace;
+}
+
+} // namespace
+
+ISerialBackend::~ISerialBackend() = default;
+
+ISerialBackend* SetSerialBackend(ISerialBackend* backend)
+{
+    ISerialBackend* previous = g_backend.exchange(backend);
+    return previous ? previous : &TermiosBackend();
+}
+
+void SetSerialTrace(const std::string& path) { Trace().Open(path); }
+
+int vptOpenPort(int port, int baud, char parity, int dataBits, int, int, int)
+{
+    const int result = Backend().Open(port, baud, parity, dataBits);
+    if (Trace().IsOn()) {
+        char text[96];
+        std::snprintf(text, sizeof text, "open port %d at %d baud: %s", port, baud,
+                      result == 0 ? "open" : SerialOpenErrorText(result));
+        Trace().Event(text);
+    }
+    return result;
+}
+
+void vptClosePort()
+{
+    Backend().Close();
+    Trace().Event("close");
+}
+
+void vptSendChar(char ch)
+{
+    Trace().Note("tx", &ch, 1);
+    Backend().Write(&ch, 1);
+}
+
+void vptSendString(const char* text)
+{
+    if (!text) return;
+    const size_t length = std::strlen(text);
+    Trace().Note("tx", text, length);
+    Backend().Write(text, length);
+}
+
+int vptReadChar()
+{
+    const int result = Backend().Read();
+    if (result >= 0) {
+        const char ch = static_cast<char>(result);
+        Trace().Note("rx", &ch, 1);
+    } else if (result == VPT_FAULT && Trace().IsOn()) {
+        Trace().Event("line fault");
+    }
+    return result;
+}
+
+int vptCheckRtsCts(int) { return Backend().CheckCts() == 1 ? 1 : 0; }
+
+const char* SerialOpenErrorText(int result)
+{
+    switch (result) {
+    case 0: return "open";
+    case VPT_ERR_NO_PORT: return "no such port";
+    case VPT_ERR_OPEN: return "the port would not open";
+    case VPT_ERR_BUSY: return "port busy: another program has it open";
+    case VPT_ERR_SETTINGS: return "the port refused the line settings";
+    default: return "the port would not open";
+    }
+}
+
+std::string SerialPortPath(int port)
+{
+    if (port < 1) return std::string();
+    const std::string name = "IRLEARNER_COM" + std::to_string(port);
+    if (const char* env = std::getenv(name.c_str()); env && *env) return env;
+    return "/dev/ttyS" + std::to_string(port - 1);
+}
