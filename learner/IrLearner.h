@@ -152,9 +152,18 @@ public:
         m_bHeld = CIrLearner::s_bTaskRunning.compare_exchange_strong(expected, 1);
         return m_bHeld;
     }
+    // Waits, without a time limit and without burning a core, until no other
+    // task holds the flag, then claims it.
+    void WaitAndClaim()
+    {
+        while (!TryClaim()) CIrLearner::s_bTaskRunning.wait(1);
+    }
     void Release()
     {
-        if (m_bHeld) CIrLearner::s_bTaskRunning.store(0);
+        if (m_bHeld) {
+            CIrLearner::s_bTaskRunning.store(0);
+            CIrLearner::s_bTaskRunning.notify_all();
+        }
         m_bHeld = false;
     }
     bool IsHeld() const { return m_bHeld; }
