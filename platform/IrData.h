@@ -23,8 +23,9 @@ public:
     int GetFnSize();
     // Those bytes, with fnNum in the frame-byte place: 10 FF 00 FF, L2, fnNum,
     // carrier, intro, repeat, T, the timing values high byte first, the index
-    // sequence packed two to a byte.
-    CString GetRawIrFnData(int fnNum);
+    // sequence packed two to a byte. Virtual so that a stand-in for another
+    // encoding (a test's fixed bytes) can take its place.
+    virtual CString GetRawIrFnData(int fnNum);
 
     unsigned char m_nCarrierCode = 0;  // carrier period in 0.25 us; 43: no usable carrier
     unsigned char m_nIntroPairs = 0;   // pairs sent once

@@ -1,0 +1,91 @@
+// Replacing the firmware of a type-2 learner from an S-record file: the
+// port handling, the upload line by line at the device's pace with progress
+// steps, and the device's verdict.
+#include "learner/IrLearner.h"
+#include "platform/File.h"
+#include "platform/LengthyOp.h"
+#include "platform/SerialPort.h"
+
+namespace {
+
+constexpr unsigned kReadyLimitMs = 10000;
+constexpr unsigned kVerdictLimitMs = 20000;
+constexpr DWORD kPauseAfterLineMs = 50;
+constexpr DWORD kPauseAfterUpgradeMs = 2000;
+
+// The next line with its line feed, or the rest of the file; empty at the end.
+CString ReadLine(CFile& file)
+{
+    CString line;
+    char ch;
+    while (file.Read(&ch, 1) == 1) {
+        line += ch;
+        if (ch == '\n') break;
+    }
+    return line;
+}
+
+} // namespace
+
+int CIrLearner::UpgradeFirmware(CString* path, CProgressCtrl* progress, int port)
+{
+    if (OpenPort(port) != IRL_SUCCESS) return 0;
+    if (m_prefs.nHardwareType != 2) {
+        m_nLastError = IRL_ERR_HARDWARE;
+        return 0;
+    }
+    CFile file;
+    if (!path || !file.Open(*path, CFile::modeRead | CFile::shareDenyWrite)) {
+        m_nLastError = IRL_ERR_FILE_OPEN;
+        return 0;
+    }
+    // The loader listens at the start rate.
+    ClosePort();
+    vptOpenPort(port, 19200, 'N', 8, 2, 0, 1);
+    if (!CheckFirmwareFile(file)) {
+        m_nLastError = IRL_ERR_FIRMWARE;
+        return 0;
+    }
+    vptSendChar('L');
+    if (!WaitForChar('.', kReadyLimitMs)) {
+        m_nLastError = IRL_ERR_COMM;
+        return 0;
+    }
+    DrainInput();
+
+    const unsigned long long step = file.GetLength() / 100;
+    unsigned long long sent = 0;
+    for (CString line = ReadLine(file); !line.IsEmpty(); line = ReadLine(file)) {
+        vptSendString(line);
+        Sleep(kPauseAfterLineMs);
+        sent += static_cast<unsigned long long>(line.GetLength());
+        if (sent > step) {
+            if (progress) progress->SendMessage(PBM_STEPIT);
+            sent -= step;
+            QnLengthyOp(progress ? progress->m_hWnd : nullptr);
+        }
+    }
+    file.Close();
+    // The device runs the new firmware, so it must be detected again.
+    m_prefs.nHardwareType = 0;
+    m_nLastError = IRL_ERR_FIRMWARE;
+
+    int result = 0;
+    SYSTEMTIME start, now;
+    GetSystemTime(&start);
+    for (;;) {
+        GetSystemTime(&now);
+        const bool late = static_cast<unsigned>(ElapsedMs(start, now)) > kVerdictLimitMs;
+        const int ch = vptReadChar();
+        if (ch == 'G') {
+            result = 1;
+            m_nLastError = IRL_SUCCESS;
+            break;
+        }
+        if (ch == 'B' || late) break;
+    }
+    DrainInput();
+    ClosePort();
+    Sleep(kPauseAfterUpgradeMs);
+    return result;
+}
