@@ -169,9 +169,7 @@ TEST_F(StoredCodeTest, HandshakeIsTestedBeforeTheCommandAndEveryByte)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         m_learner.InitializeTestSession();
-        std::vector<int> cts(static_cast<size_t>(row.readyTimes), 1);
-        cts.push_back(0);
-        m_device.SetCtsSequence(cts);
+        m_device.SetCtsSequence(ReadyThenNot(row.readyTimes));
         EXPECT_EQ(m_learner.StartTestContinuous(&m_mgr, power, 0, &m_hostList), 0);
         EXPECT_EQ(m_learner.m_nLastError, IRL_ERR_COMM);
         EXPECT_EQ(TakeSent(), row.sent);

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "learner/IrLearner.h"
 #include "platform/IrData.h"
@@ -49,6 +50,27 @@ inline void FillLarge(CIrSubFnObj& subFn, int tableSize, int indexCount)
     for (int i = 0; i < tableSize; ++i) subFn.m_timingTable.Add(static_cast<UINT>(10 + i));
     for (int i = 0; i < indexCount; ++i) subFn.m_indexSequence.Add(static_cast<UINT>(i % tableSize));
 }
+
+// Handshake answers: ready readyTimes times, then not ready.
+inline std::vector<int> ReadyThenNot(int readyTimes)
+{
+    std::vector<int> cts(static_cast<size_t>(readyTimes), 1);
+    cts.push_back(0);
+    return cts;
+}
+
+// A fresh clock and scripted device with the port open, for one row of a
+// table; a negative readyTimes leaves the handshake always ready.
+struct CRowLine {
+    explicit CRowLine(int readyTimes)
+    {
+        EXPECT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
+        if (readyTimes >= 0) device.SetCtsSequence(ReadyThenNot(readyTimes));
+    }
+    CVirtualClock clock;
+    CScopedClock scopedClock{&clock};
+    CScriptedDevice device{clock};
+};
 
 class TransmitTest : public ::testing::Test {
 protected:
