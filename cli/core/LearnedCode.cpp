@@ -1,0 +1,53 @@
+#include "cli/core/LearnedCode.h"
+
+#include <cmath>
+#include <cstdio>
+
+double PeriodUs(unsigned carrierCode) { return carrierCode * 0.25; }
+
+int FrequencyHz(unsigned carrierCode)
+{
+    if (carrierCode == kNoCarrierCode || carrierCode == 0) return 0;
+    return static_cast<int>(std::lround(4000000.0 / carrierCode));
+}
+
+int PairCount(const CLearnedCode& code) { return static_cast<int>(code.indexSequence.size() / 2); }
+
+std::vector<unsigned> DurationsPeriods(const CLearnedCode& code)
+{
+    std::vector<unsigned> durations;
+    const size_t n = static_cast<size_t>(PairCount(code)) * 2;
+    durations.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned index = code.indexSequence[i];
+        durations.push_back(index < code.timingTable.size() ? code.timingTable[index] : 0);
+    }
+    return durations;
+}
+
+std::vector<long> DurationsUs(const CLearnedCode& code)
+{
+    const double period = PeriodUs(code.nCarrierCode);
+    std::vector<long> durations;
+    for (unsigned periods : DurationsPeriods(code)) durations.push_back(std::lround(periods * period));
+    return durations;
+}
+
+void SplitPairs(const CLearnedCode& code, int& intro, int& repeat)
+{
+    // The header bytes keep only the low 8 bits of long captures; the index
+    // sequence is the authority on how many pairs there are.
+    const int pairs = PairCount(code);
+    repeat = static_cast<int>(code.nRepeatPairs) <= pairs ? static_cast<int>(code.nRepeatPairs) : pairs;
+    intro = pairs - repeat;
+}
+
+std::string DescribeCarrier(unsigned carrierCode)
+{
+    char text[64];
+    if (FrequencyHz(carrierCode) == 0)
+        std::snprintf(text, sizeof text, "none (code %u)", carrierCode);
+    else
+        std::snprintf(text, sizeof text, "%.1f kHz (code %u)", FrequencyHz(carrierCode) / 1000.0, carrierCode);
+    return text;
+}

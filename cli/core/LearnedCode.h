@@ -1,0 +1,36 @@
+// A learned code as plain data (the header bytes, timing table and index
+// sequence of a sub-function) and the unit arithmetic around it. The command
+// copies sub-functions in and out; everything here is pure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Carrier code of a signal without usable carrier; its durations count
+// periods of 43 x 0.25 us.
+constexpr unsigned kNoCarrierCode = 43;
+
+struct CLearnedCode {
+    unsigned nCarrierCode = 0;        // carrier period in 0.25 us
+    unsigned nIntroPairs = 0;         // header byte: pairs sent once
+    unsigned nRepeatPairs = 0;        // header byte: pairs repeated while held
+    std::vector<unsigned> timingTable; // distinct durations in carrier periods
+    std::vector<unsigned> indexSequence; // mark index, space index, per pair
+};
+
+// One carrier period in microseconds.
+double PeriodUs(unsigned carrierCode);
+// The carrier frequency in whole Hz, 0 for a code without carrier.
+int FrequencyHz(unsigned carrierCode);
+// The pair count the index sequence holds.
+int PairCount(const CLearnedCode& code);
+// Mark, space, mark, ... in carrier periods, as the index sequence lists them;
+// an index outside the table reads as 0.
+std::vector<unsigned> DurationsPeriods(const CLearnedCode& code);
+// The same in whole microseconds.
+std::vector<long> DurationsUs(const CLearnedCode& code);
+// How many of the pairs belong to the intro and to the repeat: the header's
+// counts, fitted to the pairs the index sequence actually holds.
+void SplitPairs(const CLearnedCode& code, int& intro, int& repeat);
+// "38.1 kHz (code 105)" or "none (code 43)".
+std::string DescribeCarrier(unsigned carrierCode);

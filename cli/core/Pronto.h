@@ -1,0 +1,44 @@
+// Pronto hex codes in the two formats that carry raw timings: learned
+// (0000, modulated) and unmodulated (0100). Parsing, writing, and the
+// conversion to and from the learner's carrier code and periods. Pure text
+// and arithmetic: no device, no files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/core/LearnedCode.h"
+
+// One Pronto time unit per frequency-word count, in microseconds.
+constexpr double kProntoUnitUs = 0.241246;
+
+struct CProntoCode {
+    bool bModulated = true;            // 0000; false: 0100
+    unsigned nFrequencyWord = 0;
+    std::vector<unsigned> intro;       // once sequence: mark, space, ... in Pronto periods
+    std::vector<unsigned> repeat;      // repeat sequence
+};
+
+// Words of four hex digits separated by blanks (line ends included). On
+// failure the error names the word that is wrong, counted from 1.
+bool ParsePronto(const std::string& text, CProntoCode& code, std::string& error);
+// The words, upper case, separated by single spaces.
+std::string FormatPronto(const CProntoCode& code);
+
+// A code in learner units: the carrier code and the durations in its periods.
+struct CTimedCode {
+    unsigned nCarrierCode = 0;
+    std::vector<unsigned> intro;
+    std::vector<unsigned> repeat;
+};
+
+// Pronto -> learner units. A modulated code keeps its period counts and
+// takes the carrier code nearest its frequency; an unmodulated one is
+// rescaled to periods of the code-43 unit. Fails for a carrier the learner
+// cannot send or a duration it cannot state.
+bool ProntoToTimed(const CProntoCode& pronto, CTimedCode& timed, std::string& error);
+// Learner units -> Pronto: 0000 with the frequency word of the carrier code,
+// or 0100 for carrier code 43.
+CProntoCode TimedToPronto(const CTimedCode& timed);
+// The learned code's intro and repeat durations in learner units.
+CTimedCode TimedFromLearned(const CLearnedCode& code);

@@ -1,0 +1,28 @@
+// Turns durations (intro and repeat, in carrier periods) into a learned code:
+// a timing table of at most 15 values, the index sequence and the header
+// counts. More than 15 distinct durations are grouped the way the learner's
+// signal optimisation groups a capture; only a code that still has more is
+// refused. Pure: no device.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/core/LearnedCode.h"
+#include "cli/core/Pronto.h"
+
+constexpr int kMaxTimingValues = 15;
+// The learned-code frame states its length in one byte.
+constexpr int kMaxFrameBytes = 255;
+
+struct CBuildReport {
+    int nDistinctBefore = 0; // distinct durations in the code as given
+    bool bGrouped = false;   // near-equal durations were merged
+};
+
+bool BuildLearnedCode(const CTimedCode& timed, CLearnedCode& code, std::string& error,
+                      CBuildReport* report = nullptr);
+
+// The learner's grouping of an ascending table with its counts: entry k
+// maps to the representative returned at k.
+std::vector<unsigned> GroupRepresentatives(const std::vector<unsigned>& table, const std::vector<int>& counts);

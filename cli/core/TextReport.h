@@ -1,0 +1,9 @@
+// The learn command's text output: carrier, intro and repeat pairs, the
+// timing table in carrier periods and microseconds, and the Pronto hex.
+#pragma once
+
+#include <string>
+
+#include "cli/core/LearnedCode.h"
+
+std::string FormatTextReport(const CLearnedCode& code, const std::string& pronto);
