@@ -1,7 +1,7 @@
 // The learner device model: one state machine, bytes in and timed bytes out.
 // It knows nothing of transports; the in-process line and the pseudo-terminal
 // feed it host bytes with the host's line rate and the time, and take the
-// bytes that are due.
+// bytes that are due. Commands are rows of a handler table (DeviceModel.cpp).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/ReportWords.h"
 #include "sim/Signal.h"
 
 // What the device is sending with the "S" frame or the stored-code command.
@@ -27,6 +28,7 @@ struct CDeviceTransmission {
     int nRepeatCommands = 0;        // stored code: "2" commands since the code
     int nStarts = 0;                // frames or codes started so far
     int nStops = 0;                 // stop frames or "C0" received
+    int nRejected = 0;              // frames or codes that failed the check
 };
 
 class CDeviceModel {
@@ -48,6 +50,7 @@ public:
     bool IsCtsReady(std::int64_t nowUs) const;
     // The line has failed (unplugged): reads report a fault from then on.
     bool IsUnplugged(std::int64_t nowUs) const;
+    std::int64_t UnplugAtUs() const { return m_nUnplugAtUs; }
 
     // --- the user's side ----------------------------------------------------
     // The key the user will press, and when: after pressDelayMs once armed
@@ -69,8 +72,10 @@ public:
     int HardwareType() const { return m_nHardwareType; }
     int DeviceBaud() const { return m_nDeviceBaud; }
     int SampleRate() const { return m_nSampleRate; }
+    int SampleLength() const { return m_nSampleLength; }
     bool IsArmed() const;
     bool HasCapture() const;
+    const CIrSignal& Capture() const { return m_capture; }
     // Every byte that reached the device as it decoded it (garbled ones too).
     const std::string& Received() const { return m_strReceived; }
     void ClearReceived() { m_strReceived.clear(); }
@@ -81,14 +86,116 @@ public:
     const std::vector<std::string>& UploadedLines() const { return m_uploadedLines; }
     char UploadVerdict() const { return m_chUploadVerdict; }
 
+    // The byte a line at the wrong rate makes of b: never a protocol character.
+    static std::uint8_t Garble(std::uint8_t b);
+
 private:
-    // Implemented in sim/DeviceModel.cpp; the members below are the model's own.
+    enum EMode { COMMAND, FRAME, FIRMWARE };
+    enum EMatch { EXACT, DECIMAL, HEX, STORED_START, STORED_REPEAT };
+    struct tagCommand {
+        EMatch eMatch;
+        const char* szName;
+        int nTypes; // bit 1: type 1, bit 2: type 2
+        void (CDeviceModel::*pHandler)(const std::string& argument);
+    };
+    struct tagOutByte {
+        std::uint8_t byte;
+        int nBaud;           // the device's rate when it went out
+        std::int64_t nReadyNs;
+    };
+    static const tagCommand s_commands[];
+
+    // DeviceModel.cpp: line, pacing, escape, dispatch, faults.
+    void Advance(std::int64_t nowNs);
+    void Emit(const std::string& text) { Emit(text, m_nNowNs); }
+    void Emit(const std::string& text, std::int64_t readyNs);
+    void Refill();
+    std::int64_t FrontDueNs() const;
+    void OnCommandByte(std::uint8_t byte);
+    void Escape();
+    void Dispatch(const std::string& line);
+    void CmdFastRate(const std::string&);
+    void CmdStartRate(const std::string&);
+    void CmdVersion(const std::string&);
+    void CmdUnknown(const std::string&);
+
+    // CaptureReports.cpp: arming, the capture, W/T/Q.
+    void Arm(int sampleRate, bool automatic);
+    void Disarm();
+    void CaptureNow(std::int64_t pressNs);
+    void CompleteCapture();
+    void CmdArmType1(const std::string&);
+    void CmdArmAuto(const std::string&);
+    void CmdSampleLength(const std::string& argument);
+    void CmdArmAtRate(const std::string& argument);
+    void CmdRawReport(const std::string&);
+    void CmdTimedReport(const std::string&);
+    void StartReport(CReportWords::EKind kind);
+    void RefillReport();
+
+    // ReceiveCommands.cpp: "S" frames, stored codes.
+    void CmdFrame(const std::string&);
+    void OnFrameByte(std::uint8_t byte);
+    void FinishFrame();
+    void CmdStopCode(const std::string&);
+    void CmdStartCode(const std::string& line);
+    void CmdRepeatCode(const std::string& line);
+
+    // FirmwareUpload.cpp: 'L' and the S-records.
+    void StartUpload();
+    void OnFirmwareByte(std::uint8_t byte);
+    bool CheckRecord(const std::string& line, bool& last);
+    void FinishUpload();
+
     int m_nHardwareType;
     int m_nDeviceBaud = 19200;
     int m_nSampleRate = 2;
+    int m_nSampleLength = 2;
     std::string m_strReceived;
     CDeviceTransmission m_transmission;
     std::vector<std::string> m_versionLines;
     std::vector<std::string> m_uploadedLines;
     char m_chUploadVerdict = 0;
+
+    // The line.
+    std::int64_t m_nNowNs = 0;
+    std::int64_t m_nLineFreeNs = 0; // when the byte last sent was complete
+    std::deque<tagOutByte> m_output;
+    EMode m_eMode = COMMAND;
+    std::string m_strLine;          // command text up to CR
+    int m_nHostBytes = 0;
+
+    // Faults.
+    bool m_bCtsReady = true;
+    bool m_bSilent = false;
+    bool m_bGarbage = false;
+    bool m_bChatter = false;
+    std::int64_t m_nUnplugAtUs = INT64_MAX;
+    int m_nCtsDropAfter = -1;
+    int m_nCutWordAfter = -1;
+
+    // The capture.
+    CIrSignal m_signal;
+    bool m_bHasSignal = false;
+    int m_nPressDelayMs = 0;
+    bool m_bArmed = false;
+    bool m_bAutomatic = false;
+    std::int64_t m_nPressNs = INT64_MAX;   // the scheduled key press
+    std::int64_t m_nCapturedNs = INT64_MAX; // when the pressed key's signal is over
+    CIrSignal m_pressed;                   // the signal of the key being pressed
+    CIrSignal m_capture;
+    bool m_bHasCapture = false;
+    CReportWords m_report;
+    int m_nReportWords = 0;
+    std::int64_t m_nReportStartNs = 0;
+
+    // A frame after "S".
+    std::string m_strFrame;
+    std::size_t m_nFrameChars = 0; // expected hex characters, once L1 is known
+
+    // A firmware upload.
+    std::string m_strRecord;
+    bool m_bUploadGood = true;
+    std::string m_strUploadName;
+    unsigned m_nUploadSum = 0;
 };

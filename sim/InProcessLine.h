@@ -3,6 +3,10 @@
 // that finds nothing moves the virtual clock by one millisecond.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "platform/Clock.h"
 #include "platform/SerialPort.h"
 #include "sim/DeviceModel.h"
@@ -22,10 +26,14 @@ public:
 
     bool IsOpen() const { return m_bOpen; }
     int HostBaud() const { return m_nBaud; }
-    // Port numbers that fail to open (default: below 1).
+    // A result that every Open gives (0: ports below 1 fail, others open).
     void SetOpenResult(int result) { m_nForcedOpenResult = result; }
     // Every open, as "port@baud", and every close as "close", in order.
     const std::vector<std::string>& Events() const { return m_events; }
+
+    // The device's time line: the clock's microseconds, except that it never
+    // goes back when a test sets the time of day back.
+    std::int64_t NowUs();
 
 private:
     CDeviceModel& m_device;
@@ -35,4 +43,6 @@ private:
     int m_nBaud = 0;
     int m_nForcedOpenResult = 0;
     std::vector<std::string> m_events;
+    std::int64_t m_nLastClockUs = 0;
+    std::int64_t m_nLineUs = 0;
 };

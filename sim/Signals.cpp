@@ -1,0 +1,227 @@
+// The built-in signal set, from public protocol timings, and signal text.
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <sstream>
+
+#include "sim/Signal.h"
+
+namespace {
+
+// A frame that must start every periodUs: its last duration (a mark) gets the
+// gap that fills the period.
+void AppendFrame(std::vector<int>& out, const std::vector<int>& frame, int periodUs)
+{
+    out.insert(out.end(), frame.begin(), frame.end());
+    const int length = std::accumulate(frame.begin(), frame.end(), 0);
+    out.push_back(periodUs - length);
+}
+
+void AppendBitsLsbFirst(std::vector<int>& frame, unsigned value, int bits, int mark, int zeroSpace, int oneSpace)
+{
+    for (int i = 0; i < bits; ++i) {
+        frame.push_back(mark);
+        frame.push_back((value >> i) & 1 ? oneSpace : zeroSpace);
+    }
+}
+
+std::vector<int> NecFrame(unsigned address, unsigned command)
+{
+    std::vector<int> frame = {9000, 4500};
+    const unsigned word = (address & 0xFF) | (~address & 0xFF) << 8 | (command & 0xFF) << 16 | (~command & 0xFF) << 24;
+    AppendBitsLsbFirst(frame, word, 32, 560, 560, 1690);
+    frame.push_back(560); // stop mark
+    return frame;
+}
+
+CIrSignal Named(const char* name, int carrierHz, std::vector<int> durations)
+{
+    CIrSignal signal;
+    signal.strName = name;
+    signal.nCarrierHz = carrierHz;
+    signal.durationsUs = std::move(durations);
+    return signal;
+}
+
+// An air-conditioner style frame of 27 bytes: 218 pairs, sent once.
+CIrSignal LongFrame()
+{
+    std::vector<int> frame = {3400, 1700};
+    for (unsigned i = 0; i < 27; ++i) AppendBitsLsbFirst(frame, (i * 0x5B + 0x23) & 0xFF, 8, 430, 430, 1300);
+    frame.push_back(430);
+    frame.push_back(20000);
+    return Named("long", 38000, frame);
+}
+
+// Sixteen durations 25 % apart, every one used as a mark and as a space.
+CIrSignal ManyDurations()
+{
+    std::vector<int> levels;
+    for (int j = 0; j < 16; ++j) levels.push_back(int(std::lround(300 * std::pow(1.25, j))));
+    std::vector<int> frame;
+    for (int j = 0; j < 16; ++j) {
+        frame.push_back(levels[j]);
+        frame.push_back(levels[15 - j]);
+    }
+    std::vector<int> durations;
+    AppendFrame(durations, std::vector<int>(frame.begin(), frame.end() - 1), 100000);
+    AppendFrame(durations, std::vector<int>(frame.begin(), frame.end() - 1), 100000);
+    return Named("many-durations", 38000, durations);
+}
+
+} // namespace
+
+namespace Signals {
+
+std::vector<std::string> Names()
+{
+    return {"nec", "nec-single", "rc5", "sony12", "unmodulated", "long", "many-durations"};
+}
+
+bool Find(const std::string& name, CIrSignal& signal)
+{
+    if (name == "nec") {
+        signal = NecHeld(0x00, 0x45, 3);
+    } else if (name == "nec-single") {
+        signal = NecHeld(0x00, 0x45, 0);
+        signal.strName = name;
+    } else if (name == "rc5") {
+        signal = Rc5Held(0x05, 0x0C, 3);
+    } else if (name == "sony12") {
+        signal = Sony12Held(0x01, 0x15, 3);
+    } else if (name == "unmodulated") {
+        signal = NecHeld(0x04, 0x08, 2);
+        signal.strName = name;
+        signal.nCarrierHz = 0;
+    } else if (name == "long") {
+        signal = LongFrame();
+    } else if (name == "many-durations") {
+        signal = ManyDurations();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+CIrSignal NecHeld(unsigned address, unsigned command, int repeats)
+{
+    constexpr int kPeriodUs = 108000;
+    std::vector<int> durations;
+    const std::vector<int> frame = NecFrame(address, command);
+    AppendFrame(durations, frame, kPeriodUs);
+    for (int i = 0; i < repeats; ++i) AppendFrame(durations, {9000, 2250, 560}, kPeriodUs);
+    return Named("nec", 38000, durations);
+}
+
+// Bi-phase: a one is a half-bit of space then a half-bit of mark, a zero the
+// other way round; the space before the first start bit is idle line.
+CIrSignal Rc5Held(unsigned address, unsigned command, int copies)
+{
+    constexpr int kHalfUs = 889, kPeriodUs = 114000;
+    const unsigned bits = 1u << 13 | (command < 64 ? 1u << 12 : 0) | (address & 0x1F) << 6 | (command & 0x3F);
+    std::vector<bool> levels; // true: mark, one entry a half-bit
+    for (int i = 13; i >= 0; --i) {
+        const bool one = (bits >> i) & 1;
+        levels.push_back(!one);
+        levels.push_back(one);
+    }
+    std::vector<int> frame;
+    bool level = true;
+    for (std::size_t i = levels[0] ? 0 : 1; i < levels.size(); ++i) {
+        if (!frame.empty() && levels[i] == level) {
+            frame.back() += kHalfUs;
+        } else {
+            frame.push_back(kHalfUs);
+            level = levels[i];
+        }
+    }
+    if (!level) frame.pop_back(); // a trailing space joins the gap
+    std::vector<int> durations;
+    for (int i = 0; i < copies; ++i) AppendFrame(durations, frame, kPeriodUs);
+    return Named("rc5", 36000, durations);
+}
+
+CIrSignal Sony12Held(unsigned address, unsigned command, int copies)
+{
+    constexpr int kPeriodUs = 45000;
+    std::vector<int> frame = {2400, 600};
+    const unsigned word = (command & 0x7F) | (address & 0x1F) << 7;
+    for (int i = 0; i < 12; ++i) {
+        frame.push_back((word >> i) & 1 ? 1200 : 600);
+        frame.push_back(600);
+    }
+    frame.pop_back(); // the last bit's space is the gap
+    std::vector<int> durations;
+    for (int i = 0; i < copies; ++i) AppendFrame(durations, frame, kPeriodUs);
+    return Named("sony12", 40000, durations);
+}
+
+CIrSignal WithJitter(const CIrSignal& signal, double percent, unsigned seed)
+{
+    CIrSignal out = signal;
+    std::mt19937 random(seed); // the engine's sequence is fixed by the standard
+    for (int& d : out.durationsUs) {
+        const double u = double(random()) / double(std::mt19937::max()) * 2 - 1;
+        d = std::max(1, int(std::lround(d * (1 + u * percent / 100))));
+    }
+    return out;
+}
+
+bool Parse(const std::string& text, CIrSignal& signal, std::string& error)
+{
+    CIrSignal parsed;
+    parsed.strName = "parsed";
+    std::istringstream input(text);
+    std::string word;
+    while (input >> word) {
+        const std::size_t equals = word.find('=');
+        if (equals != std::string::npos) {
+            const std::string key = word.substr(0, equals), value = word.substr(equals + 1);
+            std::size_t used = 0;
+            double number = 0;
+            try {
+                number = std::stod(value, &used);
+            } catch (...) {
+                used = 0;
+            }
+            if (used != value.size() || value.empty()) {
+                error = "not a number: " + word;
+                return false;
+            }
+            if (!parsed.durationsUs.empty()) {
+                error = "settings come before the durations: " + word;
+                return false;
+            }
+            if (key == "carrier" && number >= 0 && number <= 1'000'000 && number == std::floor(number)) {
+                parsed.nCarrierHz = int(number);
+            } else if (key == "duty" && number > 0 && number < 1) {
+                parsed.dDutyCycle = number;
+            } else {
+                error = "bad setting: " + word;
+                return false;
+            }
+            continue;
+        }
+        std::size_t used = 0;
+        long value = 0;
+        try {
+            value = std::stol(word, &used);
+        } catch (...) {
+            used = 0;
+        }
+        if (used != word.size() || value < 1 || value > 10'000'000) {
+            error = "not a duration in microseconds: " + word;
+            return false;
+        }
+        parsed.durationsUs.push_back(int(value));
+    }
+    if (parsed.durationsUs.empty()) {
+        error = "no durations";
+        return false;
+    }
+    signal = parsed;
+    return true;
+}
+
+} // namespace Signals
