@@ -1,5 +1,6 @@
 // The built-in signal set, from public protocol timings, and signal text.
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -68,6 +69,14 @@ CIrSignal ManyDurations()
     AppendFrame(durations, std::vector<int>(frame.begin(), frame.end() - 1), 100000);
     AppendFrame(durations, std::vector<int>(frame.begin(), frame.end() - 1), 100000);
     return Named("many-durations", 38000, durations);
+}
+
+// A number that is the whole of text.
+bool WholeText(const std::string& text, double& number)
+{
+    char* end = nullptr;
+    number = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(number);
 }
 
 } // namespace
@@ -178,14 +187,8 @@ bool Parse(const std::string& text, CIrSignal& signal, std::string& error)
         const std::size_t equals = word.find('=');
         if (equals != std::string::npos) {
             const std::string key = word.substr(0, equals), value = word.substr(equals + 1);
-            std::size_t used = 0;
             double number = 0;
-            try {
-                number = std::stod(value, &used);
-            } catch (...) {
-                used = 0;
-            }
-            if (used != value.size() || value.empty()) {
+            if (!WholeText(value, number)) {
                 error = "not a number: " + word;
                 return false;
             }
@@ -203,14 +206,8 @@ bool Parse(const std::string& text, CIrSignal& signal, std::string& error)
             }
             continue;
         }
-        std::size_t used = 0;
-        long value = 0;
-        try {
-            value = std::stol(word, &used);
-        } catch (...) {
-            used = 0;
-        }
-        if (used != word.size() || value < 1 || value > 10'000'000) {
+        double value = 0;
+        if (!WholeText(word, value) || value != std::floor(value) || value < 1 || value > 10'000'000) {
             error = "not a duration in microseconds: " + word;
             return false;
         }
