@@ -58,24 +58,26 @@ std::vector<CChoice> Choices(const DialogTemplate& dialog)
     return choices;
 }
 
+// Breaks at blanks; blanks inside a line stay as the template has them.
 std::vector<std::string> Wrap(const std::string& text, size_t width)
 {
     std::vector<std::string> lines;
-    std::string line, word;
-    auto flushWord = [&] {
-        if (word.empty()) return;
-        if (!line.empty() && line.size() + 1 + word.size() > width) {
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t wordStart = text.find_first_not_of(' ', at);
+        if (wordStart == std::string::npos) break;
+        const size_t wordEnd = std::min(text.find(' ', wordStart), text.size());
+        const std::string blanks = line.empty() ? "" : text.substr(at, wordStart - at);
+        const std::string word = text.substr(wordStart, wordEnd - wordStart);
+        if (!line.empty() && line.size() + blanks.size() + word.size() > width) {
             lines.push_back(line);
-            line.clear();
+            line = word;
+        } else {
+            line += blanks + word;
         }
-        line += (line.empty() ? "" : " ") + word;
-        word.clear();
-    };
-    for (char ch : text) {
-        if (ch == ' ' || ch == '\n') flushWord();
-        else word += ch;
+        at = wordEnd;
     }
-    flushWord();
     if (!line.empty() || lines.empty()) lines.push_back(line);
     return lines;
 }
@@ -178,12 +180,12 @@ std::string DialogKeyHelp(const DialogTemplate& dialog)
         if (choice.nRadioIndex >= 0) {
             radios += radios.empty() ? std::string(1, choice.chKey) : std::string(" or ") + choice.chKey;
         } else {
-            help += std::string(", ") + choice.chKey + " ticks its box";
+            help += std::string(", ") + choice.chKey + " to tick the box";
         }
     }
-    if (!radios.empty()) help = radios + " chooses" + help;
+    if (!radios.empty()) help = radios + " to choose" + help;
     if (!help.empty()) help += ", ";
-    return "Type " + help + "then Enter for OK; q and Enter closes the dialog.";
+    return "Type " + help + "then Enter for OK (q and Enter: close).";
 }
 
 EDialogAnswer ApplyDialogAnswer(const DialogTemplate& dialog, const std::string& line, DialogValues& values)

@@ -1,0 +1,122 @@
+// Durations to a learned code: the table, the index sequence and the header
+// counts; near-equal durations grouped as the learner groups a capture, only
+// when more than 15 are distinct; codes the learner cannot hold refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/core/SubFnBuilder.h"
+
+namespace {
+
+TEST(GroupRepresentatives, FollowTheLearnersGroupingRule)
+{
+    struct Row {
+        const char* name;
+        std::vector<unsigned> table;
+        std::vector<int> counts;
+        std::vector<unsigned> map;
+    };
+    const Row rows[] = {
+        {"113 joins 100", {100, 113}, {1, 1}, {100, 100}},
+        {"114 opens a group of its own", {100, 114}, {1, 1}, {100, 114}},
+        {"a chain spans more than an eighth", {100, 113, 127, 143}, {1, 1, 1, 1}, {100, 100, 100, 100}},
+        {"7 and 9 stay apart", {7, 9}, {1, 1}, {7, 9}},
+        {"7, 8, 9 form one group", {7, 8, 9}, {1, 1, 1}, {7, 7, 7}},
+        {"the last member whose count rises wins", {20, 21, 22}, {10, 1, 2}, {22, 22, 22}},
+        {"a peak in the middle", {20, 21, 22}, {1, 10, 3}, {21, 21, 21}},
+        {"equal counts keep the smaller", {20, 21}, {5, 5}, {20, 20}},
+        {"a rise re-maps the whole group only", {10, 50, 51, 52}, {9, 1, 1, 4}, {10, 52, 52, 52}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(GroupRepresentatives(row.table, row.counts), row.map);
+    }
+}
+
+TEST(BuildLearnedCode, TablesDistinctDurationsAndIndexesEachPair)
+{
+    CTimedCode timed;
+    timed.nCarrierCode = 105;
+    timed.intro = {341, 170, 21, 64};
+    timed.repeat = {21, 21, 21, 1500};
+    CLearnedCode code;
+    std::string error;
+    CBuildReport report;
+    ASSERT_TRUE(BuildLearnedCode(timed, code, error, &report)) << error;
+    EXPECT_EQ(code.nCarrierCode, 105u);
+    EXPECT_EQ(code.nIntroPairs, 2u);
+    EXPECT_EQ(code.nRepeatPairs, 2u);
+    EXPECT_EQ(code.timingTable, (std::vector<unsigned>{21, 64, 170, 341, 1500}));
+    EXPECT_EQ(code.indexSequence, (std::vector<unsigned>{3, 2, 0, 1, 0, 0, 0, 4}));
+    EXPECT_FALSE(report.bGrouped);
+}
+
+// Fifteen distinct durations, jittered by one or two, are kept exactly: the
+// grouping only runs when the table would not hold the code.
+TEST(BuildLearnedCode, GroupsOnlyBeyondFifteenDistinctDurations)
+{
+    struct Row {
+        const char* name;
+        std::vector<unsigned> durations;
+        bool grouped;
+        std::vector<unsigned> table;
+    };
+    const Row rows[] = {
+        {"15 distinct: as given",
+         {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 150},
+         false,
+         {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150}},
+        {"16 distinct, jittered pairs: grouped to the more frequent member",
+         {100, 101, 100, 200, 201, 200, 300, 302, 300, 400, 403, 400, 500, 505, 500, 600, 607, 600,
+          700, 709, 700, 800, 811, 800},
+         true,
+         {100, 200, 300, 400, 500, 600, 700, 800}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTimedCode timed;
+        timed.nCarrierCode = 105;
+        timed.repeat = row.durations;
+        CLearnedCode code;
+        std::string error;
+        CBuildReport report;
+        ASSERT_TRUE(BuildLearnedCode(timed, code, error, &report)) << error;
+        EXPECT_EQ(report.bGrouped, row.grouped);
+        EXPECT_EQ(code.timingTable, row.table);
+        for (size_t i = 0; i < row.durations.size(); ++i)
+            EXPECT_NEAR(double(code.timingTable.at(code.indexSequence[i])), double(row.durations[i]),
+                        row.durations[i] / 8.0 + 1);
+    }
+}
+
+TEST(BuildLearnedCode, RefusesCodesTheLearnerCannotHold)
+{
+    struct Row {
+        const char* name;
+        std::vector<unsigned> durations;
+        const char* errorPart;
+    };
+    std::vector<unsigned> sixteenApart;
+    for (unsigned i = 0; i < 16; ++i) sixteenApart.push_back(100 * (i + 1) * (i + 1));
+    std::vector<unsigned> longFrame(2 * 250, 20);
+    longFrame[1] = 40;
+    const Row rows[] = {
+        {"16 well separated durations still 16 after grouping", sixteenApart, "at most 15"},
+        {"an odd number of durations", {10, 20, 30}, "whole mark/space pairs"},
+        {"a frame longer than its length byte can state", longFrame, "at most 255"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTimedCode timed;
+        timed.nCarrierCode = 105;
+        timed.repeat = row.durations;
+        CLearnedCode code;
+        std::string error;
+        EXPECT_FALSE(BuildLearnedCode(timed, code, error));
+        EXPECT_NE(error.find(row.errorPart), std::string::npos) << error;
+    }
+}
+
+} // namespace
