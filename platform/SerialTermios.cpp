@@ -128,7 +128,10 @@ private:
             return m_buffer[0];
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return VPT_NOTHING;
-        return VPT_FAULT; // EIO after a hang-up, or end of file
+        // A raw tty (VMIN = VTIME = 0) reads 0 bytes when nothing is waiting;
+        // a hang-up shows in the poll that follows.
+        if (n == 0) return VPT_NOTHING;
+        return VPT_FAULT; // EIO after a hang-up
     }
 
     int m_fd = -1;
