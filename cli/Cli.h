@@ -1,0 +1,37 @@
+// What every command of irlearner shares: the exit codes, the global
+// options, the messages on standard error, and the command entry points.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum : int {
+    kExitOk = 0,
+    kExitFailure = 1,   // the learner (or the system) reported a failure
+    kExitUsage = 2,
+    kExitCancelled = 130,
+};
+
+struct CGlobalOptions {
+    std::string strPort;     // --port N|PATH, empty: the profile's ComPort
+    std::string strProfile;  // --profile FILE
+    std::string strTrace;    // --trace FILE|-
+    bool bQuiet = false;
+};
+
+using CArgs = std::vector<std::string>;
+
+// "irlearner: <text>" on standard error.
+void PrintError(const std::string& text);
+// Progress and notes on standard error, unless --quiet.
+void PrintNote(const CGlobalOptions& global, const std::string& text);
+// A usage error: the message and how to get help; returns kExitUsage.
+int UsageError(const std::string& command, const std::string& text);
+
+int RunDetect(const CGlobalOptions& global, const CArgs& args);
+int RunLearn(const CGlobalOptions& global, const CArgs& args);
+int RunSend(const CGlobalOptions& global, const CArgs& args);
+int RunUpgrade(const CGlobalOptions& global, const CArgs& args);
+int RunPrefs(const CGlobalOptions& global, const CArgs& args);
+int RunSim(const CGlobalOptions& global, const CArgs& args);
+int RunDemo(const CGlobalOptions& global, const CArgs& args);

@@ -1,0 +1,101 @@
+// learn: arm, wait for the remote, process, and print the code in the form
+// asked for, with an optional plot.
+#include <cstdio>
+#include <unistd.h>
+
+#include "cli/Interrupt.h"
+#include "cli/LearnOutput.h"
+#include "cli/LearnRun.h"
+#include "cli/Options.h"
+#include "cli/OutputFile.h"
+#include "cli/Session.h"
+#include "cli/core/JsonOutput.h"
+#include "cli/core/SvgPlot.h"
+
+namespace {
+
+struct CLearnOptions {
+    CLearnRequest request;
+    ELearnFormat eFormat = ELearnFormat::Text;
+    std::string strOutput;
+    std::string strPlot;
+};
+
+// False when the command is not to go on (help, or a usage error).
+bool ReadOptions(const CArgs& args, CLearnOptions& learn, int& exitCode)
+{
+    COptions options;
+    if (!ReadCommandOptions("learn", args,
+                            {{"no-repeat", false},
+                             {"continuous", false},
+                             {"single", false},
+                             {"format", true},
+                             {"output", true},
+                             {"plot", true}},
+                            0, options, exitCode))
+        return false;
+    auto usage = [&](const std::string& text) {
+        exitCode = UsageError("learn", text);
+        return false;
+    };
+    if (options.Has("continuous") && options.Has("single")) return usage("--continuous and --single exclude each other");
+    learn.request.bNoRepeatSearch = options.Has("no-repeat");
+    if (options.Has("continuous")) learn.request.eAnswer = ETransmissionAnswer::Continuous;
+    if (options.Has("single")) learn.request.eAnswer = ETransmissionAnswer::Single;
+    learn.strOutput = options.Get("output");
+    learn.strPlot = options.Get("plot");
+    // Text for a person at a terminal; the Pronto line where it goes on to
+    // a file or another program.
+    const bool toTerminal = (learn.strOutput.empty() || learn.strOutput == "-") && ::isatty(STDOUT_FILENO);
+    learn.eFormat = toTerminal ? ELearnFormat::Text : ELearnFormat::Pronto;
+    if (options.Has("format") && !ParseLearnFormat(options.Get("format"), learn.eFormat))
+        return usage("--format takes text, json or pronto, not '" + options.Get("format") + "'");
+    std::string error;
+    for (const std::string* path : {&learn.strOutput, &learn.strPlot})
+        if (!CanWriteFile(*path, error)) return usage(error);
+    return true;
+}
+
+int WriteOrFail(const std::string& path, const std::string& text)
+{
+    std::string error;
+    if (WriteResult(path, text, error)) return kExitOk;
+    PrintError(error);
+    return kExitFailure;
+}
+
+} // namespace
+
+int RunLearn(const CGlobalOptions& global, const CArgs& args)
+{
+    CLearnOptions learn;
+    if (int exitCode; !ReadOptions(args, learn, exitCode)) return exitCode;
+    CInterrupt interrupt; // Ctrl-C from here on becomes an abort of the learn
+    CLearnerSession session(global);
+    session.LoadPreferences();
+    if (!session.ChoosePort()) return kExitUsage;
+    if (!session.Open()) return kExitFailure;
+
+    const CLearnResult result = LearnCode(session, learn.request);
+    const std::string message = session.Learner().GetErrorMessage(result.nStatus).Str();
+    if (!result.bHasCode) {
+        if (learn.eFormat == ELearnFormat::Json) WriteOrFail(learn.strOutput, FormatFailureJson(result.nStatus, message));
+        PrintError(session.StatusText(result.nStatus));
+        CIrLearner::tagPreferences prefs;
+        CIrLearner::tagPortSettings port;
+        session.Learner().GetPrefs(&prefs, &port);
+        if (result.nStatus == IRL_ERR_TIMING && prefs.nSignalOptimization != 0)
+            PrintError("hint: signal optimisation is off; turn it on with `irlearner prefs set SignalOptimization=0`");
+        return result.nStatus == IRL_ERR_ABORT ? kExitCancelled : kExitFailure;
+    }
+    int exitCode = WriteOrFail(learn.strOutput, FormatLearned(learn.eFormat, result.nStatus, message, result.code));
+    if (!learn.strPlot.empty()) {
+        if (WriteOrFail(learn.strPlot, RenderSvgPlot(result.code)) != kExitOk) exitCode = kExitFailure;
+        else PrintNote(global, "plot written to " + learn.strPlot);
+    }
+    if (result.nStatus != IRL_SUCCESS) {
+        PrintError("warning: " + session.StatusText(result.nStatus));
+        exitCode = kExitFailure;
+    }
+    return exitCode;
+}

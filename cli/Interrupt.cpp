@@ -1,0 +1,67 @@
+#include "cli/Interrupt.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> g_nSignals{0};
+int g_wakePipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    if (g_nSignals.fetch_add(1) > 0) _exit(130); // asked twice: stop now
+    if (g_wakePipe[1] >= 0) {
+        const char byte = 1;
+        const ssize_t ignored = ::write(g_wakePipe[1], &byte, 1);
+        (void)ignored;
+    }
+}
+
+} // namespace
+
+CInterrupt::CInterrupt()
+{
+    if (g_wakePipe[0] < 0 && ::pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) g_wakePipe[0] = g_wakePipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a blocking read returns EINTR
+    ::sigaction(SIGINT, &action, &m_previousInt);
+    ::sigaction(SIGTERM, &action, &m_previousTerm);
+}
+
+CInterrupt::~CInterrupt()
+{
+    ::sigaction(SIGINT, &m_previousInt, nullptr);
+    ::sigaction(SIGTERM, &m_previousTerm, nullptr);
+}
+
+bool CInterrupt::Requested() { return g_nSignals.load() != 0; }
+
+int CInterrupt::WaitReadable(int fd, int timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        if (Requested()) return -1;
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return 0;
+            wait = static_cast<int>(left);
+        }
+        pollfd fds[2] = {{g_wakePipe[0], POLLIN, 0}, {fd, POLLIN, 0}};
+        const int n = ::poll(fds, fd >= 0 ? 2 : 1, wait);
+        if (n < 0 && errno != EINTR) return -1;
+        if (Requested()) return -1;
+        if (n > 0 && fd >= 0 && fds[1].revents) return 1;
+    }
+}
+
+bool CInterrupt::Rest(int milliseconds) { return WaitReadable(-1, milliseconds) == 0; }

@@ -1,0 +1,115 @@
+#include "cli/OutputFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? "." : parent.string();
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteResult(const std::string& path, const std::string& text, std::string& error)
+{
+    if (path.empty() || path == "-") {
+        std::fflush(stdout);
+        if (!WriteAll(STDOUT_FILENO, text)) {
+            error = std::string("cannot write to standard output: ") + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        // A device or a pipe is written in place.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        const bool written = fd >= 0 && WriteAll(fd, text);
+        if (!written) error = "cannot write " + path + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return written;
+    }
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = WriteAll(fd, text) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    const int writeError = errno;
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(written ? errno : writeError);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CanWriteFile(const std::string& path, std::string& error)
+{
+    if (path.empty() || path == "-") return true;
+    const std::string folder = FolderOf(path);
+    if (::access(folder.c_str(), W_OK) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno) + " (" + folder + ")";
+        return false;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "cannot write " + path + ": it is a directory";
+        return false;
+    }
+    return true;
+}
+
+bool ReadInput(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error)
+{
+    const bool useStdin = path == "-";
+    const int fd = useStdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string name = useStdin ? "standard input" : path;
+    if (fd < 0) {
+        error = "cannot read " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buffer[4096];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read " + name + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > maxBytes) {
+            error = name + " is too large for a code (more than " + std::to_string(maxBytes) + " bytes)";
+            ok = false;
+            break;
+        }
+    }
+    if (!useStdin) ::close(fd);
+    return ok;
+}

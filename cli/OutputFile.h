@@ -1,0 +1,13 @@
+// Where a command's results go: standard output, or a named file written
+// whole (a temporary file beside it, renamed into place).
+#pragma once
+
+#include <string>
+
+// "" or "-" is standard output. False, with the reason, on failure.
+bool WriteResult(const std::string& path, const std::string& text, std::string& error);
+// Whether a file can be written at path (its folder exists and is writable),
+// checked before the work that produces it.
+bool CanWriteFile(const std::string& path, std::string& error);
+// Reads a whole file, "-" being standard input, up to maxBytes.
+bool ReadInput(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error);

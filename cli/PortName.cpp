@@ -1,0 +1,79 @@
+#include "cli/PortName.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "cli/Options.h"
+#include "platform/SerialPort.h"
+
+namespace {
+
+// Numbers handed out for paths, counted down from the top so that they stay
+// clear of the low numbers people give their real ports.
+constexpr int kFirstMappedPort = 99;
+
+bool IsNumber(const std::string& text)
+{
+    if (text.empty()) return false;
+    for (char ch : text)
+        if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
+    return true;
+}
+
+} // namespace
+
+int MapPathToPort(const std::string& path)
+{
+    for (int n = kFirstMappedPort; n >= 1; --n) {
+        const std::string name = "IRLEARNER_COM" + std::to_string(n);
+        const char* current = std::getenv(name.c_str());
+        if (current && *current && path != current) continue;
+        if (::setenv(name.c_str(), path.c_str(), 1) != 0) return 0;
+        return n;
+    }
+    return 0;
+}
+
+bool ResolvePort(const std::string& spec, int profilePort, CPortChoice& choice, std::string& error)
+{
+    const std::string howTo =
+        "name the learner's port with --port N (a COM number) or --port PATH (/dev/ttyUSB0), "
+        "or store one with `irlearner prefs set ComPort=N`";
+    if (spec.empty()) {
+        if (profilePort < 1) {
+            error = "no port given and none stored: " + howTo;
+            return false;
+        }
+        choice.nPort = profilePort;
+        choice.strPath = SerialPortPath(profilePort);
+        return true;
+    }
+    std::string number = spec;
+    if (number.size() > 3 && (number.rfind("COM", 0) == 0 || number.rfind("com", 0) == 0)) number = number.substr(3);
+    if (IsNumber(number)) {
+        long value;
+        if (!ParseWhole(number, 1, 9999, value)) {
+            error = "port " + spec + " is not a port number (1 or more): " + howTo;
+            return false;
+        }
+        choice.nPort = static_cast<int>(value);
+        choice.strPath = SerialPortPath(choice.nPort);
+        return true;
+    }
+    // A bare device name means the one under /dev.
+    const std::string path = spec.find('/') == std::string::npos ? "/dev/" + spec : spec;
+    choice.nPort = MapPathToPort(path);
+    if (choice.nPort == 0) {
+        error = "no free port number for " + path + " (IRLEARNER_COM1 to IRLEARNER_COM99 are all set)";
+        return false;
+    }
+    choice.strPath = path;
+    choice.bNamedByPath = true;
+    return true;
+}
+
+std::string DescribePort(const CPortChoice& choice)
+{
+    if (choice.bNamedByPath) return choice.strPath;
+    return "port " + std::to_string(choice.nPort) + " (" + choice.strPath + ")";
+}

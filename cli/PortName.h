@@ -1,0 +1,20 @@
+// Naming the learner's port: a COM number as the library knows it, or a
+// device path, which is given a free port number through $IRLEARNER_COM<n>
+// so that it opens through the same serial layer.
+#pragma once
+
+#include <string>
+
+struct CPortChoice {
+    int nPort = 0;          // the number passed to the library
+    std::string strPath;    // the device it opens
+    bool bNamedByPath = false;
+};
+
+// spec: "3", "COM3", "/dev/ttyUSB0", "ttyUSB0"; empty takes profilePort.
+// False, with a message that says how to name a port, when there is none.
+bool ResolvePort(const std::string& spec, int profilePort, CPortChoice& choice, std::string& error);
+// A path under a free port number; 0 when every number is taken.
+int MapPathToPort(const std::string& path);
+// "port 3 (/dev/ttyS2)" or "/dev/pts/7".
+std::string DescribePort(const CPortChoice& choice);

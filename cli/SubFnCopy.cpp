@@ -1,0 +1,23 @@
+#include "cli/SubFnCopy.h"
+
+CLearnedCode FromSubFn(const CIrSubFnObj& subFn)
+{
+    CLearnedCode code;
+    code.nCarrierCode = subFn.m_nCarrierCode;
+    code.nIntroPairs = subFn.m_nIntroPairs;
+    code.nRepeatPairs = subFn.m_nRepeatPairs;
+    code.timingTable = subFn.m_timingTable.Items();
+    code.indexSequence = subFn.m_indexSequence.Items();
+    return code;
+}
+
+std::unique_ptr<CIrSubFnObj> ToSubFn(const CLearnedCode& code)
+{
+    auto subFn = std::make_unique<CIrSubFnObj>();
+    subFn->m_nCarrierCode = static_cast<unsigned char>(code.nCarrierCode);
+    subFn->m_nIntroPairs = static_cast<unsigned char>(code.nIntroPairs);
+    subFn->m_nRepeatPairs = static_cast<unsigned char>(code.nRepeatPairs);
+    for (unsigned value : code.timingTable) subFn->m_timingTable.Add(value);
+    for (unsigned index : code.indexSequence) subFn->m_indexSequence.Add(index);
+    return subFn;
+}
