@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "fnmodel/IrFnObj.h"
 #include "sim/PtyLine.h"
+#include "sim/Signal.h"
 #include "tests/transmit/TransmitFixture.h"
 
 namespace {
@@ -64,6 +66,29 @@ TEST_F(TransmitPtyTest, LearnedCodeArrivesAsTheSameCode)
 
     ASSERT_EQ(m_learner.DAVOK_StopTestContinuous(), 1) << m_learner.m_nLastError;
     EXPECT_TRUE(Eventually([](const CDeviceTransmission& tx) { return !tx.bActive && tx.nStops == 2; }));
+}
+
+TEST_F(TransmitPtyTest, CodeLearnedFromTheDeviceGoesBackAsLearned)
+{
+    CIrSignal signal;
+    ASSERT_TRUE(Signals::Find("nec", signal));
+    m_line.WithDevice([&](CDeviceModel& device) { device.SetSignal(signal, 0); });
+    ASSERT_EQ(m_learner.Learn(nullptr), 1) << m_learner.m_nLastError;
+    const std::unique_ptr<CIrSubFnObj> learned(m_learner.Process(0x33, 0));
+    ASSERT_TRUE(learned) << m_learner.m_nLastError;
+
+    ASSERT_EQ(m_learner.DAVOK_StartTestContinuous(learned.get(), 0x33), 1) << m_learner.m_nLastError;
+    ASSERT_TRUE(Eventually([](const CDeviceTransmission& tx) { return tx.nStarts == 1; }));
+    const CDeviceTransmission tx = Transmission();
+    EXPECT_TRUE(tx.bLearnedFrame);
+    EXPECT_EQ(tx.nFrameByte, 0x33);
+    EXPECT_EQ(tx.nCarrierCode, learned->m_nCarrierCode);
+    EXPECT_EQ(tx.nIntroPairs, learned->m_nIntroPairs);
+    EXPECT_EQ(tx.nRepeatPairs, learned->m_nRepeatPairs);
+    EXPECT_EQ(tx.timingTable, std::vector<unsigned>(learned->m_timingTable.Items()));
+    EXPECT_EQ(tx.indices, std::vector<unsigned>(learned->m_indexSequence.Items()));
+    EXPECT_EQ(2 * (tx.nIntroPairs + tx.nRepeatPairs), static_cast<int>(tx.indices.size()));
+    ASSERT_EQ(m_learner.DAVOK_StopTestContinuous(), 1) << m_learner.m_nLastError;
 }
 
 TEST_F(TransmitPtyTest, StoredCodeStartsRepeatsAndStops)
