@@ -25,6 +25,8 @@ TEST(LearnedCodeFrame, LaidOutByteForByte)
         {"frame byte, carrier 43, wide timing values",
          [](CIrSubFnObj& s) { FillSubFn(s, 43, 0, 1, {0x1234, 0xFFFF}, {1, 0}); }, 0xA5,
          "0F10FF00FF0BA52B000102" "1234FFFF" "10"},
+        {"frame byte beyond a byte: its low byte, the frame stays whole", FillWorkedExample, 0x1A5,
+         "1310FF00FF0FA569010203001600400156210100"},
         {"single index: no index byte",
          [](CIrSubFnObj& s) { FillSubFn(s, 200, 0, 0, {7}, {0}); }, 9,
          "0C10FF00FF0809C8000001" "0007"},
