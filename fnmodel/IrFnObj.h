@@ -8,7 +8,7 @@
 #include "platform/IrData.h"
 #include "platform/String.h"
 
-class CIrFnObj : public CObject {
+class IRLEARNER_API CIrFnObj : public CObject {
 public:
     IRLEARNER_API CIrFnObj();
     IRLEARNER_API ~CIrFnObj() override;
@@ -44,7 +44,7 @@ public:
     CString m_strProntoData;
 };
 
-class CIrMgr : public CObject {
+class IRLEARNER_API CIrMgr : public CObject {
 public:
     IRLEARNER_API CIrMgr();
     IRLEARNER_API ~CIrMgr() override;

@@ -8,7 +8,7 @@
 
 class CIrFnObj;
 
-class CMatchingSubFnObj : public CObject {
+class IRLEARNER_API CMatchingSubFnObj : public CObject {
 public:
     IRLEARNER_API CMatchingSubFnObj(CIrFnObj* fn = nullptr, int multiCodeNum = 0);
     IRLEARNER_API ~CMatchingSubFnObj() override;
@@ -19,7 +19,7 @@ public:
     int m_nMultiCodeNum;
 };
 
-class CCatFnObj : public CObject {
+class IRLEARNER_API CCatFnObj : public CObject {
 public:
     IRLEARNER_API explicit CCatFnObj(CString* name = nullptr);
     IRLEARNER_API ~CCatFnObj() override;

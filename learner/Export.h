@@ -7,3 +7,7 @@
 #else
 #define IRLEARNER_API
 #endif
+
+// An internal member of an exported class: the class's type information and
+// virtual table are visible to hosts (dynamic_cast, sanitizers), this is not.
+#define IRLEARNER_INTERNAL __attribute__((visibility("hidden")))

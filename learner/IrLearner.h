@@ -45,7 +45,7 @@ enum : int {
 constexpr int IRL_MAX_PAIRS = 1500;
 constexpr int IRL_TABLE_ROOM = 256;
 
-class CIrLearner : public CWnd {
+class IRLEARNER_API CIrLearner : public CWnd {
 public:
     struct tagPreferences {
         int bAutoSampleRate;
@@ -97,21 +97,21 @@ public:
     IRLEARNER_API int UpgradeFirmware(CString* path, CProgressCtrl* progress, int port);
 
     // Internal steps: members of the object, not exported.
-    void DrainInput();
-    int WaitForChar(unsigned char wanted, unsigned int limitMs);
-    static int ElapsedMs(const SYSTEMTIME& start, const SYSTEMTIME& later);
-    int ReadHexDigit();
-    int ReadHexNumber();
-    int IsDeviceReady();
-    int MeasureCarrier();
-    int ReadPulseTrain();
-    int ReadTimedPulses();
-    int ReadRawPulses();
-    int BuildDurationTable(CIrSubFnObj* subFn, int pairs);
-    void GroupDurations(CIrSubFnObj* subFn);
-    static int FindValue(const CUIntArray& array, int value);
-    void FindRepeat(CIrSubFnObj* subFn, int* intro, int* repeat);
-    int CheckFirmwareFile(CFile& file);
+    IRLEARNER_INTERNAL void DrainInput();
+    IRLEARNER_INTERNAL int WaitForChar(unsigned char wanted, unsigned int limitMs);
+    IRLEARNER_INTERNAL static int ElapsedMs(const SYSTEMTIME& start, const SYSTEMTIME& later);
+    IRLEARNER_INTERNAL int ReadHexDigit();
+    IRLEARNER_INTERNAL int ReadHexNumber();
+    IRLEARNER_INTERNAL int IsDeviceReady();
+    IRLEARNER_INTERNAL int MeasureCarrier();
+    IRLEARNER_INTERNAL int ReadPulseTrain();
+    IRLEARNER_INTERNAL int ReadTimedPulses();
+    IRLEARNER_INTERNAL int ReadRawPulses();
+    IRLEARNER_INTERNAL int BuildDurationTable(CIrSubFnObj* subFn, int pairs);
+    IRLEARNER_INTERNAL void GroupDurations(CIrSubFnObj* subFn);
+    IRLEARNER_INTERNAL static int FindValue(const CUIntArray& array, int value);
+    IRLEARNER_INTERNAL void FindRepeat(CIrSubFnObj* subFn, int* intro, int* repeat);
+    IRLEARNER_INTERNAL int CheckFirmwareFile(CFile& file);
 
     // Fields, in this order.
     CIrFnObj* m_pLastTestFn = nullptr;
@@ -133,8 +133,8 @@ public:
     unsigned int m_valueMap[IRL_TABLE_ROOM] = {};
 
     // Shared by every learner in the process.
-    static std::atomic<int> s_bTaskRunning;
-    static std::atomic<int> s_bAbortRequested;
+    IRLEARNER_INTERNAL static std::atomic<int> s_bTaskRunning;
+    IRLEARNER_INTERNAL static std::atomic<int> s_bAbortRequested;
 };
 
 // Holds the busy flag for one Learn or Process: claimed by compare-exchange,
