@@ -17,9 +17,17 @@ constexpr unsigned kLongestDuration = 0xFFFF;
 // than the learner's 10.75 us, so periods survive the trip both ways.
 constexpr unsigned kUnmodulatedWord = 44;
 
+// The word as it came, made printable and kept short.
 std::string WordText(const std::string& word)
 {
-    return "'" + (word.size() > 12 ? word.substr(0, 12) + "..." : word) + "'";
+    std::string text = "'";
+    for (size_t i = 0; i < word.size() && i < 12; ++i) {
+        const unsigned char ch = static_cast<unsigned char>(word[i]);
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", ch);
+        text += std::isprint(ch) ? std::string(1, static_cast<char>(ch)) : std::string(escaped);
+    }
+    return text + (word.size() > 12 ? "...'" : "'");
 }
 
 bool ParseWord(const std::string& word, unsigned& value)

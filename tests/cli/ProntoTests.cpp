@@ -91,6 +91,7 @@ TEST(Pronto, MalformedCodesNameTheWrongWord)
         {"a word of the wrong length", "0000 006D 0001 0000 010 0020", "word 5 '010'"},
         {"a format without raw timings", "5000 006D 0001 0000 0010 0020", "word 1 is 5000"},
         {"a zero duration", "0000 006D 0001 0000 0010 0000", "word 6 is 0000"},
+        {"bytes that are not text are shown escaped", "\x01\xff", "word 1 '\\x01\\xFF'"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,0 +1,155 @@
+// irlearner send against `irlearner sim`: a learned code goes out through
+// its Pronto hex and reaches the device as the same code; public Pronto
+// codes reach it as the expected tables; the stop is confirmed; malformed
+// codes end with a clear error and never reach the device.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/cli/CliFixture.h"
+
+namespace {
+
+class Send : public CCliTest {};
+
+// "sending frame: carrier C, intro I, repeat R, frame byte F, table ..., indices ..., hex ..."
+struct CSentFrame {
+    long nCarrier = -1, nIntro = -1, nRepeat = -1, nFrameByte = -1;
+    std::vector<long> table, indices;
+};
+
+CSentFrame ParseSentFrame(const std::string& report)
+{
+    CSentFrame frame;
+    const size_t at = report.find("sending frame: ");
+    if (at == std::string::npos) return frame;
+    std::string line = report.substr(at, report.find('\n', at) - at);
+    auto numbersAfter = [&](const std::string& key, const std::string& until) {
+        std::vector<long> values;
+        const size_t from = line.find(key);
+        if (from == std::string::npos) return values;
+        std::istringstream in(line.substr(from + key.size(), line.find(until, from) - from - key.size()));
+        long value;
+        while (in >> value) values.push_back(value);
+        return values;
+    };
+    auto one = [&](const std::string& key) {
+        const std::vector<long> values = numbersAfter(key, ",");
+        return values.empty() ? -1 : values[0];
+    };
+    frame.nCarrier = one("carrier ");
+    frame.nIntro = one("intro ");
+    frame.nRepeat = one("repeat ");
+    frame.nFrameByte = one("frame byte ");
+    frame.table = numbersAfter(", table", ", indices");
+    frame.indices = numbersAfter(", indices", ", hex");
+    return frame;
+}
+
+TEST_F(Send, ALearnedCodeGoesBackAsTheSameCodeAndStops)
+{
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        const std::unique_ptr<CSimProcess> sim = StartSim(type, "nec");
+        const CChildResult learned = Run({"--port", sim->Path(), "learn", "--format", "json", "--output", "key.json"});
+        ASSERT_EQ(learned.nExit, 0) << learned.strErr;
+        const CJsonObject json(ReadText(Dir().File("key.json")));
+        WriteText(Dir().File("key.hex"), json.String("pronto") + "\n");
+
+        const CChildResult sent = Run({"--port", sim->Path(), "send", "key.hex", "--frame-byte", "7", "--seconds", "0.3"});
+        ASSERT_EQ(sent.nExit, 0) << sent.strErr;
+        ASSERT_TRUE(sim->WaitFor("stopped\n")) << sim->Report();
+        const CSentFrame frame = ParseSentFrame(sim->Report());
+        EXPECT_EQ(frame.nCarrier, json.Number("carrier_code"));
+        EXPECT_EQ(frame.nIntro, json.Number("intro_pairs"));
+        EXPECT_EQ(frame.nRepeat, json.Number("repeat_pairs"));
+        EXPECT_EQ(frame.nFrameByte, 7);
+        EXPECT_EQ(frame.table, json.Array("timing_table"));
+        EXPECT_EQ(frame.indices, json.Array("index_sequence"));
+
+        // The learn command's JSON is taken as it is, too.
+        ASSERT_EQ(Run({"--port", sim->Path(), "send", "key.json", "--seconds", "0.1"}).nExit, 0);
+    }
+}
+
+TEST_F(Send, PublicProntoCodesReachTheDeviceAsTheirTables)
+{
+    struct Row {
+        const char* name;
+        const char* pronto;
+        long carrier, intro, repeat;
+        std::vector<long> table;
+    };
+    const Row rows[] = {
+        {"RC5 at 36 kHz", "0000 0073 0000 000A 0020 0020 0040 0020 0020 0020 0020 0040 0040 0040 0020 0020 0020 0020 0040 0040 0040 0040 0020 0C80",
+         111, 0, 10, {32, 64, 3200}},
+        {"unmodulated", "0100 0064 0004 0000 0174 00BA 0017 0017 0017 0046 0017 067C", 43, 4, 0,
+         {52, 157, 417, 835, 3725}},
+    };
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t before = sim->Report().size();
+        const CChildResult result = Run({"--port", sim->Path(), "send", "-", "--seconds", "0.1"}, row.pronto);
+        ASSERT_EQ(result.nExit, 0) << result.strErr;
+        ASSERT_TRUE(sim->WaitFor("stopped\n", 10000, before)) << sim->Report();
+        const CSentFrame frame = ParseSentFrame(sim->Report().substr(before));
+        EXPECT_EQ(frame.nCarrier, row.carrier);
+        EXPECT_EQ(frame.nIntro, row.intro);
+        EXPECT_EQ(frame.nRepeat, row.repeat);
+        EXPECT_EQ(frame.table, row.table);
+    }
+}
+
+TEST_F(Send, EnterStopsTheTransmission)
+{
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
+    WriteText(Dir().File("code.hex"), "0000 006D 0000 0001 0155 0E47\n");
+    CChildOptions options = Options();
+    options.bCloseInput = false;
+    CChildProcess send;
+    ASSERT_TRUE(send.Start(Command({"--port", sim->Path(), "send", "code.hex"}), options));
+    ASSERT_TRUE(sim->WaitFor("sending frame"));
+    ASSERT_TRUE(send.WaitForErr("Enter or Ctrl-C stops it", 5000)) << send.Err();
+    EXPECT_EQ(sim->Report().find("stopped\n"), std::string::npos);
+    send.Write("\n");
+    const CChildResult result = send.Wait(10000);
+    EXPECT_EQ(result.nExit, 0) << result.strErr;
+    EXPECT_TRUE(sim->WaitFor("stopped\n"));
+}
+
+TEST_F(Send, MalformedCodesEndWithAClearErrorAndNeverReachTheDevice)
+{
+    std::string manyDurations = "0000 006D 0000 0010";
+    for (int i = 0; i < 16; ++i) {
+        char pair[16];
+        std::snprintf(pair, sizeof pair, " %04X %04X", 20 + 40 * i * i, 20 + 40 * i * i);
+        manyDurations += pair;
+    }
+    struct Row {
+        const char* name;
+        std::string text;
+        int exit;
+        const char* errorPart;
+    };
+    const Row rows[] = {
+        {"too few words", "0000 006D", 2, "at least 4 words"},
+        {"counts that do not match the words", "0000 006D 0000 0002 0155 0040 0015", 2, "3 timing words follow"},
+        {"a zero frequency word", "0000 0000 0000 0001 0155 0040", 2, "frequency word"},
+        {"a word that is not hex", "0000 006D 0000 0001 01X5 0040", 2, "word 5 '01X5'"},
+        {"binary garbage", std::string("\x01\xff\x00zz", 5), 2, "word 1"},
+        {"more than 15 durations after grouping", manyDurations, 1, "at most 15"},
+        {"a carrier the learner cannot send", "0000 0010 0000 0001 0155 0040", 1, "carrier range"},
+    };
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CChildResult result = Run({"--port", sim->Path(), "send", "-", "--seconds", "0.1"}, row.text);
+        EXPECT_EQ(result.nExit, row.exit);
+        EXPECT_NE(result.strErr.find(row.errorPart), std::string::npos) << result.strErr;
+        EXPECT_EQ(std::count(result.strErr.begin(), result.strErr.end(), '\n'), 1) << result.strErr;
+    }
+    EXPECT_EQ(sim->Report().find("sending"), std::string::npos) << sim->Report();
+}
+
+} // namespace
