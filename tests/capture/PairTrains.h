@@ -18,11 +18,45 @@ struct CPairTrain {
     }
 };
 
-// Each letter a distinct pair: mark 10 + its code, space 200 + its code.
+// Each letter a distinct pair: mark 10 + its code, space 200 + its code
+// (near letters fall into one group when the optimisation is on).
 inline CPairTrain TrainOf(const std::string& letters)
 {
     CPairTrain train;
     for (char c : letters) train.Add(10 + c, 200 + c);
+    return train;
+}
+
+// Each letter a distinct pair whose durations no grouping merges: the k-th
+// letter to appear has mark 10 * 2^k and space 15 * 2^k (at most 7 letters
+// fit a timing table).
+inline CPairTrain SeparatedTrainOf(const std::string& letters)
+{
+    std::string seen;
+    CPairTrain train;
+    for (char c : letters) {
+        size_t k = seen.find(c);
+        if (k == std::string::npos) {
+            k = seen.size();
+            seen += c;
+        }
+        train.Add(10 << k, 15 << k);
+    }
+    return train;
+}
+
+// A signal in microseconds as the device's timed report would give it in
+// carrier periods: a mark one period longer, a missing last space the
+// longest, at most maxPairs pairs.
+inline CPairTrain TrainFromMicroseconds(const std::vector<int>& durationsUs, int carrierHz, int maxPairs)
+{
+    auto periods = [&](int us, int extra) {
+        const long v = long(double(us) * carrierHz / 1e6) + extra;
+        return int(v < 1 ? 1 : v > 32767 ? 32767 : v);
+    };
+    CPairTrain train;
+    for (size_t i = 0; i < durationsUs.size() && train.PairCount() < maxPairs; i += 2)
+        train.Add(periods(durationsUs[i], 1), i + 1 < durationsUs.size() ? periods(durationsUs[i + 1], 0) : 32767);
     return train;
 }
 
