@@ -95,18 +95,12 @@ inline const std::string& FirmwarePath()
     return path;
 }
 
-// One session; an empty result when every check held.
-inline std::string Run(const std::uint8_t* data, std::size_t size)
+// One session over whatever serial backend is installed; an empty result
+// when every check held. outcomes, when given, collects "call status" words.
+inline std::string RunSession(const COptions& opt, std::string* outcomes = nullptr)
 {
     using namespace FuzzChecks;
-    if (size < 3) return {};
-    const COptions opt = COptions::From(data[0], data[1], data[2]);
     ResetFlags();
-
-    CVirtualClock clock(opt.bNearMidnight ? 23 : 12, opt.bNearMidnight ? 59 : 0, opt.bNearMidnight ? 58 : 0, 0);
-    CScopedClock scopedClock(&clock);
-    CFuzzLine line(clock, data + 3, size - 3);
-
     int lengthyOps = 0;
     const LengthyOpHandler previousLengthy = SetLengthyOpHandler([&](HWND) {
         if (++lengthyOps == opt.nProcessAbortAt) CIrLearner::AbortLearnTask();
@@ -131,14 +125,20 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
         port.nComPort = 1;
 
         auto check = [&](const std::string& p) { problem = Join(problem, p); };
+        auto note = [&](const char* call) {
+            if (outcomes) *outcomes += std::string(outcomes->empty() ? "" : " ") + call + "=" +
+                                       std::to_string(learner.m_nLastError);
+        };
 
         auto detect = [&]() -> bool {
             const int result = learner.OpenPort(1);
+            note("OpenPort");
             check(StatusIn("OpenPort", result, {100, 101, 102, 0, VPT_ERR_BUSY}));
             check(FlagsFree("OpenPort"));
             if (result != IRL_SUCCESS) return false;
             CStringArray lines;
             learner.GetHardwareVersion(&lines, learner.m_prefs.nHardwareType);
+            note("GetHardwareVersion");
             check(StatusIn("GetHardwareVersion", learner.m_nLastError, {100, 102}));
             if (lines.GetSize() > 3) check("GetHardwareVersion: more than three lines");
             return true;
@@ -147,11 +147,12 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
             prefs.nHardwareType = opt.nHardwareType;
             learner.SetPrefs(&prefs, &port);
             learner.m_prefs.bExtendedCapture = opt.bExtendedCapture;
-            vptOpenPort(1, opt.nHardwareType == 2 ? 38400 : 19200, 'N', 8, 2, 0, 1);
+            vptOpenPort(1, 19200, 'N', 8, 2, 0, 1); // the rate a recorded device model starts at
         };
         auto learnAndProcess = [&]() -> CIrSubFnObj* {
             CHostWindow host(opt.nLearnAbortAt);
             const int learned = learner.Learn(&host);
+            note("Learn");
             check(StatusIn("Learn", learner.m_nLastError, {100, 102, 108, 112}));
             check(FlagsFree("Learn"));
             if (learned != (learner.m_nLastError == 100 || learner.m_nLastError == 108))
@@ -160,6 +161,7 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
             ResetFlags();
             if (learned != 1 || learner.m_nLastError != IRL_SUCCESS) return nullptr;
             CIrSubFnObj* obj = learner.Process(0x5A, opt.bNoRepeatSearch);
+            note("Process");
             const int status = learner.m_nLastError;
             check(StatusIn("Process", status, {100, 102, 103, 104, 105, 108}));
             // A carrier measurement that fails before any object exists
@@ -177,9 +179,11 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
         };
         auto transmit = [&](CIrSubFnObj* subFn) {
             const int started = learner.DAVOK_StartTestContinuous(subFn, 0);
+            note("DAVOK_StartTestContinuous");
             check(StatusIn("DAVOK_StartTestContinuous", learner.m_nLastError, {100, 102, 106, 110, 111}));
             if (started != (learner.m_nLastError == 100)) check("DAVOK_StartTestContinuous: result and status differ");
             const int stopped = learner.DAVOK_StopTestContinuous();
+            note("DAVOK_StopTestContinuous");
             check(StatusIn("DAVOK_StopTestContinuous", learner.m_nLastError, {100, 102}));
             if (stopped != (learner.m_nLastError == 100)) check("DAVOK_StopTestContinuous: result and status differ");
 
@@ -198,6 +202,7 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
             learner.InitializeTestSession();
             for (int multi : {0, 0, 1}) {
                 const int sent = learner.StartTestContinuous(&mgr, fn, multi, nullptr);
+                note("StartTestContinuous");
                 check(StatusIn("StartTestContinuous", learner.m_nLastError, {100, 102}));
                 if (sent != (learner.m_nLastError == 100)) check("StartTestContinuous: result and status differ");
             }
@@ -208,6 +213,7 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
             CString path(FirmwarePath().c_str());
             CProgressCtrl progress;
             const int result = learner.UpgradeFirmware(&path, &progress, 1);
+            note("UpgradeFirmware");
             check(StatusIn("UpgradeFirmware", learner.m_nLastError, {100, 101, 102, 112, 113, 114, 0, VPT_ERR_BUSY}));
             if (result != (learner.m_nLastError == 100)) check("UpgradeFirmware: result and status differ");
             if (progress.GetStepCount() > 3) check("UpgradeFirmware: more steps than lines");
@@ -253,7 +259,18 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
     SetLengthyOpHandler(previousLengthy);
     SetDialogRunner(previousRunner);
     ResetFlags();
-    if (line.IsOpen()) problem = Join(problem, "the port was left open after the learner was deleted");
+    return problem;
+}
+
+inline std::string Run(const std::uint8_t* data, std::size_t size, std::string* outcomes = nullptr)
+{
+    if (size < 3) return {};
+    const COptions opt = COptions::From(data[0], data[1], data[2]);
+    CVirtualClock clock(opt.bNearMidnight ? 23 : 12, opt.bNearMidnight ? 59 : 0, opt.bNearMidnight ? 58 : 0, 0);
+    CScopedClock scopedClock(&clock);
+    CFuzzLine line(clock, data + 3, size - 3);
+    std::string problem = RunSession(opt, outcomes);
+    if (line.IsOpen()) problem = FuzzChecks::Join(problem, "the port was left open after the learner was deleted");
     return problem;
 }
 
