@@ -90,10 +90,10 @@ public:
 
     int Read() override
     {
-        if (m_fd < 0) return VPT_FAULT;
+        if (m_fd < 0) return Fault();
         if (m_nHead < m_nTail) return m_buffer[m_nHead++];
         int result = Fill();
-        if (result != VPT_NOTHING) return result;
+        if (result != VPT_NOTHING) return result == VPT_FAULT ? Fault() : result;
         // Nothing waiting: rest until a byte comes, for 1 ms at most.
         pollfd p {m_fd, POLLIN, 0};
         int ready;
@@ -101,8 +101,12 @@ public:
             ready = ::poll(&p, 1, 1);
         } while (ready < 0 && errno == EINTR);
         if (ready <= 0) return VPT_NOTHING;
-        if (p.revents & POLLIN) return Fill();
-        return VPT_FAULT; // POLLHUP, POLLERR: the other end is gone
+        // Bytes that came before a hang-up are still read first.
+        if (p.revents & POLLIN) result = Fill();
+        if (result >= 0) return result;
+        // POLLHUP, POLLERR: the other end is gone (an unplugged adapter).
+        if (result == VPT_FAULT || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return Fault();
+        return VPT_NOTHING;
     }
 
     int CheckCts() override
@@ -115,6 +119,14 @@ public:
     }
 
 private:
+    // A failed line answers at once, again and again; resting here as an idle
+    // poll does keeps the callers' waits (which poll on) off the processor.
+    static int Fault()
+    {
+        ::poll(nullptr, 0, 1);
+        return VPT_FAULT;
+    }
+
     // Reads what is waiting into the buffer; a byte, VPT_NOTHING or VPT_FAULT.
     int Fill()
     {
