@@ -23,7 +23,7 @@ inline constexpr char kEsc[] = "\x1B";
 // One report word: 2 digits up to 0x7F, else 6 with the top bit set.
 inline std::string Word(unsigned value)
 {
-    char text[8];
+    char text[16];
     if (value < 0x80)
         std::snprintf(text, sizeof text, "%02X", value);
     else
