@@ -44,12 +44,17 @@ protected:
                 CIrLearner::AbortLearnTask();
             }
             if (m_bLineOpen) ShowElapsed();
+            // The host sets the pace of the wait: resting a few milliseconds
+            // a pass keeps a person's wait for the remote nearly free, and
+            // Ctrl-C still cuts the rest short.
+            CInterrupt::Rest(kPollRestMs);
         }
         return 0;
     }
 
 private:
     using Clock = std::chrono::steady_clock;
+    static constexpr int kPollRestMs = 10;
     static constexpr const char* kWaiting =
         "waiting for a signal: aim the remote at the learner and press a key (Ctrl-C cancels)";
 
