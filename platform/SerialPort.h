@@ -31,8 +31,9 @@ IRPLATFORM_API int vptCheckRtsCts(int which);
 }
 
 // The library's 192-byte parameter record. Its assignment is exported by the
-// learner module, which copies all 192 bytes.
-struct vpt_comm_parameters {
+// learner module, which copies all 192 bytes (hence the visible type: the
+// module that defines the member exports it).
+struct __attribute__((visibility("default"))) vpt_comm_parameters {
     unsigned char bytes[192];
     vpt_comm_parameters& operator=(const vpt_comm_parameters& other);
 };
