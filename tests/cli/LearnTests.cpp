@@ -211,6 +211,34 @@ TEST_F(Learn, TheQuestionIsAnsweredByOptionOrNotAskedWithoutATerminal)
     }
 }
 
+TEST_F(Learn, AnOversizedCodeIsPrintedWholeWithAWarningAndExitOne)
+{
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "long");
+    const CChildResult result = Run({"--port", sim->Path(), "learn", "--format", "json"});
+    EXPECT_EQ(result.nExit, 1);
+    const CJsonObject json(result.strOut);
+    EXPECT_EQ(json.Number("status"), 105);
+    EXPECT_EQ(json.String("message"), "Invalid data words");
+    EXPECT_GT(json.Number("intro_pairs") + json.Number("repeat_pairs"), 200);
+    ExpectConsistent(json);
+    EXPECT_NE(result.strErr.find("warning: Invalid data words (status 105"), std::string::npos) << result.strErr;
+}
+
+TEST_F(Learn, CtrlCAtTheQuestionCancelsTheLearn)
+{
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec-single");
+    CChildOptions options = Options();
+    options.bInputPty = true;
+    CChildProcess learn;
+    ASSERT_TRUE(learn.Start(Command({"--port", sim->Path(), "learn", "--format", "json"}), options));
+    ASSERT_TRUE(learn.WaitForErr("Enter for OK", 15000)) << learn.Err();
+    learn.Signal(SIGINT);
+    const CChildResult result = learn.Wait(15000);
+    EXPECT_EQ(result.nExit, 130);
+    EXPECT_EQ(CJsonObject(result.strOut).Number("status"), 108);
+    EXPECT_NE(result.strErr.find("User Abort"), std::string::npos) << result.strErr;
+}
+
 // With the optimisation off, 16 distinct durations fail with 104 and a hint
 // that says how to turn it on; with it on the hint would be wrong.
 TEST_F(Learn, TooManyDurationsFailWithAHintWhenTheOptimisationIsOff)
