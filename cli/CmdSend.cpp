@@ -1,6 +1,8 @@
 // send: a Pronto hex code, turned into a learned code and sent continuously
 // until Enter, Ctrl-C or --seconds, then stopped.
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "cli/Interrupt.h"
@@ -33,16 +35,19 @@ std::string ProntoText(const std::string& input)
 // (or the end) on standard input when it is watched.
 void WaitForStop(bool watchInput, bool timed, double seconds)
 {
-    const int timeoutMs = timed ? static_cast<int>(seconds * 1000 + 0.5) : -1;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
     for (;;) {
-        const int woke = CInterrupt::WaitReadable(watchInput ? STDIN_FILENO : -1, timeoutMs);
-        if (woke <= 0) return; // the time is up, or Ctrl-C
+        int timeoutMs = -1;
+        if (timed) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            timeoutMs = left > 0 ? static_cast<int>(left) : 0;
+        }
+        if (CInterrupt::WaitReadable(watchInput ? STDIN_FILENO : -1, timeoutMs) <= 0) return;
         char buffer[256];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) return; // end of input
-        for (ssize_t i = 0; i < n; ++i)
-            if (buffer[i] == '\n') return;
-        if (timed) return; // a partial line with a time limit: keep it simple, stop
+        if (std::memchr(buffer, '\n', static_cast<size_t>(n))) return;
     }
 }
 
