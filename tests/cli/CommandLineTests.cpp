@@ -3,6 +3,7 @@
 // path or profile, with a clear error when it is busy or missing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -107,6 +108,17 @@ TEST_F(CommandLine, PortErrorsSayWhatIsWrong)
     EXPECT_EQ(result.nExit, 1);
     EXPECT_NE(result.strErr.find("port busy"), std::string::npos) << result.strErr;
     ::close(fd);
+
+    // A terminal where nothing answers the escape byte.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string silent = ::ptsname(master);
+    result = Run({"--port", silent, "learn"});
+    EXPECT_EQ(result.nExit, 1);
+    EXPECT_NE(result.strErr.find("no learner answered on " + silent), std::string::npos) << result.strErr;
+    ::close(master);
 
     result = Run({"--port", Dir().File("no-such-tty"), "detect"});
     EXPECT_EQ(result.nExit, 1);
