@@ -2,13 +2,39 @@
 // and the status texts.
 #include "learner/IrLearner.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "platform/Resources.h"
 #include "platform/SerialPort.h"
 
 std::atomic<int> CIrLearner::s_bTaskRunning{0};
 std::atomic<int> CIrLearner::s_bAbortRequested{0};
+
+namespace {
+// Wakes a Process waiting for the busy flag. A condition variable rather than
+// the atomic's own wait: that one brings a process-wide unique symbol into
+// the module, and a module with one can never be unloaded.
+std::mutex g_taskMutex;
+std::condition_variable g_taskReleased;
+} // namespace
+
+void CTaskClaim::WaitAndClaim()
+{
+    std::unique_lock<std::mutex> lock(g_taskMutex);
+    g_taskReleased.wait(lock, [this] { return TryClaim(); });
+}
+
+void CTaskClaim::Release()
+{
+    if (!m_bHeld) return;
+    m_bHeld = false;
+    CIrLearner::s_bTaskRunning.store(0);
+    // Taken so that a waiter between its test and its wait cannot miss this.
+    { std::lock_guard<std::mutex> lock(g_taskMutex); }
+    g_taskReleased.notify_all();
+}
 
 CIrLearner::CIrLearner()
 {

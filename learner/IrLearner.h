@@ -154,18 +154,8 @@ public:
     }
     // Waits, without a time limit and without burning a core, until no other
     // task holds the flag, then claims it.
-    void WaitAndClaim()
-    {
-        while (!TryClaim()) CIrLearner::s_bTaskRunning.wait(1);
-    }
-    void Release()
-    {
-        if (m_bHeld) {
-            CIrLearner::s_bTaskRunning.store(0);
-            CIrLearner::s_bTaskRunning.notify_all();
-        }
-        m_bHeld = false;
-    }
+    void WaitAndClaim();
+    void Release();
     bool IsHeld() const { return m_bHeld; }
 
 private:

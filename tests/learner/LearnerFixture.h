@@ -20,7 +20,6 @@ inline void ResetLearnerFlags()
 {
     CIrLearner::s_bAbortRequested.store(0);
     CIrLearner::s_bTaskRunning.store(0);
-    CIrLearner::s_bTaskRunning.notify_all();
 }
 
 // Sets the abort flag the way a host does: AbortLearnTask while a task runs.
