@@ -48,15 +48,17 @@ void CInProcessLine::Write(const char* data, std::size_t length)
     for (std::size_t i = 0; i < length; ++i) m_device.Receive(static_cast<std::uint8_t>(data[i]), m_nBaud, now);
 }
 
+// A poll that gives no byte lets the virtual time move on, a fault included:
+// the learner's waits go on polling through faults until their limit.
 int CInProcessLine::Read()
 {
-    if (!m_bOpen) return VPT_FAULT;
     const std::int64_t now = NowUs();
-    const int byte = m_device.Transmit(m_nBaud, now);
-    if (byte >= 0) return byte;
-    if (m_device.IsUnplugged(now)) return VPT_FAULT;
+    if (m_bOpen) {
+        const int byte = m_device.Transmit(m_nBaud, now);
+        if (byte >= 0) return byte;
+    }
     m_clock.IdleMs(1);
-    return VPT_NOTHING;
+    return !m_bOpen || m_device.IsUnplugged(now) || m_device.IsReadFault(now) ? VPT_FAULT : VPT_NOTHING;
 }
 
 int CInProcessLine::CheckCts()
