@@ -217,10 +217,5 @@ void CDeviceModel::SetChatter(bool chatter)
     Refill();
 }
 void CDeviceModel::SetUnplugAtUs(std::int64_t us) { m_nUnplugAtUs = us; }
-void CDeviceModel::SetReadFaultUs(std::int64_t fromUs, std::int64_t toUs)
-{
-    m_nReadFaultFromUs = fromUs;
-    m_nReadFaultToUs = toUs;
-}
 void CDeviceModel::SetCtsDropAfterBytes(int bytes) { m_nCtsDropAfter = bytes < 0 ? -1 : m_nHostBytes + bytes; }
 void CDeviceModel::SetCutWordAfter(int words) { m_nCutWordAfter = words; }

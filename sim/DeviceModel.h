@@ -50,8 +50,6 @@ public:
     bool IsCtsReady(std::int64_t nowUs) const;
     // The line has failed (unplugged): reads report a fault from then on.
     bool IsUnplugged(std::int64_t nowUs) const;
-    // A passing port fault: reads report one in [fromUs, toUs), bytes still flow.
-    bool IsReadFault(std::int64_t nowUs) const { return nowUs >= m_nReadFaultFromUs && nowUs < m_nReadFaultToUs; }
     std::int64_t UnplugAtUs() const { return m_nUnplugAtUs; }
 
     // --- the user's side ----------------------------------------------------
@@ -67,7 +65,6 @@ public:
     void SetGarbage(bool garbage);        // answers with bytes that are no protocol
     void SetChatter(bool chatter);        // sends without end (the wrong device)
     void SetUnplugAtUs(std::int64_t us);  // the line fails at that time
-    void SetReadFaultUs(std::int64_t fromUs, std::int64_t toUs); // polls that find nothing report a fault
     void SetCtsDropAfterBytes(int bytes); // CTS goes down after that many host bytes
     void SetCutWordAfter(int words);      // the report stops in the middle of a word
 
@@ -174,8 +171,6 @@ private:
     bool m_bGarbage = false;
     bool m_bChatter = false;
     std::int64_t m_nUnplugAtUs = INT64_MAX;
-    std::int64_t m_nReadFaultFromUs = 0;
-    std::int64_t m_nReadFaultToUs = 0;
     int m_nCtsDropAfter = -1;
     int m_nCutWordAfter = -1;
 

@@ -48,17 +48,18 @@ void CInProcessLine::Write(const char* data, std::size_t length)
     for (std::size_t i = 0; i < length; ++i) m_device.Receive(static_cast<std::uint8_t>(data[i]), m_nBaud, now);
 }
 
-// A poll that gives no byte lets the virtual time move on, a fault included:
-// the learner's waits go on polling through faults until their limit.
+// Only a poll that finds nothing moves the virtual time; a fault answers at
+// once, as the serial layer's contract says (tests that poll a dead line
+// through a wait supply the time themselves).
 int CInProcessLine::Read()
 {
+    if (!m_bOpen) return VPT_FAULT;
     const std::int64_t now = NowUs();
-    if (m_bOpen) {
-        const int byte = m_device.Transmit(m_nBaud, now);
-        if (byte >= 0) return byte;
-    }
+    const int byte = m_device.Transmit(m_nBaud, now);
+    if (byte >= 0) return byte;
+    if (m_device.IsUnplugged(now)) return VPT_FAULT;
     m_clock.IdleMs(1);
-    return !m_bOpen || m_device.IsUnplugged(now) || m_device.IsReadFault(now) ? VPT_FAULT : VPT_NOTHING;
+    return VPT_NOTHING;
 }
 
 int CInProcessLine::CheckCts()

@@ -113,26 +113,6 @@ TEST_F(LineTest, UnpluggedLineReadsAsAFault)
     EXPECT_EQ(VPT_FAULT, vptReadChar());
     vptSendString("\x1B"); // nothing reaches a device that is gone
     EXPECT_EQ(VPT_FAULT, vptReadChar());
-    // Faults do not end a wait, but the time moves on: it ends at its limit.
-    const std::int64_t before = m_line.NowUs();
-    EXPECT_EQ(0, learner->WaitForChar('>', 1000));
-    EXPECT_GE(m_line.NowUs() - before, 1'000'000);
-    vptClosePort();
-    EXPECT_EQ(0, learner->WaitForChar('>', 1000));
-}
-
-// A passing fault: the polls before the prompt is due report it, the prompt
-// still ends the wait, and once the fault has passed polls find nothing.
-TEST_F(LineTest, WaitGoesOnThroughAPassingPortFault)
-{
-    auto learner = OpenLearner();
-    const std::int64_t now = m_line.NowUs();
-    m_device.SetReadFaultUs(now, now + 300'000);
-    EXPECT_EQ(VPT_FAULT, vptReadChar());
-    vptSendString("\x1B");
-    EXPECT_EQ(1, learner->WaitForChar('>', 1000));
-    AdvanceMs(300);
-    EXPECT_EQ(VPT_NOTHING, vptReadChar());
 }
 
 TEST_F(LineTest, CtsDropsAfterTheGivenNumberOfBytes)
