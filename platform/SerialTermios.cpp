@@ -92,9 +92,8 @@ public:
     {
         if (m_fd < 0) return Fault();
         if (m_nHead < m_nTail) return m_buffer[m_nHead++];
-        int result = Fill();
-        if (result != VPT_NOTHING) return result == VPT_FAULT ? Fault() : result;
-        // Nothing waiting: rest until a byte comes, for 1 ms at most.
+        // Rest until a byte comes, for 1 ms at most; a byte already waiting
+        // ends the poll at once.
         pollfd p {m_fd, POLLIN, 0};
         int ready;
         do {
@@ -102,7 +101,7 @@ public:
         } while (ready < 0 && errno == EINTR);
         if (ready <= 0) return VPT_NOTHING;
         // Bytes that came before a hang-up are still read first.
-        if (p.revents & POLLIN) result = Fill();
+        const int result = (p.revents & POLLIN) ? Fill() : VPT_NOTHING;
         if (result >= 0) return result;
         // POLLHUP, POLLERR: the other end is gone (an unplugged adapter).
         if (result == VPT_FAULT || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return Fault();
