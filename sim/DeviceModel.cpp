@@ -61,7 +61,14 @@ void CDeviceModel::Receive(std::uint8_t byte, int hostBaud, std::int64_t nowUs)
     Advance(nowUs * 1000);
     if (hostBaud != m_nDeviceBaud) byte = Garble(byte);
     m_strReceived.push_back(static_cast<char>(byte));
-    ++m_nHostBytes;
+    if (++m_nHostBytes == m_nCtsDropAfter) {
+        // The device goes busy: the byte that filled it is lost with the
+        // unfinished command, so a command sent anew later stands alone.
+        m_strLine.clear();
+        if (m_eMode == FRAME) m_eMode = COMMAND;
+        Refill();
+        return;
+    }
     if (byte == kEscape) {
         Escape();
     } else if (m_eMode == FRAME) {

@@ -65,7 +65,9 @@ public:
     void SetGarbage(bool garbage);        // answers with bytes that are no protocol
     void SetChatter(bool chatter);        // sends without end (the wrong device)
     void SetUnplugAtUs(std::int64_t us);  // the line fails at that time
-    void SetCtsDropAfterBytes(int bytes); // CTS goes down after that many host bytes
+    // CTS goes down after that many more host bytes: the device is busy and
+    // loses the command it had begun (-1: CTS follows SetCtsReady alone).
+    void SetCtsDropAfterBytes(int bytes);
     void SetCutWordAfter(int words);      // the report stops in the middle of a word
 
     // --- what happened ------------------------------------------------------

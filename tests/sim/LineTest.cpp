@@ -122,6 +122,12 @@ TEST_F(LineTest, CtsDropsAfterTheGivenNumberOfBytes)
     EXPECT_EQ(1, vptCheckRtsCts(1));
     vptSendString("C0");
     EXPECT_EQ(0, vptCheckRtsCts(1));
+    // The unfinished command is lost: a command sent anew stands alone.
+    m_device.SetCtsDropAfterBytes(-1);
+    EXPECT_EQ(1, vptCheckRtsCts(1));
+    vptSendString("C1AB\r");
+    EXPECT_EQ("AB", m_device.Transmission().strStoredHex);
+    EXPECT_EQ(0, m_device.Transmission().nStops);
 }
 
 TEST(DeviceLine, EchoesCommandsAndAnswersTheCarriageReturnWithCrLf)
