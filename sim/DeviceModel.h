@@ -63,12 +63,16 @@ public:
     void SetCtsReady(bool ready);
     void SetSilent(bool silent);          // answers nothing at all
     void SetGarbage(bool garbage);        // answers with bytes that are no protocol
-    void SetChatter(bool chatter);        // sends without end (the wrong device)
+    // Sends without end (the wrong device): reports start over instead of
+    // ending, and a quiet line carries '~'.
+    void SetChatter(bool chatter);
     void SetUnplugAtUs(std::int64_t us);  // the line fails at that time
     // CTS goes down after that many more host bytes: the device is busy and
     // loses the command it had begun (-1: CTS follows SetCtsReady alone).
     void SetCtsDropAfterBytes(int bytes);
-    void SetCutWordAfter(int words);      // the report stops in the middle of a word
+    // Every report stops half-way through the word after the first `words`
+    // and sends nothing more (-1: never).
+    void SetCutWordAfter(int words);
 
     // --- what happened ------------------------------------------------------
     int HardwareType() const { return m_nHardwareType; }
