@@ -155,10 +155,37 @@ int ReplaceFile(const std::string& path, const std::string& text, mode_t mode)
     return 0;
 }
 
+// A line break in a name or value would write lines of its own (another
+// key, another section); such text is refused, never written.
+bool IsOneLine(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; }
+
+bool CanWrite(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    if (!IsOneLine(section) || section.find(']') != std::string::npos) return false;
+    for (const auto& [key, value] : values) {
+        const std::string trimmed = Trim(key);
+        if (!IsOneLine(key) || !IsOneLine(value) || trimmed.empty() || key.find('=') != std::string::npos ||
+            trimmed[0] == '[' || trimmed[0] == ';' || trimmed[0] == '#')
+            return false;
+    }
+    return true;
+}
+
+// The file a write replaces: the target of a link, so that a profile kept
+// elsewhere and linked into place stays linked and gets the values.
+std::string WritePath(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
 int WriteValues(const char* section, const std::vector<std::pair<std::string, std::string>>& values)
 {
     std::lock_guard<std::mutex> lock(g_profileMutex);
-    const std::string path = Profile::GetPath();
+    if (!CanWrite(section ? section : "", values)) return g_nLastWriteError = EINVAL;
+    const std::string path = WritePath(Profile::GetPath());
     std::string text;
     mode_t mode = 0600;
     int error = 0;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -206,6 +207,47 @@ TEST(ProfileFileTest, AProfileThatCannotBeReadIsNotReplaced)
     EXPECT_NE(Profile::WriteInt("IR Learner", "ComPort", 2), 0);
     EXPECT_TRUE(std::filesystem::is_directory(profile.Path()));
     EXPECT_EQ(ReadText(profile.Path() + "/inside"), "kept");
+}
+
+TEST(ProfileFileTest, AWriteThroughALinkUpdatesTheLinkedFile)
+{
+    CTempProfile profile;
+    const std::string target = profile.Dir().File("dotfiles-irlearner.ini");
+    WriteText(target, "[Other]\nKey=value\n");
+    std::filesystem::create_symlink(target, profile.Path());
+    EXPECT_EQ(Profile::WriteInt("IR Learner", "ComPort", 2), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(profile.Path()));
+    EXPECT_EQ(ReadText(target), "[Other]\nKey=value\n\n[IR Learner]\nComPort=2\n");
+    EXPECT_EQ(Profile::GetInt("IR Learner", "ComPort", 0), 2);
+}
+
+TEST(ProfileFileTest, NamesAndValuesThatWouldWriteLinesOfTheirOwnAreRefused)
+{
+    static const struct {
+        const char* name;
+        const char* section;
+        std::string key;
+        std::string value;
+    } kRows[] = {
+        {"line feed in a value", "Custom Frequencies", "Band1", "1,2,3\n[IR Learner]\nComPort=9"},
+        {"carriage return in a value", "Custom Frequencies", "Band1", "1,2,3\rComPort=9"},
+        {"line break in a key", "IR Learner", "ComPort\nSampleRate", "1"},
+        {"'=' in a key", "IR Learner", "ComPort=9;x", "1"},
+        {"a key that is a section", "IR Learner", "[IR Learner]", "1"},
+        {"a key that is a comment", "IR Learner", "; note", "1"},
+        {"an empty key", "IR Learner", " ", "1"},
+        {"']' in a section", "IR Learner]\n[Other", "Key", "1"},
+        {"line break in a section", "IR Learner\nKey=1", "Key", "1"},
+    };
+    CTempProfile profile;
+    const std::string original = "[IR Learner]\nComPort=1\n";
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        profile.Write(original);
+        EXPECT_EQ(Profile::WriteString(row.section, row.key.c_str(), row.value.c_str()), EINVAL);
+        EXPECT_EQ(Profile::LastWriteError(), EINVAL);
+        EXPECT_EQ(profile.Read(), original);
+    }
 }
 
 } // namespace
