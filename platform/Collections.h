@@ -17,7 +17,7 @@ public:
 };
 
 // Growable array of values; SetAtGrow fills the gap with value-initialised
-// elements.
+// elements and ignores a negative index (there is nothing to grow towards).
 template <typename T>
 class CGrowableArray {
 public:
@@ -31,6 +31,7 @@ public:
     void SetAt(int i, const T& v) { m_items.at(static_cast<size_t>(i)) = v; }
     void SetAtGrow(int i, const T& v)
     {
+        if (i < 0) return;
         if (i >= GetSize()) m_items.resize(static_cast<size_t>(i) + 1);
         m_items[static_cast<size_t>(i)] = v;
     }

@@ -150,4 +150,16 @@ TEST_F(PtyEndToEndTest, AnAdapterUnpluggedMidReadEndsTheReadWithAStatus)
     learner->m_prefs.nHardwareType = 0;
 }
 
+TEST_F(PtyEndToEndTest, APortPathThatDoesNotExistIsACommunicationsError)
+{
+    ::setenv(m_strVariable.c_str(), "/nonexistent/ttyIR5", 1);
+    CLibraryLearner learner(m_library);
+    ASSERT_TRUE(learner.IsUsable());
+    learner->m_prefs.nHardwareType = 1;
+    EXPECT_EQ(learner.OpenPort(kPort), 101);
+    EXPECT_EQ(learner->m_prefs.nHardwareType, 1); // unchanged
+    EXPECT_EQ(vptReadChar(), VPT_FAULT);
+    learner->m_prefs.nHardwareType = 0;
+}
+
 } // namespace

@@ -46,6 +46,8 @@ TEST(IrFnObjTest, BitmapValuesGrowOnSetAndEmptyOnReset)
     EXPECT_EQ(fn.GetBmpArrVal(4), 7u);
     fn.SetBmpArrVal(1, 3);
     EXPECT_EQ(fn.GetBmpArrVal(1), 3u);
+    fn.SetBmpArrVal(-1, 9); // a host's bad index writes nothing
+    EXPECT_EQ(BmpValues(fn), (std::vector<UINT>{0, 3, 0, 0, 7}));
 
     // The bitmap array and the sub-function list are separate members.
     fn.GetSubFnObjList()->AddTail(new CIrSubFnObj);

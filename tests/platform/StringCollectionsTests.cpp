@@ -66,6 +66,8 @@ TEST(ArrayTest, SetAtGrowFillsTheGapWithZeros)
     values.SetAtGrow(3, 9);
     EXPECT_EQ(values.GetSize(), 4);
     EXPECT_EQ(values.Items(), (std::vector<UINT>{0, 0, 0, 9}));
+    values.SetAtGrow(-1, 8); // nothing before the start to write
+    EXPECT_EQ(values.GetSize(), 4);
     values.SetAtGrow(1, 5); // within the array: no growth
     EXPECT_EQ(values.GetSize(), 4);
     EXPECT_EQ(values[1], 5u);
