@@ -1,7 +1,6 @@
-// The carrier estimate from the first carrier cycles of a raw report, on
-// plain values: the histogram of cycle lengths, the dominant length and the
-// weighted mean around it, and the conversion into carrier code and
-// frequency at a sample rate. No port, no clock.
+// The carrier estimate from a raw report's first carrier cycles, on plain
+// values: the histogram of cycle lengths, the weighted mean around the
+// dominant one, and its carrier code and frequency. No port, no clock.
 #pragma once
 
 #include <array>

@@ -1,7 +1,6 @@
-// The timing table of a learned code, worked on plain arrays: the distinct
-// durations of the pulse buffers with their counts, the grouping of
-// near-equal durations under one representative, and position look-up.
-// Nothing here touches the port, the clock or the learner's flags.
+// The timing table of a learned code on plain arrays: the distinct durations
+// of the pulse buffers with their counts, the grouping of near-equal ones
+// under one representative, and position look-up. No port, no clock.
 #pragma once
 
 #include "platform/Collections.h"

@@ -75,11 +75,9 @@ tagFrame FindPlain(const tagPairs& pairs, IHooks& hooks)
     return Checked({length, 0}, pairs.nPairCount);
 }
 
-// A run from start d against occurrence e matches when the pairs from e
-// agree with those from d up to the end, which depends only on the shift
-// d - e: tail[p] is how many pairs, counted back from the last, equal those p
-// positions before them (the Z-function of the reversed keys). Each visit
-// then costs one look-up instead of a comparison run.
+// Whether the run from d matches the one from e depends only on the shift
+// d - e: tail[p] counts the pairs from the last back that equal those p
+// before them (the Z-function of the reversed keys), so a visit is one look-up.
 tagFrame FindFast(const tagPairs& pairs, IHooks& hooks)
 {
     const int length = pairs.nPairCount - 1;

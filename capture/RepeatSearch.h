@@ -1,7 +1,6 @@
 // The repeat-frame search on plain arrays: back-links between equal pairs,
-// the search for the earliest copy that runs to the end of the capture, and
-// the check that enough copies were seen. Two searches give the same results:
-// the literal one, kept as the reference, and the one the learner runs.
+// the earliest copy that runs to the end, the check for enough copies; the
+// literal search, kept as the reference, and the one the learner runs.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,9 @@
 #include <random>
 #include <vector>
 
+#include "capture/DurationTable.h"
 #include "capture/RepeatSearch.h"
+#include "tests/capture/CorpusCaptures.h"
 #include "tests/capture/PairTrains.h"
 
 namespace {
@@ -166,6 +168,26 @@ TEST(RepeatSearchTest, FastAgreesWithPlainOnRandomTrains)
         ExpectSameRuns(TrainOf(train), abortAfter);
         if (HasFailure()) break;
     }
+}
+
+TEST(RepeatSearchTest, FastAgreesWithPlainOnTheCorpusCaptures)
+{
+    const auto captures = LoadCorpusCaptures(CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"));
+    if (captures.empty()) GTEST_SKIP() << "corpus not found (set IRLEARNER_CORPUS)";
+    int compared = 0;
+    for (const CCorpusCapture& capture : captures) {
+        SCOPED_TRACE(capture.strId);
+        // Grouped as the learner groups them, so that jittered copies match.
+        CPairTrain train = TrainFromMicroseconds(capture.durationsUs, capture.nCarrierHz, 1499);
+        int counts[DurationTable::kRoom];
+        unsigned map[DurationTable::kRoom];
+        CUIntArray table;
+        if (!DurationTable::Build({train.marks.data(), train.spaces.data(), counts, map}, train.PairCount(), true, table))
+            continue;
+        ExpectSameRuns(train);
+        ++compared;
+    }
+    EXPECT_GT(compared, 300);
 }
 
 } // namespace
