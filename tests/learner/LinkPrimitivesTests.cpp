@@ -344,6 +344,25 @@ TEST_F(DrainInputTest, StopsAtTheFirstEmptyPollAndLeavesLaterBytes)
     EXPECT_EQ(line.NextPoll(), 'd');
 }
 
+// Neither the drain nor the wait keeps the host alive or looks at an abort
+// (the drain at all, the wait only after a poll).
+TEST_F(DrainInputTest, NeitherDrainNorWaitCallsTheHost)
+{
+    CRowDevice line;
+    line.device.Pending("abc>");
+    int calls = 0;
+    SetLengthyOpHandler([&](HWND) { ++calls; });
+    m_learner.DrainInput();
+    line.device.Pending("xy>", 30);
+    EXPECT_EQ(m_learner.WaitForChar('>', 100), 1);
+    EXPECT_EQ(calls, 0);
+
+    line.device.Pending("stale");
+    RequestAbort();
+    m_learner.DrainInput();
+    EXPECT_EQ(line.NextPoll(), -2);
+}
+
 TEST_F(DrainInputTest, StopsAtAPortFault)
 {
     CRowDevice line;
