@@ -54,8 +54,8 @@ TEST(SerialTraceTest, SixteenBytesALine)
     EXPECT_NE(trace.find("46'F'\ntx 47'G'"), std::string::npos);
 }
 
-// Runs in a child started with IRLEARNER_TRACE set (below); skipped otherwise.
-TEST(SerialTraceChild, TracesFromTheEnvironment)
+// Runs only in the child that the next test starts with IRLEARNER_TRACE set.
+TEST(SerialTraceChild, DISABLED_TracesFromTheEnvironment)
 {
     if (!std::getenv("IRLEARNER_TRACE_CHILD")) GTEST_SKIP() << "runs as the child of TracesWhereTheEnvironmentSays";
     vptOpenPort(0, 19200, 'N', 8, 2, 0, 1);
@@ -74,8 +74,9 @@ TEST(SerialTraceTest, TracesWhereTheEnvironmentSays)
     std::vector<char*> envp;
     for (auto& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", filter = "--gtest_filter=SerialTraceChild.TracesFromTheEnvironment";
-    char* argv[] = {self.data(), filter.data(), nullptr};
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=SerialTraceChild.DISABLED_TracesFromTheEnvironment",
+                disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
