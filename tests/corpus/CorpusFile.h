@@ -1,47 +1,16 @@
-// The real captures of ../shared/corpus/raw-signals.tsv as the device model
-// takes them (carrier, duty cycle, microseconds), in the two forms the
-// corpus test holds them to the remote: as recorded, and as one frame
-// repeated three times.
+// The real captures of ../shared/corpus/raw-signals.tsv as held keys for the
+// device model, in the two forms the corpus test learns them: as recorded,
+// and as one frame repeated three times.
 #pragma once
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "sim/Signal.h"
+#include "tests/capture/CorpusCaptures.h"
 
-struct CCorpusCapture {
-    std::string strId;
-    int nFrequencyHz = 0;
-    double dDutyCycle = 0.33;
-    std::vector<int> durationsUs; // mark, space, ...
-};
-
-inline std::string CorpusDirectory() { return IRLEARNER_SOURCE_DIR "/../shared/corpus"; }
-
-// The rows of the file; empty when it is not there.
-inline std::vector<CCorpusCapture> ReadCorpus(const std::string& path)
-{
-    std::vector<CCorpusCapture> captures;
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line); // the header
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream row(line);
-        for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
-        if (fields.size() < 5) continue;
-        CCorpusCapture capture;
-        capture.strId = fields[0];
-        capture.nFrequencyHz = std::stoi(fields[2]);
-        capture.dDutyCycle = std::stod(fields[3]);
-        std::stringstream durations(fields[4]);
-        for (int us; durations >> us;) capture.durationsUs.push_back(us);
-        captures.push_back(std::move(capture));
-    }
-    return captures;
-}
+inline std::string CorpusDir() { return CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"); }
 
 // The gap after one copy of the frame: the capture's own trailing space, or
 // for a capture that ends with a mark its longest space but at least 20 ms,
@@ -67,8 +36,9 @@ inline CIrSignal HeldKey(const CCorpusCapture& capture, bool repeated)
 {
     CIrSignal signal;
     signal.strName = capture.strId;
-    signal.nCarrierHz = capture.nFrequencyHz;
-    signal.dDutyCycle = capture.dDutyCycle;
+    // The file's duty cycle (0.33 or 0.4) changes no carrier cycle's length,
+    // so the model's default stands for it.
+    signal.nCarrierHz = capture.nCarrierHz;
     if (!repeated) {
         signal.durationsUs = capture.durationsUs;
     } else {

@@ -136,9 +136,9 @@ CLearnResult CorpusTest::LearnOne(const CCorpusCapture& capture)
     if (!invalid.empty() && obj->GetFnSize() <= 255) result.problems.push_back("not valid: " + invalid);
 
     // The carrier: the code is the capture's period in 0.25 us, within its rounding.
-    if (learner.m_nCarrierCode != 43 && std::abs(obj->m_nCarrierCode - 4e6 / capture.nFrequencyHz) > 1.0)
+    if (learner.m_nCarrierCode != 43 && std::abs(obj->m_nCarrierCode - 4e6 / capture.nCarrierHz) > 1.0)
         result.problems.push_back("carrier code " + std::to_string(obj->m_nCarrierCode) + " for " +
-                                  std::to_string(capture.nFrequencyHz) + " Hz");
+                                  std::to_string(capture.nCarrierHz) + " Hz");
 
     CheckDurations(*obj, learner, held.durationsUs, result);
     if (c.bRepeated) CheckRepeat(*obj, capture, learner.m_nPairCount, result);
@@ -246,8 +246,8 @@ void CorpusTest::CheckPronto(CIrSubFnObj& obj, CLearnResult& result)
 
 TEST_P(CorpusTest, EveryCaptureIsLearnedWithinItsBound)
 {
-    const std::vector<CCorpusCapture> corpus = ReadCorpus(CorpusDirectory() + "/raw-signals.tsv");
-    if (corpus.empty()) GTEST_SKIP() << "no corpus at " << CorpusDirectory() << " (../shared beside the checkout)";
+    const std::vector<CCorpusCapture> corpus = LoadCorpusCaptures(CorpusDir());
+    if (corpus.empty()) GTEST_SKIP() << "no corpus at " << CorpusDir() << " (../shared beside the checkout)";
 
     std::map<int, int> byStatus;
     std::map<std::string, std::map<int, int>> byBand, byLength;
@@ -260,7 +260,7 @@ TEST_P(CorpusTest, EveryCaptureIsLearnedWithinItsBound)
         ++byStatus[result.nStatus];
         if (!result.strInvalid.empty()) ++unsendable[result.strInvalid];
         if (result.bRepeatFound) ++repeats;
-        ++byBand[CarrierBand(capture.nFrequencyHz)][result.nStatus];
+        ++byBand[CarrierBand(capture.nCarrierHz)][result.nStatus];
         ++byLength[LengthBand(capture.durationsUs.size())][result.nStatus];
         for (const std::string& problem : result.problems) ++problemKinds[problem.substr(0, problem.find_first_of(":0123456789"))];
     }
