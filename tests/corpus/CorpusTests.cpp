@@ -271,7 +271,9 @@ TEST_P(CorpusTest, EveryCaptureIsLearnedWithinItsBound)
     for (const auto& [status, count] : byStatus) out << "| " << status << " | " << count << " |\n";
     auto table = [&out](const char* title, const std::map<std::string, std::map<int, int>>& rows) {
         out << "\n| " << title << " | 100 | 105 | 104 | other |\n|---|---|---|---|---|\n";
-        for (const auto& [band, counts] : rows) {
+        for (const auto& row : rows) {
+            const std::string& band = row.first;
+            const std::map<int, int>& counts = row.second;
             int other = 0;
             for (const auto& [status, count] : counts)
                 if (status != 100 && status != 104 && status != 105) other += count;
