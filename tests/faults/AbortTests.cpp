@@ -197,6 +197,7 @@ struct ProcessWaitRow {
     const char* name;
     Where where;
     int status;
+    bool bAfterFailedReading = false; // reached through an abort in the timed report first
 };
 
 // Process of a held NEC key on a fresh learner: the raw report for the
@@ -220,7 +221,7 @@ constexpr ProcessWaitRow kProcessWaits[] = {
     {"prompt after the timed report",
      [](const CLineState& s) { return s.EscapesSent() == 3 && s.strReadSinceWrite.empty(); }, IRL_ERR_RETRIEVE},
     {"prompt after the failed reading",
-     [](const CLineState& s) { return s.EscapesSent() == 4 && s.strReadSinceWrite.empty(); }, IRL_ERR_RETRIEVE},
+     [](const CLineState& s) { return s.EscapesSent() == 4 && s.strReadSinceWrite.empty(); }, IRL_ERR_RETRIEVE, true},
 };
 
 // Learns the held key, so that Process has a capture to read.
@@ -239,7 +240,7 @@ TEST_F(AbortTest, ProcessFromAnotherThreadAtEveryWait)
         LearnHeldKey(*learner);
         // The failed reading's prompt is reached through an abort in the
         // timed report's words, asked for by the keep-alive handler.
-        const bool afterFailure = row.status == IRL_ERR_RETRIEVE && std::string(row.name).find("failed") != std::string::npos;
+        const bool afterFailure = row.bAfterFailedReading;
         CIrSubFnObj* learned;
         {
             CAbortGate gate(m_watch, row.where);
