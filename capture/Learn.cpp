@@ -1,6 +1,7 @@
 // Capture arming: wake the device, arm it with the sample settings, and wait
 // for the prompt that reports a captured signal, keeping the host's window
 // alive on every pass and acting on its abort.
+#include "capture/LearnTask.h"
 #include "learner/IrLearner.h"
 #include "platform/SerialPort.h"
 
@@ -65,8 +66,8 @@ int CIrLearner::Learn(CWnd* host)
         m_nLastError = IRL_ERR_HARDWARE;
         return 0;
     }
-    CTaskClaim claim;
-    if (!claim.TryClaim()) return 0;
+    CLearnTask task;
+    if (!task.TryStart()) return 0;
     m_nLastError = IRL_SUCCESS;
     s_bAbortRequested.store(0);
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "capture/Assembly.h"
+#include "capture/LearnTask.h"
 #include "capture/TransmitTypeDlg.h"
 #include "learner/IrLearner.h"
 #include "platform/LengthyOp.h"
@@ -28,12 +29,12 @@ bool RecallDevice(CIrLearner& learner)
     return learner.WaitForChar('>', kPromptLimitMs) != 0;
 }
 
-CIrSubFnObj* FailAfterReading(CIrLearner& learner, CTaskClaim& claim, int status)
+CIrSubFnObj* FailAfterReading(CIrLearner& learner, CLearnTask& task, int status)
 {
     learner.DrainInput();
     RecallDevice(learner);
     learner.m_nLastError = status;
-    claim.Release();
+    task.End();
     return nullptr;
 }
 
@@ -109,8 +110,8 @@ void FinishTimingTable(CIrSubFnObj& subFn, unsigned carrierCode)
 
 CIrSubFnObj* CIrLearner::Process(unsigned char callerByte, int noRepeatSearch)
 {
-    CTaskClaim claim;
-    claim.WaitAndClaim();
+    CLearnTask task;
+    task.WaitAndStart();
     m_nLastError = IRL_SUCCESS;
 
     m_nCarrierPeriod = MeasureCarrier();
@@ -123,10 +124,10 @@ CIrSubFnObj* CIrLearner::Process(unsigned char callerByte, int noRepeatSearch)
     int intro = 0;
     int repeat = 0;
     do {
-        if (!ReadPulseTrain()) return FailAfterReading(*this, claim, IRL_ERR_RETRIEVE);
+        if (!ReadPulseTrain()) return FailAfterReading(*this, task, IRL_ERR_RETRIEVE);
         if (NoAbortPending()) {
             if (!BuildDurationTable(subFn.get(), m_nPairCount))
-                return FailAfterReading(*this, claim, IRL_ERR_TIMING);
+                return FailAfterReading(*this, task, IRL_ERR_TIMING);
             if (NoAbortPending()) GroupDurations(subFn.get());
         }
         FindFrame(*this, subFn.get(), noRepeatSearch, intro, repeat);
@@ -138,8 +139,9 @@ CIrSubFnObj* CIrLearner::Process(unsigned char callerByte, int noRepeatSearch)
     Assembly::AppendIndexSequence(subFn->m_timingTable, m_marks, m_spaces, intro + repeat, subFn->m_indexSequence);
     FinishTimingTable(*subFn, m_nCarrierCode);
 
-    claim.Release();
-    if (!NoAbortPending()) {
+    const bool aborted = !NoAbortPending();
+    task.End();
+    if (aborted) {
         subFn.reset();
         const bool back = RecallDevice(*this);
         if (back) DrainInput();

@@ -420,9 +420,8 @@ TEST_F(ProcessTest, Aborts)
         if (row.szSentAfterReading) {
             EXPECT_EQ(device.Sent(), std::string("W\r\x1B\x1B") + kTimedCommand + row.szSentAfterReading);
         }
-        // Cleared before the last prompt wait, except where the measurement
-        // failed before any object existed.
-        EXPECT_EQ(CIrLearner::s_bAbortRequested.load(), row.nStatus == IRL_ERR_TIMING ? 1 : 0);
+        // An abort never outlives its task.
+        EXPECT_EQ(CIrLearner::s_bAbortRequested.load(), 0);
         CIrLearner::s_bAbortRequested.store(0);
         SetLengthyOpHandler(nullptr);
         m_onDialog = nullptr;
