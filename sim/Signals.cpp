@@ -59,15 +59,15 @@ CIrSignal LongFrame()
 CIrSignal ManyDurations()
 {
     std::vector<int> levels;
-    for (int j = 0; j < 16; ++j) levels.push_back(int(std::lround(300 * std::pow(1.25, j))));
-    std::vector<int> frame;
-    for (int j = 0; j < 16; ++j) {
-        frame.push_back(levels[j]);
-        frame.push_back(levels[15 - j]);
-    }
+    // 30 % apart from 500 us up: far enough that no grouping chains two levels,
+    // although a mark counts one carrier period more than a space.
+    for (int j = 0; j < 17; ++j) levels.push_back(int(std::lround(500 * std::pow(1.3, j))));
+    // Sixteen levels once each (about 110 ms), the seventeenth's place taken
+    // by the gap to the next frame, one frame every 150 ms.
+    std::vector<int> frame(levels.begin(), levels.end());
     std::vector<int> durations;
-    AppendFrame(durations, std::vector<int>(frame.begin(), frame.end() - 1), 100000);
-    AppendFrame(durations, std::vector<int>(frame.begin(), frame.end() - 1), 100000);
+    AppendFrame(durations, std::vector<int>(frame.begin(), frame.end() - 1), 150000);
+    AppendFrame(durations, std::vector<int>(frame.begin(), frame.end() - 1), 150000);
     return Named("many-durations", 38000, durations);
 }
 
