@@ -25,13 +25,13 @@ inline std::string StatusIn(const char* call, int status, std::initializer_list<
     return std::string(call) + ": unexpected status " + std::to_string(status);
 }
 
-// The busy flag must always be free after a call; a stale abort request is
-// allowed only where the caller says the call may leave one.
-inline std::string FlagsFree(const char* call, bool abortMayStay = false)
+// Both flags are free after every call: an abort request ends with the task
+// it was asked of.
+inline std::string FlagsFree(const char* call)
 {
     std::string problem;
     if (CIrLearner::s_bTaskRunning.load() != 0) problem = std::string(call) + ": busy flag left set";
-    if (!abortMayStay && CIrLearner::s_bAbortRequested.load() != 0)
+    if (CIrLearner::s_bAbortRequested.load() != 0)
         problem = Join(problem, std::string(call) + ": abort request left set");
     return problem;
 }

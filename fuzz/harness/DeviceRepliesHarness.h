@@ -164,9 +164,7 @@ inline std::string RunSession(const COptions& opt, std::string* outcomes = nullp
             note("Process");
             const int status = learner.m_nLastError;
             check(StatusIn("Process", status, {100, 102, 103, 104, 105, 108}));
-            // A carrier measurement that fails before any object exists
-            // leaves a pending abort request as it was.
-            check(FlagsFree("Process", status == IRL_ERR_TIMING));
+            check(FlagsFree("Process"));
             ResetFlags();
             if ((obj != nullptr) != (status == 100 || status == 105))
                 check("Process: object " + std::string(obj ? "returned" : "missing") + " with status " +
