@@ -60,12 +60,10 @@ class CHostWindow : public CWnd {
 public:
     explicit CHostWindow(int abortAt) : m_nAbortAt(abortAt) {}
     int m_nPolls = 0;
-    int m_nArmed = 0;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM, LPARAM) override
     {
-        if (message == WM_LEARNER_ARMED) ++m_nArmed;
         if (message != WM_LEARNER_POLL) return 0;
         ++m_nPolls;
         if (m_nPolls == m_nAbortAt || m_nPolls >= kLearnPollLimit) CIrLearner::AbortLearnTask();
