@@ -91,9 +91,44 @@ TEST_F(LearnTest, FailureRows)
         EXPECT_EQ(m_learner->Learn(&host), 0);
         EXPECT_EQ(m_learner->m_nLastError, IRL_ERR_COMM);
         EXPECT_EQ(device.Sent(), row.szSent);
-        EXPECT_GE((clock.NowUs() - start) / 1000, row.nMinElapsedMs);
+        // The failing wait gives up at its own limit, not at another's.
+        const std::int64_t elapsedMs = (clock.NowUs() - start) / 1000;
+        EXPECT_GE(elapsedMs, row.nMinElapsedMs);
+        EXPECT_LE(elapsedMs, row.nMinElapsedMs + 10);
         EXPECT_TRUE(host.m_messages.empty());
         EXPECT_EQ(CIrLearner::s_bTaskRunning.load(), 0);
+    }
+}
+
+TEST_F(LearnTest, StaleBytesAreDrainedBeforeTheWakeAndTheArming)
+{
+    struct Row {
+        const char* name;
+        const char* szPending;    // waiting in the port before Learn
+        const char* szWakeReply;  // answer to the escape byte
+        const char* szArmReply;   // answer to "A\r"
+        const char* szSent;
+    };
+    // Neither a stale prompt nor line feeds that follow the wake's prompt may
+    // stand for the device's answers: read as answers, either would let the
+    // learn go on to the capture's prompt below.
+    static constexpr Row rows[] = {
+        {"a stale prompt before the escape byte", ">", "", "\n\n", "\x1B"},
+        {"line feeds right after the wake's prompt", "", ">\n\n", "", "\x1B" "A\r"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CVirtualClock clock;
+        CScopedClock scope(&clock);
+        CScriptedDevice device(clock);
+        ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
+        device.Pending(row.szPending).When(kEsc, row.szWakeReply).When("A\r", row.szArmReply).When("", ">", 10);
+        m_learner->m_prefs.bAutoSampleRate = 1;
+        CRecordingHost host;
+        EXPECT_EQ(m_learner->Learn(&host), 0);
+        EXPECT_EQ(m_learner->m_nLastError, IRL_ERR_COMM);
+        EXPECT_EQ(device.Sent(), row.szSent);
+        EXPECT_TRUE(host.m_messages.empty());
     }
 }
 
@@ -139,10 +174,11 @@ TEST_F(LearnTest, AbortFromTheHost)
         const char* szAbortReply;
         int nResult;
         int nStatus;
+        std::int64_t nWaitMs; // after the abort's escape byte
     };
     static constexpr Row rows[] = {
-        {"device back at its prompt", ">", 1, IRL_ERR_ABORT},
-        {"device silent", "", 0, IRL_ERR_COMM},
+        {"device back at its prompt", ">", 1, IRL_ERR_ABORT, 0},
+        {"device silent", "", 0, IRL_ERR_COMM, 2000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -153,10 +189,17 @@ TEST_F(LearnTest, AbortFromTheHost)
         // Nobody presses a key: the device stays armed until the escape byte.
         device.When(kEsc, ">").When("M2\r", ">").When("Y2\r", "\n\n").When(kEsc, row.szAbortReply);
         CRecordingHost host;
+        std::int64_t abortedAtUs = 0;
         host.m_onMessage = [&](UINT message) {
-            if (message == WM_LEARNER_POLL && host.Count(WM_LEARNER_POLL) == 5000) CIrLearner::AbortLearnTask();
+            if (message == WM_LEARNER_POLL && host.Count(WM_LEARNER_POLL) == 5000) {
+                CIrLearner::AbortLearnTask();
+                abortedAtUs = clock.NowUs();
+            }
         };
         EXPECT_EQ(m_learner->Learn(&host), row.nResult);
+        const std::int64_t waitedMs = (clock.NowUs() - abortedAtUs) / 1000;
+        EXPECT_GE(waitedMs, row.nWaitMs);
+        EXPECT_LE(waitedMs, row.nWaitMs + 10);
         EXPECT_EQ(m_learner->m_nLastError, row.nStatus);
         EXPECT_EQ(device.Sent(), "\x1BM2\rY2\r\x1B");
         // Polling went on for 5 s of nothing before the abort was asked.
