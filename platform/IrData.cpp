@@ -1,6 +1,5 @@
 #include "platform/IrData.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/Profile.h"
@@ -64,9 +63,15 @@ int CCustomFreqs::LoadCustomFreqs()
         const std::string key = "Band" + std::to_string(n);
         const CString text = Profile::GetString("Custom Frequencies", key.c_str(), "\x01");
         if (text == "\x01") break;
+        // Three whole numbers that fit an int; scanf would cut a larger one
+        // down to some other value and keep the band.
+        const std::string& entry = text.Str();
+        const size_t first = entry.find(','), second = entry.find(',', first + 1);
         int low = 0, high = 0, code = 0;
-        char tail = 0;
-        if (std::sscanf(text, " %d , %d , %d %c", &low, &high, &code, &tail) == 3)
+        if (first != std::string::npos && second != std::string::npos &&
+            Profile::ParseInt(entry.substr(0, first), low) &&
+            Profile::ParseInt(entry.substr(first + 1, second - first - 1), high) &&
+            Profile::ParseInt(entry.substr(second + 1), code))
             AddTail(new CCustomFreq(low, high, code));
     }
     return IsEmpty() ? 0 : 1;

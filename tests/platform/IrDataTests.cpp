@@ -143,6 +143,10 @@ TEST(CustomFreqsTest, LoadsTheBandsInOrderSkippingMalformedOnes)
          {{40000, 41000, 150}}},
         {"stops at the first missing number", "Band1=1,2,3\nBand3=4,5,6\n", 1, {{1, 2, 3}}},
         {"none well formed", "Band1=x\n", 0, {}},
+        // Too large for an int: skipped, not cut down to some other band.
+        {"out of range skipped", "Band1=99999999999,31000,200\nBand2=1,4294967336,3\nBand3=7,8,9\n", 1,
+         {{7, 8, 9}}},
+        {"signed and extreme values", "Band1=-2147483648,2147483647,+5\n", 1, {{-2147483647 - 1, 2147483647, 5}}},
         {"counting starts at 1", "Band0=1,2,3\n", 0, {}},
     };
     for (const auto& row : kRows) {
