@@ -11,7 +11,9 @@ CIrFnObj::~CIrFnObj()
 
 CObList* CIrFnObj::GetSubFnObjList() { return &m_subFnObjList; }
 int CIrFnObj::GetNumMultiCodes() { return m_subFnObjList.GetCount(); }
-UINT CIrFnObj::GetBmpArrVal(int i) { return m_bmpArr.GetAt(i); }
+// A host's index outside the array reads 0: the array's own check would
+// throw, and no exception may leave the library.
+UINT CIrFnObj::GetBmpArrVal(int i) { return i >= 0 && i < m_bmpArr.GetSize() ? m_bmpArr.GetAt(i) : 0; }
 void CIrFnObj::SetBmpArrVal(int i, UINT value) { m_bmpArr.SetAtGrow(i, value); }
 void CIrFnObj::InitBmpArr(int n)
 {

@@ -48,6 +48,9 @@ TEST(IrFnObjTest, BitmapValuesGrowOnSetAndEmptyOnReset)
     EXPECT_EQ(fn.GetBmpArrVal(1), 3u);
     fn.SetBmpArrVal(-1, 9); // a host's bad index writes nothing
     EXPECT_EQ(BmpValues(fn), (std::vector<UINT>{0, 3, 0, 0, 7}));
+    // and reads 0: no exception leaves the library.
+    EXPECT_EQ(fn.GetBmpArrVal(5), 0u);
+    EXPECT_EQ(fn.GetBmpArrVal(-1), 0u);
 
     // The bitmap array and the sub-function list are separate members.
     fn.GetSubFnObjList()->AddTail(new CIrSubFnObj);
