@@ -56,6 +56,17 @@ std::vector<tagCarrierRow> CarrierRows()
         {"a code over 254 without band reads raw", 3, Cycles(150, 50) + kEnd, {}, 3000, 43},
         {"a code over 254 with a band", 3, Cycles(150, 50) + kEnd, {{13000, 14000, 200}}, 300, 200},
         {"code 254 is measured", 3, Cycles(127, 50) + kEnd, {}, 254, 254},
+        // The bands bound the looked-up codes: 43 and below, 255 and above.
+        {"code 43 measured reads raw", 2, Cycles(86, 50) + kEnd, {}, 3000, 43},
+        {"code 43 is looked up", 2, Cycles(86, 50) + kEnd, {{90000, 110000, 60}}, 172, 60},
+        {"code 44 is not looked up", 2, Cycles(88, 50) + kEnd, {{90000, 110000, 60}}, 176, 44},
+        {"code 254 is not looked up", 3, Cycles(127, 50) + kEnd, {{15000, 16000, 60}}, 254, 254},
+        {"code 255 is looked up", 3, Cycles(127, 50) + Cycles(128, 50) + kEnd, {{15000, 16000, 60}}, 255, 60},
+        {"code 255 without band reads raw", 3, Cycles(127, 50) + Cycles(128, 50) + kEnd, {}, 3000, 43},
+        // The band's frequency is the carrier's at each rate: 100 kHz here.
+        {"a band at rate 2", 2, Cycles(80, 50) + kEnd, {{90000, 110000, 60}}, 160, 60},
+        {"a band at rate 1", 1, Cycles(160, 50) + kEnd, {{90000, 110000, 60}}, 320, 60},
+        {"a band at a rate outside 1 to 3, as at 3", 5, Cycles(20, 50) + kEnd, {{90000, 110000, 60}}, 40, 60},
         {"only the first 16 sums are analysed", 1, manySums, {}, 1015, 127},
         {"a full histogram ends the reading", 3, fullHistogram, {}, 202, 202},
         {"at most 250 cycles are read", 3, Cycles(53, 125) + Cycles(70, 125) + Cycles(70, 10) + kEnd, {}, 106, 106},
@@ -95,11 +106,12 @@ TEST_F(CarrierTest, DeviceFailures)
         const char* szPrompt2;
         int nResult;
         const char* szSent;
+        std::int64_t nElapsedMs; // the failing wait's own limit
     };
     static constexpr Row rows[] = {
-        {"no line feed", "", ">", ">", 0, "W\r"},
-        {"no prompt after the first escape byte", "\n1A1B0000", "", ">", -1, "W\r\x1B"},
-        {"no prompt after the second escape byte", "\n1A1B0000", ">", "", -1, "W\r\x1B\x1B"},
+        {"no line feed", "", ">", ">", 0, "W\r", 10000},
+        {"no prompt after the first escape byte", "\n1A1B0000", "", ">", -1, "W\r\x1B", 2000},
+        {"no prompt after the second escape byte", "\n1A1B0000", ">", "", -1, "W\r\x1B\x1B", 2000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -109,9 +121,13 @@ TEST_F(CarrierTest, DeviceFailures)
         ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
         device.When("W\r", row.szFeed).When(kEsc, row.szPrompt1).When(kEsc, row.szPrompt2);
         m_learner->m_nCarrierCode = 77;
+        const std::int64_t start = clock.NowUs();
         EXPECT_EQ(m_learner->MeasureCarrier(), row.nResult);
         EXPECT_EQ(m_learner->m_nCarrierCode, 77u);
         EXPECT_EQ(device.Sent(), row.szSent);
+        const std::int64_t elapsedMs = (clock.NowUs() - start) / 1000;
+        EXPECT_GE(elapsedMs, row.nElapsedMs);
+        EXPECT_LE(elapsedMs, row.nElapsedMs + 20);
     }
 }
 
