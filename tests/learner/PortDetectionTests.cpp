@@ -117,6 +117,64 @@ TEST_F(PortDetectionTest, NoiseBeforeTheAnswerIsSkipped)
     }
 }
 
+// Another learner's task has asked for an abort: the detection loop pays no
+// heed to it, only the wait at the fast rate does, and gives up at once.
+TEST_F(PortDetectionTest, AnAbortReachesOnlyTheWaitAfterTheSwitch)
+{
+    static constexpr struct {
+        const char* name;
+        const char* answer;
+        int status;
+        int hardwareType;
+        const char* sent;
+    } kRows[] = {
+        {"type 1 still found", "A>", 100, 1, "\x1B"},
+        {"type 2: no prompt seen at 38400", ">", 101, 2, "\x1B" "B1\r" "\x1B"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        CDetectLine line;
+        line.device.When("\x1B", row.answer, 30);
+        line.device.When("\x1B", ">", 5);
+        CTaskClaim otherTask;
+        ASSERT_TRUE(otherTask.TryClaim());
+        CIrLearner::AbortLearnTask();
+        EXPECT_EQ(m_learner.OpenPort(kPort), row.status);
+        EXPECT_EQ(m_learner.m_prefs.nHardwareType, row.hardwareType);
+        EXPECT_EQ(line.device.Sent(), row.sent);
+        EXPECT_TRUE(line.device.IsOpen());
+        CIrLearner::s_bAbortRequested.store(0);
+        m_learner.m_prefs.nHardwareType = 0;
+    }
+}
+
+// Every open asks for the same line: 'N', 8 data bits.
+TEST_F(PortDetectionTest, EveryOpenAsksForEightBitsWithoutParity)
+{
+    struct CLine : ISerialBackend {
+        explicit CLine(CVirtualClock& idleClock) : clock(idleClock), pPrevious(SetSerialBackend(this)) {}
+        ~CLine() override { SetSerialBackend(pPrevious); }
+        int Open(int port, int baud, char parity, int dataBits) override
+        {
+            opens.push_back(std::to_string(port) + "@" + std::to_string(baud) + parity + std::to_string(dataBits));
+            return 0;
+        }
+        void Close() override {}
+        void Write(const char*, std::size_t) override {}
+        int Read() override
+        {
+            clock.IdleMs(1);
+            return VPT_NOTHING;
+        }
+        int CheckCts() override { return 1; }
+        std::vector<std::string> opens;
+        CVirtualClock& clock;
+        ISerialBackend* pPrevious;
+    } line(m_clock);
+    EXPECT_EQ(m_learner.OpenPort(kPort), 0);
+    EXPECT_EQ(line.opens, (std::vector<std::string>{"3@19200N8", "3@38400N8"}));
+}
+
 TEST_F(PortDetectionTest, NoDeviceTwiceGivesTheSameResult)
 {
     CDetectLine line;
@@ -310,6 +368,37 @@ TEST_F(HardwareVersionTest, NoPromptIsACommunicationsErrorWithNoLines)
     EXPECT_EQ(line.device.Sent(), "\x1B");
     EXPECT_EQ(line.ElapsedMs(), 1 + 2001); // the drain's empty poll, then the wait
     EXPECT_EQ(m_learner.GetErrorMessage(m_learner.m_nLastError), "Communications error");
+}
+
+// An abort asked for by another task makes the first wait fail (102, no
+// lines) and cuts the second short, so the reading starts at the echo.
+TEST_F(HardwareVersionTest, AnAbortEndsTheFirstWaitAndCutsTheSecondShort)
+{
+    static const struct {
+        const char* name;
+        int promptMs;
+        int status;
+        std::vector<std::string> lines;
+    } kRows[] = {
+        {"prompt not there at once", 5, 102, {}},
+        {"prompt there at once", 0, 100, {"V", "One", "Two"}},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        CRowDevice line;
+        line.device.When("\x1B", ">", row.promptMs);
+        line.device.When("V\r", "V\r\nOne\r\nTwo\r\nThree\r\n>", 5);
+        CTaskClaim otherTask;
+        ASSERT_TRUE(otherTask.TryClaim());
+        CIrLearner::AbortLearnTask();
+        CStringArray lines;
+        m_learner.GetHardwareVersion(&lines, 2);
+        std::vector<std::string> got;
+        for (int i = 0; i < lines.GetSize(); ++i) got.push_back(lines[i].Str());
+        EXPECT_EQ(m_learner.m_nLastError, row.status);
+        EXPECT_EQ(got, row.lines);
+        CIrLearner::s_bAbortRequested.store(0);
+    }
 }
 
 // Faults reported between the bytes of the lines are no bytes: the lines
