@@ -210,11 +210,12 @@ TEST_F(PulseTrainTest, DeviceFailures)
         bool bFeed;
         bool bPrompt;
         int nPairs;
+        std::int64_t nElapsedMs; // the failing wait's own limit
     };
     static constexpr Row rows[] = {
-        {"timed, no line feed", 106, "Q006A\r", false, true, 0},
-        {"raw, no line feed", 43, "W\r", false, true, 0},
-        {"no prompt after the escape byte", 106, "Q006A\r", true, false, 2},
+        {"timed, no line feed", 106, "Q006A\r", false, true, 0, 2000},
+        {"raw, no line feed", 43, "W\r", false, true, 0, 10000},
+        {"no prompt after the escape byte", 106, "Q006A\r", true, false, 2, 2000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -226,13 +227,75 @@ TEST_F(PulseTrainTest, DeviceFailures)
             .When(kEsc, row.bPrompt ? ">" : "");
         m_learner->m_nCarrierPeriod = row.nPeriod;
         m_learner->m_marks[0] = 1234;
+        const std::int64_t start = clock.NowUs();
         EXPECT_EQ(m_learner->ReadPulseTrain(), 0);
+        const std::int64_t elapsedMs = (clock.NowUs() - start) / 1000;
+        EXPECT_GE(elapsedMs, row.nElapsedMs);
+        EXPECT_LE(elapsedMs, row.nElapsedMs + 20);
         EXPECT_EQ(m_learner->m_nPairCount, row.nPairs);
         EXPECT_EQ(device.Sent(), std::string(row.szCommand) + kEsc);
         if (!row.bFeed) {
             EXPECT_EQ(m_learner->m_marks[0], 1234); // buffers untouched
         }
     }
+}
+
+TEST_F(PulseTrainTest, StaleInputIsDrainedBeforeTheCommand)
+{
+    struct Row {
+        const char* name;
+        int nPeriod;
+        const char* szCommand;
+        std::vector<int> marks, spaces;
+    };
+    const Row rows[] = {
+        {"timed", 106, "Q006A\r", {11, 9}, {20, 8}},
+        {"raw", 43, "W\r", {25, 20}, {49, 40}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CVirtualClock clock;
+        CScopedClock scope(&clock);
+        CScriptedDevice device(clock);
+        ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
+        // A report left over from before: read as the reply, it would give
+        // other pairs.
+        device.Pending("\n" + Words({3000, 3000, 3000, 3000, 0}));
+        device.When(row.szCommand, "\n" + Words({530, 1060, 430, 860, 0}), 5).When(kEsc, ">");
+        m_learner->m_nCarrierPeriod = row.nPeriod;
+        m_learner->m_prefs.nSampleRate = 3;
+        EXPECT_EQ(m_learner->ReadPulseTrain(), 1);
+        EXPECT_EQ(Marks(), row.marks);
+        EXPECT_EQ(Spaces(), row.spaces);
+    }
+}
+
+TEST_F(PulseTrainTest, AnAbortSeenOnlyAfterTheLastWordStillFails)
+{
+    // The abort comes with the last digit of the end word: the device is
+    // back at its prompt, the train has its pairs, and the reading fails.
+    const std::string reply = "\n" + Words({530, 1060, 530, 1060, 0});
+    long digits = 0;
+    {
+        CScriptedDevice device(m_clock);
+        ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
+        device.When("Q006A\r", reply).When(kEsc, ">");
+        m_learner->m_nCarrierPeriod = 106;
+        SetLengthyOpHandler([&](HWND) { ++digits; });
+        ASSERT_EQ(m_learner->ReadPulseTrain(), 1);
+    }
+    CScriptedDevice device(m_clock);
+    ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
+    device.When("Q006A\r", reply).When(kEsc, ">");
+    CTaskClaim claim;
+    ASSERT_TRUE(claim.TryClaim());
+    long calls = 0;
+    SetLengthyOpHandler([&](HWND) {
+        if (++calls == digits) CIrLearner::AbortLearnTask();
+    });
+    EXPECT_EQ(m_learner->ReadPulseTrain(), 0);
+    EXPECT_EQ(m_learner->m_nPairCount, 2);
+    EXPECT_EQ(vptReadChar(), VPT_NOTHING); // the prompt was taken
 }
 
 TEST_F(PulseTrainTest, AnAbortWhileReadingEndsTheTrain)
