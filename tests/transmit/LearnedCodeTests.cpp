@@ -157,4 +157,108 @@ TEST_F(LearnedCodeTest, StopFailsAtTheFirstMissingReply)
     }
 }
 
+// Each wait wants one character: a carriage return after the start's "S",
+// a line feed after the stop's; any other reply is no reply.
+TEST_F(LearnedCodeTest, EachReplyWaitWantsItsOwnCharacter)
+{
+    const std::string pass = kEsc + "S\r" + "0100" + kEsc;
+    struct Row {
+        const char* name;
+        bool start;
+        Script script;
+        int status;
+        std::string sent;
+    };
+    const Row rows[] = {
+        {"start: a carriage return alone", true, {{kEsc, ">"}, {"S\r", "\r"}}, IRL_SUCCESS,
+         kEsc + "S\r" + kWorkedExampleFrame},
+        {"start: a line feed alone", true, {{kEsc, ">"}, {"S\r", "\n"}}, IRL_ERR_COMM, kEsc + "S\r"},
+        {"start: no prompt but other text", true, {{kEsc, "A\r\n"}}, IRL_ERR_COMM, kEsc},
+        {"stop: line feeds alone", false,
+         {{kEsc, ">"}, {"S\r", "\n"}, {"0100", "\n"}, {kEsc, ">"}, {kEsc, ">"}, {"S\r", "\n"}, {"0100", "\n"},
+          {kEsc, ">"}},
+         IRL_SUCCESS, pass + pass},
+        {"stop: a carriage return after S", false, {{kEsc, ">"}, {"S\r", "S\r"}}, IRL_ERR_COMM, kEsc + "S\r"},
+        {"stop: a carriage return after the stop frame", false, {{kEsc, ">"}, {"S\r", "\n"}, {"0100", "0100\r"}},
+         IRL_ERR_COMM, kEsc + "S\r0100"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CRowLine line(kNever);
+        for (const auto& [trigger, reply] : row.script) line.device.When(trigger, reply);
+        CIrSubFnObj subFn;
+        FillWorkedExample(subFn);
+
+        const int result = row.start ? m_learner.DAVOK_StartTestContinuous(&subFn, 0)
+                                     : m_learner.DAVOK_StopTestContinuous();
+        EXPECT_EQ(m_learner.m_nLastError, row.status);
+        EXPECT_EQ(result, row.status == IRL_SUCCESS ? 1 : 0);
+        EXPECT_EQ(line.device.Sent(), row.sent);
+    }
+}
+
+// The refusals come in a fixed order: a code that fails several checks gets
+// the status of the first.
+TEST_F(LearnedCodeTest, StartRefusesWithTheFirstFailedCheck)
+{
+    struct Row {
+        const char* name;
+        void (*fill)(CIrSubFnObj&);
+        int readyTimes;
+        int status;
+        std::string sent;
+    };
+    const Row rows[] = {
+        {"carrier 42 and an index beyond the table",
+         [](CIrSubFnObj& s) { FillSubFn(s, 42, 1, 2, {22, 64, 342}, {2, 3}); }, 0, IRL_ERR_CARRIER, ""},
+        {"an index beyond the table and no handshake",
+         [](CIrSubFnObj& s) { FillSubFn(s, 105, 1, 2, {22, 64, 342}, {2, 3}); }, 0, IRL_ERR_INVALID, ""},
+        {"carrier 42 and no handshake",
+         [](CIrSubFnObj& s) { FillSubFn(s, 42, 1, 2, {22, 64, 342}, {2, 1}); }, 0, IRL_ERR_CARRIER, ""},
+        {"an empty index sequence and no handshake",
+         [](CIrSubFnObj& s) { FillSubFn(s, 105, 1, 2, {22, 64, 342}, {}); }, 0, IRL_ERR_COMM, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CRowLine line(row.readyTimes);
+        line.device.When(kEsc, ">").When("S\r", "S\r\n");
+        CIrSubFnObj subFn;
+        row.fill(subFn);
+        EXPECT_EQ(m_learner.DAVOK_StartTestContinuous(&subFn, 0), 0);
+        EXPECT_EQ(m_learner.m_nLastError, row.status);
+        EXPECT_EQ(line.device.Sent(), row.sent);
+    }
+}
+
+// An abort request ends a pending reply wait with 102; a reply already there
+// is still taken.
+TEST_F(LearnedCodeTest, AbortRequestEndsAPendingWait)
+{
+    struct CAbortRequested {
+        CAbortRequested() { CIrLearner::s_bAbortRequested.store(1); }
+        ~CAbortRequested() { CIrLearner::s_bAbortRequested.store(0); }
+    };
+    {
+        CRowLine line(kNever);
+        line.device.When(kEsc, ">", 500);
+        CIrSubFnObj subFn;
+        FillWorkedExample(subFn);
+        CAbortRequested abort;
+        const std::int64_t startUs = line.clock.NowUs();
+        EXPECT_EQ(m_learner.DAVOK_StartTestContinuous(&subFn, 0), 0);
+        EXPECT_EQ(m_learner.m_nLastError, IRL_ERR_COMM);
+        EXPECT_EQ(line.device.Sent(), kEsc);
+        EXPECT_LT(line.clock.NowUs() - startUs, 500'000);
+    }
+    {
+        CRowLine line(kNever);
+        // One character a reply, there at once: the first pass completes.
+        line.device.When(kEsc, ">").When("S\r", "\n").When("0100", "\n").When(kEsc, ">").When(kEsc, ">", 500);
+        CAbortRequested abort;
+        EXPECT_EQ(m_learner.DAVOK_StopTestContinuous(), 0);
+        EXPECT_EQ(m_learner.m_nLastError, IRL_ERR_COMM);
+        EXPECT_EQ(line.device.Sent(), kEsc + "S\r" + "0100" + kEsc + kEsc);
+    }
+}
+
 } // namespace
