@@ -31,6 +31,9 @@ TEST(FirmwareFileCheck, RecordStructure)
         {"end record without its line end", FirmwareImage(1) + SRecord('9', 0, {}, ""), 1},
         {"records after the end record are not examined", kEndRecord + "garbage", 1},
         {"a count character that is no digit keeps the head's count", "S1G30000000000\r\n" + kEndRecord, 1},
+        // 0x3G: the high digit alone, 48 bytes, then the line end.
+        {"a second count character that is no digit adds nothing", "S13G" + std::string(96, '0') + "\r\n" + kEndRecord,
+         1},
         {"line feed alone ends the lines", LfOnly(FirmwareImage(2)), 0},
         {"lower-case count", lowerCount + kEndRecord, 0},
         {"no end record", FirmwareImage(2).substr(0, FirmwareImage(2).size() - kEndRecord.size()), 0},

@@ -237,4 +237,49 @@ TEST_F(FirmwareUpgradeTest, ProgressStepsAndTheKeepAliveCall)
     }
 }
 
+// What the device says between its '.' and the first line is not taken for
+// the verdict.
+TEST_F(FirmwareUpgradeTest, InputBeforeTheUploadIsDrained)
+{
+    const std::string image = FirmwareImage(1);
+    m_device.When(kEsc, ">").When(kEsc, ">").When("L", ".G").When(LastLine(image), "B", kLinePauseMs);
+    CString path(m_dir.Write("image.s19", image));
+    EXPECT_EQ(m_learner.UpgradeFirmware(&path, nullptr, 1), 0);
+    EXPECT_EQ(m_learner.m_nLastError, IRL_ERR_FIRMWARE);
+}
+
+// An abort request ends only the wait for '.'; the verdict is awaited in
+// full whatever the host asks.
+TEST_F(FirmwareUpgradeTest, AbortRequestEndsOnlyTheWaitForTheDot)
+{
+    struct CAbortRequested {
+        CAbortRequested() { CIrLearner::s_bAbortRequested.store(1); }
+        ~CAbortRequested() { CIrLearner::s_bAbortRequested.store(0); }
+    };
+    const std::string image = FirmwareImage(1);
+    struct Row {
+        const char* name;
+        int dotAfterMs;
+        int verdictAfterMs;
+        int result;
+        int status;
+    };
+    static constexpr Row rows[] = {
+        {"'.' still to come", 500, 0, 0, IRL_ERR_COMM},
+        {"verdict after 5000 ms", 0, 5000, 1, IRL_SUCCESS},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CVirtualClock clock;
+        CScopedClock scopedClock(&clock);
+        CScriptedDevice device(clock);
+        Prepare(device, {kType2, row.dotAfterMs, 'G', row.verdictAfterMs}, LastLine(image));
+        CString path(m_dir.Write("image.s19", image));
+        CIrLearner learner;
+        CAbortRequested abort;
+        EXPECT_EQ(learner.UpgradeFirmware(&path, nullptr, 1), row.result);
+        EXPECT_EQ(learner.m_nLastError, row.status);
+    }
+}
+
 } // namespace
