@@ -80,6 +80,7 @@ protected:
         SetDialogRunner([this](CDialog& dialog) {
             ++m_nDialogs;
             m_nTemplate = dialog.GetTemplateId();
+            m_pParent = dialog.GetParent();
             m_nInitialType = dialog.GetControlValue(IDC_CONTINUOUS);
             dialog.SetControlValue(IDC_CONTINUOUS, m_nAnswerType);
             dialog.SetControlValue(IDC_DONT_ASK, m_nAnswerDontAsk);
@@ -102,6 +103,7 @@ protected:
 
     int m_nDialogs = 0;
     UINT m_nTemplate = 0;
+    CWnd* m_pParent = nullptr;
     int m_nInitialType = -1;
     int m_nAnswerType = 0;
     int m_nAnswerDontAsk = 0;
@@ -291,6 +293,7 @@ TEST_F(ProcessTest, TransmissionTypeDialog)
         EXPECT_EQ(m_learner->m_prefs.bContinuous, row.bContinuousAfter);
         if (row.nDialogs) {
             EXPECT_EQ(m_nTemplate, IDD_SIGNAL_TRANSMISSION);
+            EXPECT_EQ(m_pParent, nullptr);
             EXPECT_EQ(m_nInitialType, 0);
         }
     }

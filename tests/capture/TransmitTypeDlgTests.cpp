@@ -23,22 +23,24 @@ TEST(TransmitTypeDlgTest, TemplateAsLaidOut)
     EXPECT_EQ(dlg.cy, 113);
     EXPECT_STREQ(dlg.pszFont, "MS Sans Serif");
     EXPECT_EQ(dlg.nPointSize, 8);
+    EXPECT_FALSE(dlg.bResizable); // a modal frame
     struct Row {
         EDialogControl eKind;
         int nId;
         const char* szText;
         int x, y, cx, cy;
+        bool bTabStop;
     };
     static constexpr Row rows[] = {
-        {EDialogControl::RadioButton, 8006, "Continuous Transmission (i.e.:  Volume Control)", 12, 56, 168, 10},
-        {EDialogControl::RadioButton, 8007, "Single Transmission (i.e.:  Channel Number)", 12, 68, 168, 10},
-        {EDialogControl::CheckBox, 8005, "Don't ask me again and learn all functions as continuous transmission", 4, 96, 248, 12},
-        {EDialogControl::DefaultPushButton, 1, "OK", 260, 96, 50, 14},
+        {EDialogControl::RadioButton, 8006, "Continuous Transmission (i.e.:  Volume Control)", 12, 56, 168, 10, false},
+        {EDialogControl::RadioButton, 8007, "Single Transmission (i.e.:  Channel Number)", 12, 68, 168, 10, false},
+        {EDialogControl::CheckBox, 8005, "Don't ask me again and learn all functions as continuous transmission", 4, 96, 248, 12, true},
+        {EDialogControl::DefaultPushButton, 1, "OK", 260, 96, 50, 14, true},
         {EDialogControl::StaticText, -1,
          "Do you want this function to continuously transmit this data (i.e.: Volume Control), or only send the "
          "data once (i.e. Channel Number)?",
-         4, 32, 304, 20},
-        {EDialogControl::StaticText, -1, "This IR Signal does not contain any repeats of IR data.", 4, 8, 304, 12},
+         4, 32, 304, 20, false},
+        {EDialogControl::StaticText, -1, "This IR Signal does not contain any repeats of IR data.", 4, 8, 304, 12, false},
     };
     ASSERT_EQ(dlg.nControls, 6);
     for (int k = 0; k < dlg.nControls; ++k) {
@@ -52,6 +54,8 @@ TEST(TransmitTypeDlgTest, TemplateAsLaidOut)
         EXPECT_EQ(control.y, row.y);
         EXPECT_EQ(control.cx, row.cx);
         EXPECT_EQ(control.cy, row.cy);
+        EXPECT_EQ(control.bTabStop, row.bTabStop);
+        EXPECT_FALSE(control.bReadOnly);
     }
     EXPECT_TRUE(dlg.pControls[0].bGroup);
     EXPECT_FALSE(dlg.pControls[1].bGroup);
