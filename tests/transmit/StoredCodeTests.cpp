@@ -159,12 +159,13 @@ TEST_F(StoredCodeTest, HandshakeIsTestedBeforeTheCommandAndEveryByte)
         const char* name;
         int readyTimes;
         std::string sent;
+        int sleptMs; // 10 ms for each byte sent, no pause after the failure
     };
     const Row rows[] = {
-        {"not ready before the command", 0, ""},
-        {"not ready before the first byte", 1, "C1"},
-        {"not ready in the middle of the code", 3, "C11410"},
-        {"not ready before the last byte", 20, "C11410FF00FF0F00690102030016004001562101"},
+        {"not ready before the command", 0, "", 0},
+        {"not ready before the first byte", 1, "C1", 0},
+        {"not ready in the middle of the code", 3, "C11410", 20},
+        {"not ready before the last byte", 20, "C11410FF00FF0F00690102030016004001562101", 190},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -173,10 +174,12 @@ TEST_F(StoredCodeTest, HandshakeIsTestedBeforeTheCommandAndEveryByte)
         EXPECT_EQ(m_learner.StartTestContinuous(&m_mgr, power, 0, &m_hostList), 0);
         EXPECT_EQ(m_learner.m_nLastError, IRL_ERR_COMM);
         EXPECT_EQ(TakeSent(), row.sent);
+        EXPECT_EQ(TakeSleptMs(), row.sleptMs);
         // The function was remembered before sending: the next try repeats.
         m_device.SetCtsSequence({1});
         EXPECT_EQ(m_learner.StartTestContinuous(&m_mgr, power, 0, &m_hostList), 1);
         EXPECT_EQ(TakeSent(), "C2\r");
+        TakeSleptMs();
     }
 }
 
@@ -220,6 +223,18 @@ TEST_F(StoredCodeTest, InitializeTestSessionForgetsTheLastCode)
     TakeSent();
     ASSERT_EQ(m_learner.StartTestContinuous(&m_mgr, power, 0, &m_hostList), 1);
     EXPECT_EQ(TakeSent(), kPowerCode);
+}
+
+TEST_F(StoredCodeTest, AbortRequestIsNotLookedAt)
+{
+    CIrFnObj* power = AddPower();
+    CIrLearner::s_bAbortRequested.store(1);
+    const int first = m_learner.StartTestContinuous(&m_mgr, power, 0, &m_hostList);
+    const int repeat = m_learner.StartTestContinuous(&m_mgr, power, 0, &m_hostList);
+    const int stop = m_learner.StopTestContinuous();
+    CIrLearner::s_bAbortRequested.store(0);
+    EXPECT_EQ(first + repeat + stop, 3);
+    EXPECT_EQ(TakeSent(), std::string(kPowerCode) + "C2\rC0\r");
 }
 
 } // namespace

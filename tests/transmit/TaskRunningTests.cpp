@@ -18,8 +18,15 @@ TEST_F(TaskRunningTest, TransmissionsOfEveryLearnerAreRefused)
     mgr.GetFnList()->AddTail(fn);
     CObList hostList;
 
+    // Refused even where the checks after the flag would refuse too.
+    CIrSubFnObj noCarrier;
+    FillSubFn(noCarrier, 42, 1, 2, {22}, {5});
+
     CIrLearner second;
     second.InitializeTestSession();
+    // The second learner's next call would be the repeat: refused as well.
+    ASSERT_EQ(second.StartTestContinuous(&mgr, fn, 0, &hostList), 1);
+    TakeSent();
     {
         CTaskClaim claim;
         ASSERT_TRUE(claim.TryClaim());
@@ -30,6 +37,8 @@ TEST_F(TaskRunningTest, TransmissionsOfEveryLearnerAreRefused)
             EXPECT_EQ(learner->PulseTest(&mgr, fn, 1, &hostList, 'X'), 0);
             EXPECT_EQ(learner->m_nLastError, IRL_ERR_BUSY);
             EXPECT_EQ(learner->DAVOK_StartTestContinuous(subFn, 0), 0);
+            EXPECT_EQ(learner->m_nLastError, IRL_ERR_BUSY);
+            EXPECT_EQ(learner->DAVOK_StartTestContinuous(&noCarrier, 0), 0);
             EXPECT_EQ(learner->m_nLastError, IRL_ERR_BUSY);
             EXPECT_EQ(learner->DAVOK_StopTestContinuous(), 0);
             EXPECT_EQ(learner->m_nLastError, IRL_ERR_BUSY);
@@ -42,6 +51,8 @@ TEST_F(TaskRunningTest, TransmissionsOfEveryLearnerAreRefused)
     // A refused send remembered nothing: the first send after the task is full.
     EXPECT_EQ(m_learner.StartTestContinuous(&mgr, fn, 0, &hostList), 1);
     EXPECT_EQ(TakeSent().substr(0, 4), "C114");
+    EXPECT_EQ(second.StartTestContinuous(&mgr, fn, 0, &hostList), 1);
+    EXPECT_EQ(TakeSent(), "C2\r");
 }
 
 } // namespace
