@@ -399,7 +399,7 @@ TEST_F(ProcessTest, Aborts)
         ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
         device.When("W\r", kCarrierReport).When(kEsc, ">").When(kEsc, ">")
             .When(kTimedCommand, TimedReply(SeparatedTrainOf(row.szTrain))).When(kEsc, ">")
-            .When(kEsc, row.bPromptAfter ? ">" : "");
+            .When(kEsc, row.bPromptAfter ? ">~~" : "");
         m_learner->m_nCarrierCode = row.nCodeBefore;
         m_nDialogs = 0;
         const size_t readingDone = std::string("W\r\x1B\x1B").size() + std::string(kTimedCommand).size() + 1;
@@ -422,6 +422,10 @@ TEST_F(ProcessTest, Aborts)
         EXPECT_EQ(m_nDialogs, row.nDialogs);
         if (row.szSentAfterReading) {
             EXPECT_EQ(device.Sent(), std::string("W\r\x1B\x1B") + kTimedCommand + row.szSentAfterReading);
+        }
+        // Once the abort's prompt came, what follows it is drained.
+        if (row.nStatus == IRL_ERR_ABORT) {
+            EXPECT_EQ(vptReadChar(), VPT_NOTHING);
         }
         // An abort never outlives its task.
         EXPECT_EQ(CIrLearner::s_bAbortRequested.load(), 0);
