@@ -31,6 +31,9 @@ TEST_F(LearnTest, ArmingCommandsAndReportedRates)
         {"type 2, automatic, device reports 2", 2, 1, 3, "A\r", "2>", "\x1B" "A\r", 2},
         {"type 2, automatic, the last digit wins", 2, 1, 2, "A\r", "1x3>", "\x1B" "A\r", 3},
         {"type 2, fixed rate ignores digits", 2, 0, 2, "Y2\r", "3>", "\x1BM2\rY2\r", 2},
+        // Another type arms like type 2, but only type 2 reports its rate.
+        {"type 3, automatic, digits ignored", 3, 1, 2, "A\r", "1>", "\x1B" "A\r", 2},
+        {"type 3, fixed rate", 3, 0, 2, "Y2\r", ">", "\x1BM2\rY2\r", 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -39,7 +42,7 @@ TEST_F(LearnTest, ArmingCommandsAndReportedRates)
         CScriptedDevice device(clock);
         ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
         device.When(kEsc, ">");
-        if (row.nHardwareType == 2 && row.bAutoSampleRate == 0) device.When("M2\r", ">");
+        if (row.nHardwareType != 1 && row.bAutoSampleRate == 0) device.When("M2\r", ">");
         device.When(row.szArm, "\n\n").When("", row.szAfterArm, 500);
         m_learner->m_prefs.nHardwareType = row.nHardwareType;
         m_learner->m_prefs.bAutoSampleRate = row.bAutoSampleRate;
