@@ -27,7 +27,10 @@ void BoundFinalGap(CUIntArray& table, unsigned carrierCode)
     const UINT floor = carrierCode != 0 ? kGapFloorNumerator / carrierCode : 0;
     // The double constant lies just below 1.15: 100 scales to 114.
     const UINT scaled = static_cast<UINT>(static_cast<std::int64_t>(static_cast<double>(secondLargest) * 1.15));
-    const UINT value = scaled > floor ? scaled : floor;
+    UINT value = scaled > floor ? scaled : floor;
+    // With a floor below 7 (carrier code 0) a small second largest scales to
+    // itself; the gap stays above it so that the table stays ascending.
+    if (value <= secondLargest) value = secondLargest + 1;
     table[n - 1] = value < kSaturated ? value : kSaturated;
 }
 

@@ -12,7 +12,8 @@ void AppendIndexSequence(const CUIntArray& table, const int* marks, const int* s
 
 // A table of three or more entries whose largest is 32767 or more: the
 // largest becomes 1.15 times the second largest, at least the floor of
-// 600000 / carrierCode (0 for code 0), at most 32767.
+// 600000 / carrierCode (0 for code 0), above the second largest, at most
+// 32767.
 void BoundFinalGap(CUIntArray& table, unsigned carrierCode);
 
 } // namespace Assembly

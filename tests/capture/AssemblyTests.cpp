@@ -30,6 +30,7 @@ TEST(AssemblyTest, FinalGapBound)
         {"a scaled value equal to the floor", {10, 4969, 32767}, 105, 5714},
         {"carrier 43: above 32767 gives 32767", {10, 30000, 32767}, 43, 32767},
         {"carrier 0: the floor is 0", {10, 100, 32767}, 0, 114},
+        {"carrier 0: a second largest that scales to itself stays below", {2, 6, 32767}, 0, 7},
         {"a saturated entry above 32767", {10, 100, 40000}, 6000, 114},
         {"two entries stay", {100, 32767}, 105, 32767},
         {"a last entry below 32767 stays", {10, 100, 32766}, 105, 32766},
