@@ -21,7 +21,8 @@ for target in "$build"/fuzz/fuzz_*; do
   regressions="$root/tests/data/fuzz-regressions/$name"
   [ -d "$regressions" ] || regressions=""
   # The new corpus goes to a scratch folder; the seeds stay as committed.
-  if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # A fixed seed: a run explores the same inputs every time, so CI is repeatable.
+  if "$target" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$work/$name-" "$work/$name" $seeds $regressions >"$work/$name.log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name.log")
     echo "fuzz $name: ${runs:-?} runs in ${seconds}s, no finding"
