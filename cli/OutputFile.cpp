@@ -1,5 +1,7 @@
 #include "cli/OutputFile.h"
 
+#include "platform/FileReplace.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,25 +18,13 @@ std::string FolderOf(const std::string& path)
     return parent.empty() ? "." : parent.string();
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 bool WriteResult(const std::string& path, const std::string& text, std::string& error)
 {
     if (path.empty() || path == "-") {
         std::fflush(stdout);
-        if (!WriteAll(STDOUT_FILENO, text)) {
+        if (!FileReplace::WriteAll(STDOUT_FILENO, text)) {
             error = std::string("cannot write to standard output: ") + std::strerror(errno);
             return false;
         }
@@ -44,23 +34,13 @@ bool WriteResult(const std::string& path, const std::string& text, std::string& 
     if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
         // A device or a pipe is written in place.
         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        const bool written = fd >= 0 && WriteAll(fd, text);
+        const bool written = fd >= 0 && FileReplace::WriteAll(fd, text);
         if (!written) error = "cannot write " + path + ": " + std::strerror(errno);
         if (fd >= 0) ::close(fd);
         return written;
     }
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = WriteAll(fd, text) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    const int writeError = errno;
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(written ? errno : writeError);
-        ::unlink(temporary.c_str());
+    if (const int failure = FileReplace::Replace(path, text, 0644); failure != 0) {
+        error = "cannot write " + path + ": " + std::strerror(failure);
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "platform/Profile.h"
 
+#include "platform/FileReplace.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -106,55 +108,6 @@ ReadResult ReadFile(const std::string& path, std::string& text)
     return result;
 }
 
-int MakeDirectories(const std::string& dir)
-{
-    if (dir.empty()) return 0;
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    const size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
-        if (int error = MakeDirectories(dir.substr(0, slash)); error) return error;
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    return 0;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Replaces the file with text: a temporary file beside it, flushed, then
-// renamed over it, so a reader sees the old file or the new one, never part.
-int ReplaceFile(const std::string& path, const std::string& text, mode_t mode)
-{
-    const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    if (int error = MakeDirectories(dir); error) return error;
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = 0;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, text) || ::fsync(fd) != 0) error = errno ? errno : EIO;
-    if (::close(fd) != 0 && !error) error = errno;
-    if (!error && ::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
-    if (error) {
-        ::unlink(tmp.c_str());
-        return error;
-    }
-    if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return 0;
-}
-
 // A line break in a name or value would write lines of its own (another
 // key, another section); such text is refused, never written.
 bool IsOneLine(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; }
@@ -202,7 +155,7 @@ int WriteValues(const char* section, const std::vector<std::pair<std::string, st
         error = errno ? errno : EIO;
         break;
     }
-    if (!error) error = ReplaceFile(path, Profile::ApplyValues(text, section ? section : "", values), mode);
+    if (!error) error = FileReplace::Replace(path, Profile::ApplyValues(text, section ? section : "", values), mode);
     g_nLastWriteError = error;
     return error;
 }
