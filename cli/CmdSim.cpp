@@ -17,22 +17,22 @@ namespace {
 constexpr int kLookEveryMs = 20;
 
 // A built-in signal by name, else a file of durations.
-bool LoadSignal(const std::string& spec, CIrSignal& signal, std::string& error)
+bool LoadSignal(const std::string& signalName, CIrSignal& signal, std::string& error)
 {
-    if (Signals::Find(spec, signal)) return true;
+    if (Signals::Find(signalName, signal)) return true;
     std::string text;
-    if (spec.find('/') == std::string::npos && spec.find('.') == std::string::npos) {
-        error = "no built-in signal '" + spec + "' (";
-        for (const std::string& name : Signals::Names()) error += name + (name == Signals::Names().back() ? "" : ", ");
+    if (signalName.find('/') == std::string::npos && signalName.find('.') == std::string::npos) {
+        error = "no built-in signal '" + signalName + "' (";
+        for (const std::string& known : Signals::Names()) error += known + (known == Signals::Names().back() ? "" : ", ");
         error += ") and no such file";
         return false;
     }
-    if (!ReadInput(spec, 1 << 20, text, error)) return false;
+    if (!ReadInput(signalName, 1 << 20, text, error)) return false;
     if (!Signals::Parse(text, signal, error)) {
-        error = spec + ": " + error;
+        error = signalName + ": " + error;
         return false;
     }
-    if (signal.strName.empty()) signal.strName = spec;
+    if (signal.strName.empty()) signal.strName = signalName;
     return true;
 }
 

@@ -157,20 +157,20 @@ bool ParseOptions(const CArgs& args, std::initializer_list<COptionSpec> specs, C
             value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const COptionSpec* spec = nullptr;
+        const COptionSpec* option = nullptr;
         for (const COptionSpec& s : specs)
-            if (name == s.pszName) spec = &s;
-        if (!spec) {
+            if (name == s.pszName) option = &s;
+        if (!option) {
             error = "unknown option --" + name;
             return false;
         }
-        if (spec->bTakesValue && !inlineValue) {
+        if (option->bTakesValue && !inlineValue) {
             if (i + 1 >= args.size()) {
                 error = "--" + name + " needs a value";
                 return false;
             }
             value = args[++i];
-        } else if (!spec->bTakesValue && inlineValue) {
+        } else if (!option->bTakesValue && inlineValue) {
             error = "--" + name + " takes no value";
             return false;
         }

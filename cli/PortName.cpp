@@ -34,12 +34,12 @@ int MapPathToPort(const std::string& path)
     return 0;
 }
 
-bool ResolvePort(const std::string& spec, int profilePort, CPortChoice& choice, std::string& error)
+bool ResolvePort(const std::string& portName, int profilePort, CPortChoice& choice, std::string& error)
 {
     const std::string howTo =
         "name the learner's port with --port N (a COM number) or --port PATH (/dev/ttyUSB0), "
         "or store one with `irlearner prefs set ComPort=N`";
-    if (spec.empty()) {
+    if (portName.empty()) {
         if (profilePort < 1) {
             error = "no port given and none stored: " + howTo;
             return false;
@@ -48,12 +48,12 @@ bool ResolvePort(const std::string& spec, int profilePort, CPortChoice& choice, 
         choice.strPath = SerialPortPath(profilePort);
         return true;
     }
-    std::string number = spec;
+    std::string number = portName;
     if (number.size() > 3 && (number.rfind("COM", 0) == 0 || number.rfind("com", 0) == 0)) number = number.substr(3);
     if (IsNumber(number)) {
         long value;
         if (!ParseWhole(number, 1, 9999, value)) {
-            error = "port " + spec + " is not a port number (1 or more): " + howTo;
+            error = "port " + portName + " is not a port number (1 or more): " + howTo;
             return false;
         }
         choice.nPort = static_cast<int>(value);
@@ -61,7 +61,7 @@ bool ResolvePort(const std::string& spec, int profilePort, CPortChoice& choice, 
         return true;
     }
     // A bare device name means the one under /dev.
-    const std::string path = spec.find('/') == std::string::npos ? "/dev/" + spec : spec;
+    const std::string path = portName.find('/') == std::string::npos ? "/dev/" + portName : portName;
     choice.nPort = MapPathToPort(path);
     if (choice.nPort == 0) {
         error = "no free port number for " + path + " (IRLEARNER_COM1 to IRLEARNER_COM99 are all set)";

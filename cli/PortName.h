@@ -11,9 +11,9 @@ struct CPortChoice {
     bool bNamedByPath = false;
 };
 
-// spec: "3", "COM3", "/dev/ttyUSB0", "ttyUSB0"; empty takes profilePort.
+// portName: "3", "COM3", "/dev/ttyUSB0", "ttyUSB0"; empty takes profilePort.
 // False, with a message that says how to name a port, when there is none.
-bool ResolvePort(const std::string& spec, int profilePort, CPortChoice& choice, std::string& error);
+bool ResolvePort(const std::string& portName, int profilePort, CPortChoice& choice, std::string& error);
 // A path under a free port number; 0 when every number is taken.
 int MapPathToPort(const std::string& path);
 // "port 3 (/dev/ttyS2)" or "/dev/pts/7".
