@@ -105,7 +105,7 @@ void BM_LearnHeldNecKey(benchmark::State& state)
         state.SkipWithError("the irlearner command is not built");
         return;
     }
-    CIrSignal signal;
+    CSimSignal signal;
     Signals::Find("nec", signal);
     const double keyS = std::accumulate(signal.durationsUs.begin(), signal.durationsUs.end(), 0.0) / 1e6;
     CDeviceModel device(2);
@@ -159,7 +159,7 @@ void BM_IdleWhileWaitingForAKey(benchmark::State& state)
         state.SkipWithError("the irlearner command is not built");
         return;
     }
-    CIrSignal signal;
+    CSimSignal signal;
     Signals::Find("nec", signal);
     CDeviceModel device(2);
     device.SetSignal(signal, -1); // nobody presses the key

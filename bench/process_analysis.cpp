@@ -66,9 +66,9 @@ void RunAnalysis(benchmark::State& state, const CPairTrain& train, int optimisat
     state.counters["table"] = subFn.m_timingTable.GetSize();
 }
 
-CPairTrain HeldKey(const CIrSignal& signal, double jitterPercent)
+CPairTrain HeldKey(const CSimSignal& signal, double jitterPercent)
 {
-    const CIrSignal held = jitterPercent > 0 ? Signals::WithJitter(signal, jitterPercent, 7) : signal;
+    const CSimSignal held = jitterPercent > 0 ? Signals::WithJitter(signal, jitterPercent, 7) : signal;
     return TrainFromMicroseconds(held.durationsUs, held.nCarrierHz, 199);
 }
 
@@ -215,7 +215,7 @@ void BM_InProcessNecLearn(benchmark::State& state)
         CInProcessLine line(device, clock);
         CIrLearner learner;
         learner.OpenPort(1);
-        const CIrSignal signal = Signals::WithJitter(Signals::NecHeld(0x00, 0x45, 3), 2.0, 11);
+        const CSimSignal signal = Signals::WithJitter(Signals::NecHeld(0x00, 0x45, 3), 2.0, 11);
         device.SetSignal(signal, 0);
         CCountingLine counting(line);
         CWnd host;

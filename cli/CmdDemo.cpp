@@ -11,8 +11,8 @@
 #include "cli/OutputFile.h"
 #include "cli/Session.h"
 #include "cli/SubFnCopy.h"
-#include "cli/core/Pronto.h"
-#include "cli/core/SubFnBuilder.h"
+#include "ircode/formats/Pronto.h"
+#include "ircode/CodeBuilder.h"
 #include "cli/core/SvgPlot.h"
 #include "cli/core/TextReport.h"
 #include "sim/PtyLine.h"
@@ -48,7 +48,7 @@ int RunDemo(const CGlobalOptions& global, const CArgs& args)
         return kExitFailure;
     }
 
-    CIrSignal signal;
+    CSimSignal signal;
     Signals::Find("nec", signal);
     CDeviceModel device(2);
     device.SetSignal(signal, kPressAfterMs);

@@ -10,8 +10,8 @@
 #include "cli/OutputFile.h"
 #include "cli/Session.h"
 #include "cli/SubFnCopy.h"
-#include "cli/core/Pronto.h"
-#include "cli/core/SubFnBuilder.h"
+#include "ircode/formats/Pronto.h"
+#include "ircode/CodeBuilder.h"
 
 namespace {
 

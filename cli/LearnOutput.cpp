@@ -1,7 +1,7 @@
 #include "cli/LearnOutput.h"
 
 #include "cli/core/JsonOutput.h"
-#include "cli/core/Pronto.h"
+#include "ircode/formats/Pronto.h"
 #include "cli/core/TextReport.h"
 
 bool ParseLearnFormat(const std::string& name, ELearnFormat& format)

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/core/LearnedCode.h"
+#include "ircode/LearnedCode.h"
 
 enum class ELearnFormat { Text, Json, Pronto };
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cli/Session.h"
-#include "cli/core/LearnedCode.h"
+#include "ircode/LearnedCode.h"
 
 enum class ETransmissionAnswer { Ask, Continuous, Single };
 

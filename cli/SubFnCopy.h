@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "cli/core/LearnedCode.h"
+#include "ircode/LearnedCode.h"
 #include "platform/IrData.h"
 
 CLearnedCode FromSubFn(const CIrSubFnObj& subFn);

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::int64_t SignalNs(const CIrSignal& signal)
+std::int64_t SignalNs(const CSimSignal& signal)
 {
     return std::accumulate(signal.durationsUs.begin(), signal.durationsUs.end(), std::int64_t(0)) * 1000;
 }
@@ -18,7 +18,7 @@ bool CDeviceModel::IsArmed() const { return m_bArmed; }
 
 bool CDeviceModel::HasCapture() const { return m_bHasCapture; }
 
-void CDeviceModel::SetSignal(const CIrSignal& signal, int pressDelayMs)
+void CDeviceModel::SetSignal(const CSimSignal& signal, int pressDelayMs)
 {
     m_signal = signal;
     m_bHasSignal = true;
@@ -42,7 +42,7 @@ void CDeviceModel::Arm(int sampleRate, bool automatic)
     m_report.Stop();
     Disarm();
     m_bHasCapture = false;
-    m_capture = CIrSignal{};
+    m_capture = CSimSignal{};
     m_capture.durationsUs.clear();
     m_bArmed = true;
     m_bAutomatic = automatic;
@@ -61,7 +61,7 @@ void CDeviceModel::Disarm()
 void CDeviceModel::CaptureNow(std::int64_t pressNs)
 {
     if (!m_bArmed) return;
-    m_pressed = m_bHasSignal ? m_signal : CIrSignal{};
+    m_pressed = m_bHasSignal ? m_signal : CSimSignal{};
     if (!m_bHasSignal) m_pressed.durationsUs.clear();
     m_nCapturedNs = pressNs + SignalNs(m_pressed);
 }
@@ -108,7 +108,7 @@ void CDeviceModel::CmdTimedReport(const std::string&) { StartReport(CReportWords
 
 void CDeviceModel::StartReport(CReportWords::EKind kind)
 {
-    CIrSignal capture = m_capture;
+    CSimSignal capture = m_capture;
     if (!m_bHasCapture) capture.durationsUs.clear();
     m_report.Start(capture, m_nSampleRate, kind, m_bChatter);
     m_nReportWords = 0;

@@ -13,7 +13,7 @@ int SimTicksPerUs(int sampleRate)
     }
 }
 
-int SimAutoSampleRate(const CIrSignal& signal)
+int SimAutoSampleRate(const CSimSignal& signal)
 {
     std::vector<int> durations = signal.durationsUs;
     if (durations.size() % 2 == 0 && !durations.empty()) durations.pop_back(); // the trailing gap
@@ -40,7 +40,7 @@ void SimAppendWord(std::uint32_t word, char* out, std::size_t& length)
     put(word & 0xFF);
 }
 
-void CReportWords::Start(const CIrSignal& capture, int sampleRate, EKind kind, bool endless)
+void CReportWords::Start(const CSimSignal& capture, int sampleRate, EKind kind, bool endless)
 {
     m_signal = capture;
     m_eKind = kind;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct CIrSignal {
+struct CSimSignal {
     std::string strName;
     int nCarrierHz = 38000;     // 0: unmodulated
     double dDutyCycle = 0.33;
@@ -25,18 +25,18 @@ namespace Signals {
 //   "many-durations" a frame with 16 distinct, well separated durations
 std::vector<std::string> Names();
 // The named signal; false when there is none.
-bool Find(const std::string& name, CIrSignal& signal);
+bool Find(const std::string& name, CSimSignal& signal);
 
-CIrSignal NecHeld(unsigned address, unsigned command, int repeats);
-CIrSignal Rc5Held(unsigned address, unsigned command, int copies);
-CIrSignal Sony12Held(unsigned address, unsigned command, int copies);
+CSimSignal NecHeld(unsigned address, unsigned command, int repeats);
+CSimSignal Rc5Held(unsigned address, unsigned command, int copies);
+CSimSignal Sony12Held(unsigned address, unsigned command, int copies);
 
 // Adds uniform jitter of up to +-percent to every duration (seeded, so the
 // result is the same every time).
-CIrSignal WithJitter(const CIrSignal& signal, double percent, unsigned seed);
+CSimSignal WithJitter(const CSimSignal& signal, double percent, unsigned seed);
 
 // A signal from text: "carrier=<Hz> duty=<0..1>" on one line (optional) and
 // durations in microseconds separated by blanks; false on malformed text.
-bool Parse(const std::string& text, CIrSignal& signal, std::string& error);
+bool Parse(const std::string& text, CSimSignal& signal, std::string& error);
 
 } // namespace Signals

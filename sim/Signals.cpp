@@ -36,9 +36,9 @@ std::vector<int> NecFrame(unsigned address, unsigned command)
     return frame;
 }
 
-CIrSignal Named(const char* name, int carrierHz, std::vector<int> durations)
+CSimSignal Named(const char* name, int carrierHz, std::vector<int> durations)
 {
-    CIrSignal signal;
+    CSimSignal signal;
     signal.strName = name;
     signal.nCarrierHz = carrierHz;
     signal.durationsUs = std::move(durations);
@@ -46,7 +46,7 @@ CIrSignal Named(const char* name, int carrierHz, std::vector<int> durations)
 }
 
 // An air-conditioner style frame of 27 bytes: 218 pairs, sent once.
-CIrSignal LongFrame()
+CSimSignal LongFrame()
 {
     std::vector<int> frame = {3400, 1700};
     for (unsigned i = 0; i < 27; ++i) AppendBitsLsbFirst(frame, (i * 0x5B + 0x23) & 0xFF, 8, 430, 430, 1300);
@@ -56,7 +56,7 @@ CIrSignal LongFrame()
 }
 
 // Sixteen durations 25 % apart, every one used as a mark and as a space.
-CIrSignal ManyDurations()
+CSimSignal ManyDurations()
 {
     std::vector<int> levels;
     // 30 % apart from 500 us up: far enough that no grouping chains two levels,
@@ -88,7 +88,7 @@ std::vector<std::string> Names()
     return {"nec", "nec-single", "rc5", "sony12", "unmodulated", "long", "many-durations"};
 }
 
-bool Find(const std::string& name, CIrSignal& signal)
+bool Find(const std::string& name, CSimSignal& signal)
 {
     if (name == "nec") {
         signal = NecHeld(0x00, 0x45, 3);
@@ -113,7 +113,7 @@ bool Find(const std::string& name, CIrSignal& signal)
     return true;
 }
 
-CIrSignal NecHeld(unsigned address, unsigned command, int repeats)
+CSimSignal NecHeld(unsigned address, unsigned command, int repeats)
 {
     constexpr int kPeriodUs = 108000;
     std::vector<int> durations;
@@ -125,7 +125,7 @@ CIrSignal NecHeld(unsigned address, unsigned command, int repeats)
 
 // Bi-phase: a one is a half-bit of space then a half-bit of mark, a zero the
 // other way round; the space before the first start bit is idle line.
-CIrSignal Rc5Held(unsigned address, unsigned command, int copies)
+CSimSignal Rc5Held(unsigned address, unsigned command, int copies)
 {
     constexpr int kHalfUs = 889, kPeriodUs = 114000;
     const unsigned bits = 1u << 13 | (command < 64 ? 1u << 12 : 0) | (address & 0x1F) << 6 | (command & 0x3F);
@@ -151,7 +151,7 @@ CIrSignal Rc5Held(unsigned address, unsigned command, int copies)
     return Named("rc5", 36000, durations);
 }
 
-CIrSignal Sony12Held(unsigned address, unsigned command, int copies)
+CSimSignal Sony12Held(unsigned address, unsigned command, int copies)
 {
     constexpr int kPeriodUs = 45000;
     std::vector<int> frame = {2400, 600};
@@ -166,9 +166,9 @@ CIrSignal Sony12Held(unsigned address, unsigned command, int copies)
     return Named("sony12", 40000, durations);
 }
 
-CIrSignal WithJitter(const CIrSignal& signal, double percent, unsigned seed)
+CSimSignal WithJitter(const CSimSignal& signal, double percent, unsigned seed)
 {
-    CIrSignal out = signal;
+    CSimSignal out = signal;
     std::mt19937 random(seed); // the engine's sequence is fixed by the standard
     for (int& d : out.durationsUs) {
         const double u = double(random()) / double(std::mt19937::max()) * 2 - 1;
@@ -177,9 +177,9 @@ CIrSignal WithJitter(const CIrSignal& signal, double percent, unsigned seed)
     return out;
 }
 
-bool Parse(const std::string& text, CIrSignal& signal, std::string& error)
+bool Parse(const std::string& text, CSimSignal& signal, std::string& error)
 {
-    CIrSignal parsed;
+    CSimSignal parsed;
     parsed.strName = "parsed";
     std::istringstream input(text);
     std::string word;

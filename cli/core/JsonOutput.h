@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/core/LearnedCode.h"
+#include "ircode/LearnedCode.h"
 
 // status, message, carrier_code, frequency_hz, intro_pairs, repeat_pairs,
 // timing_table, index_sequence, durations_us, pronto.

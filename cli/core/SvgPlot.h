@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/core/LearnedCode.h"
+#include "ircode/LearnedCode.h"
 
 std::string RenderSvgPlot(const CLearnedCode& code);
 // Text made safe for XML character data and attribute values.

@@ -4,6 +4,6 @@
 
 #include <string>
 
-#include "cli/core/LearnedCode.h"
+#include "ircode/LearnedCode.h"
 
 std::string FormatTextReport(const CLearnedCode& code, const std::string& pronto);

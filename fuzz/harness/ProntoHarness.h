@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "cli/core/Pronto.h"
-#include "cli/core/SubFnBuilder.h"
+#include "ircode/formats/Pronto.h"
+#include "ircode/CodeBuilder.h"
 #include "fuzz/harness/Checks.h"
 
 namespace ProntoText {

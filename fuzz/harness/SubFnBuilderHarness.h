@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/core/Pronto.h"
-#include "cli/core/SubFnBuilder.h"
+#include "ircode/formats/Pronto.h"
+#include "ircode/CodeBuilder.h"
 #include "fuzz/harness/ProntoHarness.h"
 
 namespace SubFnBuilder {

@@ -36,7 +36,7 @@ TEST_F(CapturePtyTest, NecHeldKey)
 {
     CIrLearner learner;
     ASSERT_EQ(learner.OpenPort(8), IRL_SUCCESS);
-    const CIrSignal nec = Signals::NecHeld(0x00, 0x45, 4);
+    const CSimSignal nec = Signals::NecHeld(0x00, 0x45, 4);
     m_line.WithDevice([&](CDeviceModel& device) { device.SetSignal(nec, 0); });
 
     const auto start = std::chrono::steady_clock::now();

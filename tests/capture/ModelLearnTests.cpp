@@ -15,7 +15,7 @@ protected:
     ~ModelLearnTest() override { SetDialogRunner(nullptr); }
 
     // Learn with the key pressed right after arming, then Process.
-    std::unique_ptr<CIrSubFnObj> LearnAndProcess(CIrLearner& learner, const CIrSignal& signal)
+    std::unique_ptr<CIrSubFnObj> LearnAndProcess(CIrLearner& learner, const CSimSignal& signal)
     {
         m_device.SetSignal(signal, 0);
         CRecordingHost host;
@@ -24,9 +24,9 @@ protected:
         return std::unique_ptr<CIrSubFnObj>(learner.Process(0x11, 0));
     }
 
-    static CIrSignal Named(const char* name)
+    static CSimSignal Named(const char* name)
     {
-        CIrSignal signal;
+        CSimSignal signal;
         EXPECT_TRUE(Signals::Find(name, signal)) << name;
         return signal;
     }
@@ -63,8 +63,8 @@ TEST_F(ModelLearnTest, NecHeldKeyGivesItsFrameAndRepeatCode)
         auto learner = OpenLearner();
         learner->m_prefs.bAutoSampleRate = row.bAutoSampleRate;
         learner->m_prefs.nSampleRate = row.nSampleRate;
-        const CIrSignal nec = Signals::NecHeld(0x00, 0x45, 4);
-        const CIrSignal sent = row.dJitterPercent > 0 ? Signals::WithJitter(nec, row.dJitterPercent, 5) : nec;
+        const CSimSignal nec = Signals::NecHeld(0x00, 0x45, 4);
+        const CSimSignal sent = row.dJitterPercent > 0 ? Signals::WithJitter(nec, row.dJitterPercent, 5) : nec;
         auto subFn = LearnAndProcess(*learner, sent);
         ASSERT_TRUE(subFn);
         EXPECT_EQ(learner->m_nLastError, IRL_SUCCESS);

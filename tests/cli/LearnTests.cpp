@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cmath>
 
-#include "cli/core/Pronto.h"
+#include "ircode/formats/Pronto.h"
 #include "sim/Signal.h"
 #include "tests/cli/CliFixture.h"
 
@@ -20,7 +20,7 @@ class Learn : public CCliTest {};
 // signal's own.
 void ExpectDurationsOf(const CJsonObject& json, const std::string& signalName)
 {
-    CIrSignal signal;
+    CSimSignal signal;
     ASSERT_TRUE(Signals::Find(signalName, signal));
     const std::vector<long> learned = json.Array("durations_us");
     ASSERT_LE(learned.size(), signal.durationsUs.size() + 1);

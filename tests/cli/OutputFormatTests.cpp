@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/core/JsonOutput.h"
-#include "cli/core/LearnedCode.h"
+#include "ircode/LearnedCode.h"
 #include "cli/core/TextReport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/core/Pronto.h"
-#include "cli/core/SubFnBuilder.h"
+#include "ircode/formats/Pronto.h"
+#include "ircode/CodeBuilder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/core/SubFnBuilder.h"
+#include "ircode/CodeBuilder.h"
 
 namespace {
 

@@ -32,9 +32,9 @@ inline std::vector<int> OneFrame(const CCorpusCapture& capture)
     return frame;
 }
 
-inline CIrSignal HeldKey(const CCorpusCapture& capture, bool repeated)
+inline CSimSignal HeldKey(const CCorpusCapture& capture, bool repeated)
 {
-    CIrSignal signal;
+    CSimSignal signal;
     signal.strName = capture.strId;
     // The file's duty cycle (0.33 or 0.4) changes no carrier cycle's length,
     // so the model's default stands for it.

@@ -14,9 +14,9 @@
 #include <map>
 #include <sstream>
 
-#include "cli/core/Pronto.h"
+#include "ircode/formats/Pronto.h"
 #include "platform/Dialog.h"
-#include "cli/core/SubFnBuilder.h"
+#include "ircode/CodeBuilder.h"
 #include "tests/corpus/CorpusChecks.h"
 #include "tests/corpus/CorpusFile.h"
 #include "tests/support/SimFixture.h"
@@ -81,7 +81,7 @@ CLearnResult CorpusTest::LearnOne(const CCorpusCapture& capture)
 {
     const CorpusCase& c = GetParam();
     CLearnResult result;
-    const CIrSignal held = HeldKey(capture, c.bRepeated);
+    const CSimSignal held = HeldKey(capture, c.bRepeated);
     m_device.SetSignal(held, 0);
 
     CIrLearner learner;

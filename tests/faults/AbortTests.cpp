@@ -163,7 +163,7 @@ TEST_F(AbortTest, LearnFromAnotherThreadAtEveryWait)
     for (const LearnWaitRow& row : kLearnWaits) {
         SCOPED_TRACE(row.name);
         auto learner = ReadyLearner();
-        CIrSignal nec; // nobody presses: the capture waits for the abort
+        CSimSignal nec; // nobody presses: the capture waits for the abort
         ASSERT_TRUE(Signals::Find("nec", nec));
         m_device.SetSignal(nec, -1);
         int result;
@@ -183,7 +183,7 @@ TEST_F(AbortTest, LearnFromAnotherThreadAtEveryWait)
 TEST_F(AbortTest, LearnFromTheKeepAliveHandler)
 {
     auto learner = ReadyLearner();
-    CIrSignal nec;
+    CSimSignal nec;
     ASSERT_TRUE(Signals::Find("nec", nec));
     m_device.SetSignal(nec, -1);
     CFaultHost host(50);

@@ -14,9 +14,9 @@ constexpr std::int64_t kSecondUs = 1'000'000;
 
 // 100 kHz at 30 %: a 10 us cycle, on for 3 us. Two cycles of mark, 15 us of
 // space, one cycle of mark.
-CIrSignal TinySignal()
+CSimSignal TinySignal()
 {
-    CIrSignal signal;
+    CSimSignal signal;
     signal.nCarrierHz = 100000;
     signal.dDutyCycle = 0.3;
     signal.durationsUs = {20, 15, 10};
@@ -28,7 +28,7 @@ CIrSignal TinySignal()
 struct CCapturedDevice {
     CDeviceModel device{2};
     std::int64_t nowUs = 0;
-    CCapturedDevice(const CIrSignal& signal, int rate)
+    CCapturedDevice(const CSimSignal& signal, int rate)
     {
         device.SetSignal(signal, 0);
         Send("M2\r");
@@ -90,7 +90,7 @@ TEST(DeviceCapture, TypeOneArmsWithZAtRateThreeAndTimesWithT)
 TEST(DeviceCapture, PromptFollowsTheKeyPressAndTheSignal)
 {
     CDeviceModel device(2);
-    CIrSignal signal = TinySignal();
+    CSimSignal signal = TinySignal();
     signal.durationsUs = {9000, 4500, 560}; // 14.06 ms
     device.SetSignal(signal, 50);
     SendText(device, "M2\r", 19200, 0);
@@ -147,7 +147,7 @@ TEST(DeviceCapture, AutomaticModeSendsTheFinestRateThatHoldsTheLongestDuration)
     for (const RateRow& row : kRateRows) {
         SCOPED_TRACE(row.name);
         CDeviceModel device(2);
-        CIrSignal signal;
+        CSimSignal signal;
         signal.durationsUs = row.durationsUs;
         device.SetSignal(signal, 0);
         SendText(device, "A\r", 19200, 0);
@@ -159,7 +159,7 @@ TEST(DeviceCapture, AutomaticModeSendsTheFinestRateThatHoldsTheLongestDuration)
 
 TEST(DeviceCapture, EscapeStopsAReportAndAnswersThePrompt)
 {
-    CIrSignal nec;
+    CSimSignal nec;
     ASSERT_TRUE(Signals::Find("nec", nec));
     CCapturedDevice captured(nec, 2);
     captured.nowUs += kSecondUs;
@@ -189,7 +189,7 @@ TEST(DeviceCapture, ReportCutInTheMiddleOfAWord)
 // ticks as in microseconds.
 TEST(DeviceCapture, RawCyclesAverageToTheExactCarrierPeriod)
 {
-    CIrSignal signal;
+    CSimSignal signal;
     signal.nCarrierHz = 38000;
     signal.durationsUs = {9000, 4500, 560};
     CReportWords report;

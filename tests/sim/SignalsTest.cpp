@@ -19,13 +19,13 @@ TEST(Signals, EveryNameIsFound)
 {
     for (const std::string& name : Signals::Names()) {
         SCOPED_TRACE(name);
-        CIrSignal signal;
+        CSimSignal signal;
         ASSERT_TRUE(Signals::Find(name, signal));
         EXPECT_EQ(name, signal.strName);
         EXPECT_GE(signal.durationsUs.size(), 4u);
         EXPECT_TRUE(std::all_of(signal.durationsUs.begin(), signal.durationsUs.end(), [](int d) { return d > 0; }));
     }
-    CIrSignal signal;
+    CSimSignal signal;
     EXPECT_FALSE(Signals::Find("no-such-key", signal));
 }
 
@@ -33,7 +33,7 @@ TEST(Signals, EveryNameIsFound)
 // codes of two pairs, every one starting 108 ms after the one before.
 TEST(Signals, NecFrameThenRepeatCodes)
 {
-    const CIrSignal nec = Signals::NecHeld(0x00, 0x45, 2);
+    const CSimSignal nec = Signals::NecHeld(0x00, 0x45, 2);
     const std::vector<int>& d = nec.durationsUs;
     EXPECT_EQ(38000, nec.nCarrierHz);
     ASSERT_EQ(2u * 34 + 2 * 2 * 2, d.size());
@@ -65,7 +65,7 @@ TEST(Signals, Rc5AndSonyKeepTheirCarriersAndPeriods)
     };
     for (const FrameRow& row : rows) {
         SCOPED_TRACE(row.name);
-        CIrSignal signal;
+        CSimSignal signal;
         ASSERT_TRUE(Signals::Find(row.name, signal));
         EXPECT_EQ(row.carrierHz, signal.nCarrierHz);
         const std::vector<int>& d = signal.durationsUs;
@@ -82,7 +82,7 @@ TEST(Signals, Rc5AndSonyKeepTheirCarriersAndPeriods)
 
 TEST(Signals, LongUnmodulatedAndManyDurations)
 {
-    CIrSignal signal;
+    CSimSignal signal;
     ASSERT_TRUE(Signals::Find("long", signal));
     EXPECT_GT(signal.durationsUs.size(), 2u * 200);
     ASSERT_TRUE(Signals::Find("unmodulated", signal));
@@ -97,9 +97,9 @@ TEST(Signals, LongUnmodulatedAndManyDurations)
 
 TEST(Signals, JitterIsBoundedAndRepeatable)
 {
-    const CIrSignal nec = Signals::NecHeld(0x00, 0x45, 1);
-    const CIrSignal a = Signals::WithJitter(nec, 5, 7), b = Signals::WithJitter(nec, 5, 7);
-    const CIrSignal c = Signals::WithJitter(nec, 5, 8);
+    const CSimSignal nec = Signals::NecHeld(0x00, 0x45, 1);
+    const CSimSignal a = Signals::WithJitter(nec, 5, 7), b = Signals::WithJitter(nec, 5, 7);
+    const CSimSignal c = Signals::WithJitter(nec, 5, 8);
     EXPECT_EQ(a.durationsUs, b.durationsUs);
     EXPECT_NE(a.durationsUs, c.durationsUs);
     EXPECT_NE(a.durationsUs, nec.durationsUs);
@@ -136,7 +136,7 @@ TEST(Signals, ParseText)
     };
     for (const ParseRow& row : rows) {
         SCOPED_TRACE(row.name);
-        CIrSignal signal;
+        CSimSignal signal;
         signal.nCarrierHz = 12345;
         std::string error;
         ASSERT_EQ(row.ok, Signals::Parse(row.text, signal, error));

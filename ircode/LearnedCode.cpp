@@ -1,4 +1,4 @@
-#include "cli/core/LearnedCode.h"
+#include "ircode/LearnedCode.h"
 
 #include <cmath>
 #include <cstdio>
@@ -50,4 +50,16 @@ std::string DescribeCarrier(unsigned carrierCode)
     else
         std::snprintf(text, sizeof text, "%.1f kHz (code %u)", FrequencyHz(carrierCode) / 1000.0, carrierCode);
     return text;
+}
+
+CTimedCode TimedFromLearned(const CLearnedCode& code)
+{
+    CTimedCode timed;
+    timed.nCarrierCode = code.nCarrierCode;
+    int intro, repeat;
+    SplitPairs(code, intro, repeat);
+    const std::vector<unsigned> durations = DurationsPeriods(code);
+    timed.intro.assign(durations.begin(), durations.begin() + 2 * intro);
+    timed.repeat.assign(durations.begin() + 2 * intro, durations.end());
+    return timed;
 }

@@ -1,4 +1,4 @@
-#include "cli/core/Pronto.h"
+#include "ircode/formats/Pronto.h"
 
 #include <cctype>
 #include <cmath>
@@ -187,16 +187,4 @@ CProntoCode TimedToPronto(const CTimedCode& timed)
         }
     }
     return pronto;
-}
-
-CTimedCode TimedFromLearned(const CLearnedCode& code)
-{
-    CTimedCode timed;
-    timed.nCarrierCode = code.nCarrierCode;
-    int intro, repeat;
-    SplitPairs(code, intro, repeat);
-    const std::vector<unsigned> durations = DurationsPeriods(code);
-    timed.intro.assign(durations.begin(), durations.begin() + 2 * intro);
-    timed.repeat.assign(durations.begin() + 2 * intro, durations.end());
-    return timed;
 }

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/core/LearnedCode.h"
-#include "cli/core/Pronto.h"
+#include "ircode/LearnedCode.h"
 
 constexpr int kMaxTimingValues = 15;
 // The learned-code frame states its length in one byte.

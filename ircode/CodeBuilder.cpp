@@ -1,4 +1,4 @@
-#include "cli/core/SubFnBuilder.h"
+#include "ircode/CodeBuilder.h"
 
 #include <algorithm>
 #include <map>

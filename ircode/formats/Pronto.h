@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/core/LearnedCode.h"
+#include "ircode/LearnedCode.h"
 
 // One Pronto time unit per frequency-word count, in microseconds.
 constexpr double kProntoUnitUs = 0.241246;
@@ -25,13 +25,6 @@ bool ParsePronto(const std::string& text, CProntoCode& code, std::string& error)
 // The words, upper case, separated by single spaces.
 std::string FormatPronto(const CProntoCode& code);
 
-// A code in learner units: the carrier code and the durations in its periods.
-struct CTimedCode {
-    unsigned nCarrierCode = 0;
-    std::vector<unsigned> intro;
-    std::vector<unsigned> repeat;
-};
-
 // Pronto -> learner units. A modulated code keeps its period counts and
 // takes the carrier code nearest its frequency; an unmodulated one is
 // rescaled to periods of the code-43 unit. Fails for a carrier the learner
@@ -40,5 +33,3 @@ bool ProntoToTimed(const CProntoCode& pronto, CTimedCode& timed, std::string& er
 // Learner units -> Pronto: 0000 with the frequency word of the carrier code,
 // or 0100 for carrier code 43.
 CProntoCode TimedToPronto(const CTimedCode& timed);
-// The learned code's intro and repeat durations in learner units.
-CTimedCode TimedFromLearned(const CLearnedCode& code);

@@ -1,6 +1,6 @@
 // A learned code as plain data (the header bytes, timing table and index
-// sequence of a sub-function) and the unit arithmetic around it. The command
-// copies sub-functions in and out; everything here is pure.
+// sequence of a sub-function) and the unit arithmetic around it. Pure: the
+// driver's sub-function objects are copied in and out by their owners.
 #pragma once
 
 #include <string>
@@ -34,3 +34,13 @@ std::vector<long> DurationsUs(const CLearnedCode& code);
 void SplitPairs(const CLearnedCode& code, int& intro, int& repeat);
 // "38.1 kHz (code 105)" or "none (code 43)".
 std::string DescribeCarrier(unsigned carrierCode);
+
+// A code in learner units: the carrier code and the durations in its periods.
+struct CTimedCode {
+    unsigned nCarrierCode = 0;
+    std::vector<unsigned> intro;
+    std::vector<unsigned> repeat;
+};
+
+// The learned code's intro and repeat durations in learner units.
+CTimedCode TimedFromLearned(const CLearnedCode& code);
