@@ -1,0 +1,53 @@
+// The protocol set: IR protocols described in IRP notation, read from the
+// shipped protocol file and any user files, and the three things done with
+// them: decode a signal to a protocol and its parameters, encode parameters
+// to a signal, and the same for a .ir file's parsed entry.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ircode/Signal.h"
+
+// One protocol that fits a signal, with its parameters.
+struct CProtocolMatch {
+    std::string strProtocol;                     // our name in the protocol file, e.g. "NEC1"
+    std::map<std::string, long long> parameters; // IRP parameters: D, S, F, T, ...
+    std::string strFlipperProtocol;              // the .ir file's protocol name; empty where it has none
+    std::uint32_t nFlipperAddress = 0;           // as the .ir file writes it, little-endian bytes as integer
+    std::uint32_t nFlipperCommand = 0;
+    bool bRepeatDecoded = false;                 // the repeat part was recognised as this protocol's repeat
+    bool bHasToggle = false;                     // the protocol has a toggle parameter (T)
+};
+
+class CProtocolTable;
+
+// The shipped protocol file plus any user files added to it.
+class CProtocolSet {
+public:
+    // The protocols shipped with the library (loaded once, thread-safe).
+    static const CProtocolSet& Shipped();
+    CProtocolSet(); // the shipped definitions
+    ~CProtocolSet();
+    CProtocolSet(const CProtocolSet&);
+    CProtocolSet& operator=(const CProtocolSet&);
+
+    bool AddFile(const std::string& path, std::string& error); // error: "FILE:LINE:COL: ..."
+    std::vector<std::string> Names() const;
+    std::string Irp(const std::string& protocol) const; // "" when unknown
+    // Every fit, best (most specific) first; empty when none.
+    std::vector<CProtocolMatch> Decode(const CIrSignal& signal) const;
+    // Our protocol name and its IRP parameters -> the signal (frame as intro,
+    // repeat part as repeat).
+    bool Encode(const std::string& protocol, const std::map<std::string, long long>& parameters,
+                CIrSignal& signal, std::string& error) const;
+    // A .ir file's parsed entry -> the signal.
+    bool EncodeFlipper(const std::string& flipperProtocol, std::uint32_t address, std::uint32_t command,
+                       CIrSignal& signal, std::string& error) const;
+
+private:
+    std::shared_ptr<const CProtocolTable> m_table;
+};
