@@ -1,5 +1,5 @@
 // What every command of irlearner shares: the exit codes, the global
-// options, the messages on standard error, and the command entry points.
+// options and the messages on standard error.
 #pragma once
 
 #include <string>
@@ -27,11 +27,3 @@ void PrintError(const std::string& text);
 void PrintNote(const CGlobalOptions& global, const std::string& text);
 // A usage error: the message and how to get help; returns kExitUsage.
 int UsageError(const std::string& command, const std::string& text);
-
-int RunDetect(const CGlobalOptions& global, const CArgs& args);
-int RunLearn(const CGlobalOptions& global, const CArgs& args);
-int RunSend(const CGlobalOptions& global, const CArgs& args);
-int RunUpgrade(const CGlobalOptions& global, const CArgs& args);
-int RunPrefs(const CGlobalOptions& global, const CArgs& args);
-int RunSim(const CGlobalOptions& global, const CArgs& args);
-int RunDemo(const CGlobalOptions& global, const CArgs& args);

@@ -36,12 +36,8 @@ bool DeviceSends(CPtyLine& line, const CLearnedCode& code)
     });
 }
 
-} // namespace
-
-int RunDemo(const CGlobalOptions& global, const CArgs& args)
+int RunDemo(const CGlobalOptions& global, const COptions&)
 {
-    COptions options;
-    if (int exitCode; !ReadCommandOptions("demo", args, {}, 0, options, exitCode)) return exitCode;
     std::string error;
     if (!CanWriteFile(kPlotFile, error)) {
         PrintError(error);
@@ -64,7 +60,6 @@ int RunDemo(const CGlobalOptions& global, const CArgs& args)
     std::printf("simulated learner (type 2) on %s; the NEC key is pressed %d ms after arming\n",
                 port.strPath.c_str(), kPressAfterMs);
 
-    CInterrupt interrupt;
     // The demo keeps to the learner's defaults and leaves the profile alone.
     CLearnerSession session(global);
     session.UsePort(port);
@@ -118,3 +113,22 @@ int RunDemo(const CGlobalOptions& global, const CArgs& args)
     std::printf("\nthe plot of the learned signal is in %s\n", plot.string().c_str());
     return same ? kExitOk : kExitFailure;
 }
+
+} // namespace
+
+extern const CCommand g_cmdDemo = {
+    "demo",
+    "the whole job once against the built-in simulated learner",
+    "demo",
+    "\n"
+    "Starts a simulated type-2 learner on a pseudo-terminal, detects it, reads its\n"
+    "version, learns a held NEC key, prints the result and its Pronto hex, writes\n"
+    "demo.svg in the current directory, sends the code back and stops it.\n",
+    {},
+    EArgKind::None,
+    0,
+    "",
+    "",
+    true,
+    RunDemo,
+};

@@ -4,11 +4,10 @@
 #include "cli/Options.h"
 #include "cli/Session.h"
 
-int RunDetect(const CGlobalOptions& global, const CArgs& args)
-{
-    COptions options;
-    if (int exitCode; !ReadCommandOptions("detect", args, {}, 0, options, exitCode)) return exitCode;
+namespace {
 
+int RunDetect(const CGlobalOptions& global, const COptions&)
+{
     CLearnerSession session(global);
     session.LoadPreferences();
     if (!session.ChoosePort()) return kExitUsage;
@@ -24,3 +23,21 @@ int RunDetect(const CGlobalOptions& global, const CArgs& args)
     for (int i = 0; i < lines.GetSize(); ++i) std::printf("  %s\n", static_cast<const char*>(lines[i]));
     return kExitOk;
 }
+
+} // namespace
+
+extern const CCommand g_cmdDetect = {
+    "detect",
+    "open the port, print the hardware type and the version lines",
+    "[--port N|PATH] detect",
+    "\n"
+    "Opens the port, finds out which learner answers (type 1 or type 2) and prints\n"
+    "its type and version lines.\n",
+    {},
+    EArgKind::None,
+    0,
+    "",
+    "  irlearner --port /dev/ttyUSB0 detect\n",
+    false,
+    RunDetect,
+};

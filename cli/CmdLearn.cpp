@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "cli/Interrupt.h"
 #include "cli/LearnOutput.h"
 #include "cli/LearnRun.h"
 #include "cli/Options.h"
@@ -21,19 +20,24 @@ struct CLearnOptions {
     std::string strPlot;
 };
 
-// False when the command is not to go on (help, or a usage error).
-bool ReadOptions(const CArgs& args, CLearnOptions& learn, int& exitCode)
+constexpr COptionSpec kOptions[] = {
+    {"no-repeat", 0, EArgKind::None, nullptr, "take the whole capture as one frame sent once"},
+    {"continuous", 0, EArgKind::None, nullptr, "a code without repeat is stored as continuous (no question)"},
+    {"single", 0, EArgKind::None, nullptr,
+     "a code without repeat is stored as sent once (no question)\n"
+     "Without either, the learner's question is asked in the\n"
+     "terminal; with no terminal the code is stored as continuous."},
+    {"format", 0, EArgKind::Choice, "F",
+     "text (default when the output is a terminal), json, or\n"
+     "pronto (the Pronto hex line alone; default otherwise)",
+     "text json pronto"},
+    {"output", 0, EArgKind::File, "FILE", "write the result to FILE instead of standard output"},
+    {"plot", 0, EArgKind::File, "FILE.svg", "draw the learned signal as an SVG picture"},
+};
+
+// False when the command is not to go on (a usage error).
+bool ReadOptions(const COptions& options, CLearnOptions& learn, int& exitCode)
 {
-    COptions options;
-    if (!ReadCommandOptions("learn", args,
-                            {{"no-repeat", false},
-                             {"continuous", false},
-                             {"single", false},
-                             {"format", true},
-                             {"output", true},
-                             {"plot", true}},
-                            0, options, exitCode))
-        return false;
     auto usage = [&](const std::string& text) {
         exitCode = UsageError("learn", text);
         return false;
@@ -64,13 +68,10 @@ int WriteOrFail(const std::string& path, const std::string& text)
     return kExitFailure;
 }
 
-} // namespace
-
-int RunLearn(const CGlobalOptions& global, const CArgs& args)
+int RunLearn(const CGlobalOptions& global, const COptions& options)
 {
     CLearnOptions learn;
-    if (int exitCode; !ReadOptions(args, learn, exitCode)) return exitCode;
-    CInterrupt interrupt; // Ctrl-C from here on becomes an abort of the learn
+    if (int exitCode; !ReadOptions(options, learn, exitCode)) return exitCode;
     CLearnerSession session(global);
     session.LoadPreferences();
     if (!session.ChoosePort()) return kExitUsage;
@@ -99,3 +100,22 @@ int RunLearn(const CGlobalOptions& global, const CArgs& args)
     }
     return exitCode;
 }
+
+} // namespace
+
+extern const CCommand g_cmdLearn = {
+    "learn",
+    "learn a code from a remote control",
+    "[--port N|PATH] learn [--no-repeat] [--continuous|--single]\n"
+    "                 [--format text|json|pronto] [--output FILE] [--plot FILE.svg]",
+    "\n"
+    "Arms the learner and waits for a signal: aim the remote at the learner and\n"
+    "press a key (hold it for a repeating code). Ctrl-C cancels (exit 130).\n",
+    kOptions,
+    EArgKind::None,
+    0,
+    "",
+    "  irlearner learn --format json --plot power.svg > power.json\n",
+    true, // Ctrl-C becomes an abort of the learn
+    RunLearn,
+};

@@ -71,12 +71,8 @@ int Save(CLearnerSession& session, CPrefs& prefs)
     return kExitOk;
 }
 
-} // namespace
-
-int RunPrefs(const CGlobalOptions& global, const CArgs& args)
+int RunPrefs(const CGlobalOptions& global, const COptions& options)
 {
-    COptions options;
-    if (int exitCode; !ReadCommandOptions("prefs", args, {}, SIZE_MAX, options, exitCode)) return exitCode;
     const std::vector<std::string>& words = options.positional;
     const std::string action = words.empty() ? "show" : words[0];
     if ((action == "show" || action == "reset") && words.size() > 1)
@@ -123,3 +119,25 @@ int RunPrefs(const CGlobalOptions& global, const CArgs& args)
     for (const auto& [key, value] : changes) prefs.Field(key) = value;
     return Save(session, prefs);
 }
+
+} // namespace
+
+extern const CCommand g_cmdPrefs = {
+    "prefs",
+    "show, set or reset the stored preferences",
+    "[--profile FILE] prefs [show | set KEY=VALUE... | reset]",
+    "\n"
+    "The four preferences kept in the profile, section [IR Learner]:\n"
+    "  SampleRate          1, 2 or 3 (the learner's sample clock: 62.5, 125 or 500 ns)\n"
+    "  SignalOptimization  0 groups near-equal durations (on), 1 keeps them as measured\n"
+    "  SampleLength        1 to 255, sent to the learner before a capture (default 2)\n"
+    "  ComPort             the port number used when --port is not given (0: none)\n"
+    "`reset` stores the learner's defaults (optimisation on).\n",
+    {},
+    EArgKind::Word,
+    SIZE_MAX,
+    "",
+    "  irlearner prefs set ComPort=3 SignalOptimization=0\n",
+    false,
+    RunPrefs,
+};

@@ -51,13 +51,8 @@ void WaitForStop(bool watchInput, bool timed, double seconds)
     }
 }
 
-} // namespace
-
-int RunSend(const CGlobalOptions& global, const CArgs& args)
+int RunSend(const CGlobalOptions& global, const COptions& options)
 {
-    COptions options;
-    if (int exitCode; !ReadCommandOptions("send", args, {{"frame-byte", true}, {"seconds", true}}, 1, options, exitCode))
-        return exitCode;
     std::string error;
     if (options.positional.size() != 1) return UsageError("send", "name one code file, or - for standard input");
     const std::string source = options.positional[0];
@@ -71,6 +66,7 @@ int RunSend(const CGlobalOptions& global, const CArgs& args)
 
     std::string input;
     if (!ReadInput(source, kMaxCodeBytes, input, error)) {
+        if (CInterrupt::Requested()) return kExitCancelled;
         PrintError(error);
         return kExitFailure;
     }
@@ -91,7 +87,6 @@ int RunSend(const CGlobalOptions& global, const CArgs& args)
         PrintNote(global, "grouped " + std::to_string(report.nDistinctBefore) + " distinct durations into " +
                               std::to_string(code.timingTable.size()) + ", as the learner groups a capture");
 
-    CInterrupt interrupt;
     CLearnerSession session(global);
     session.LoadPreferences();
     if (!session.ChoosePort()) return kExitUsage;
@@ -115,3 +110,29 @@ int RunSend(const CGlobalOptions& global, const CArgs& args)
     PrintNote(global, "stopped");
     return kExitOk;
 }
+
+constexpr COptionSpec kOptions[] = {
+    {"frame-byte", 0, EArgKind::Number, "N", "the frame byte the learner sends with the code (0-255, default 0)"},
+    {"seconds", 0, EArgKind::Seconds, "S", "stop after S seconds"},
+};
+
+} // namespace
+
+extern const CCommand g_cmdSend = {
+    "send",
+    "send a Pronto hex code until Enter, Ctrl-C or --seconds",
+    "[--port N|PATH] send FILE|- [--frame-byte N] [--seconds S]",
+    "\n"
+    "Reads a Pronto hex code (learned 0000 or unmodulated 0100 format) from FILE or\n"
+    "standard input (-), turns it into the learner's timing table and sends it\n"
+    "continuously until Enter is pressed, Ctrl-C, or S seconds have passed.\n"
+    "A code with more than 15 distinct durations has its near-equal durations\n"
+    "grouped the way the learner groups a capture.\n",
+    kOptions,
+    EArgKind::File,
+    1,
+    "",
+    "  irlearner send power.hex --seconds 2\n",
+    true,
+    RunSend,
+};

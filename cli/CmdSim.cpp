@@ -42,14 +42,8 @@ void PrintLines(const std::vector<std::string>& lines)
     if (!lines.empty()) std::fflush(stdout);
 }
 
-} // namespace
-
-int RunSim(const CGlobalOptions& global, const CArgs& args)
+int RunSim(const CGlobalOptions& global, const COptions& options)
 {
-    COptions options;
-    if (int exitCode; !ReadCommandOptions("sim", args, {{"type", true}, {"signal", true}, {"press-after", true}}, 0,
-                                          options, exitCode))
-        return exitCode;
     std::string error;
     long type = 2;
     if (options.Has("type") && !ParseWhole(options.Get("type"), 1, 2, type))
@@ -76,7 +70,6 @@ int RunSim(const CGlobalOptions& global, const CArgs& args)
                                             "the key is pressed " + options.Get("press-after") + " s after arming; Enter presses it now") +
                           "; Ctrl-C ends the simulator");
 
-    CInterrupt interrupt;
     CSimEvents events;
     for (;;) {
         const int woke = CInterrupt::WaitReadable(watchInput ? STDIN_FILENO : -1, kLookEveryMs);
@@ -101,3 +94,34 @@ int RunSim(const CGlobalOptions& global, const CArgs& args)
     PrintNote(global, "simulator stopped");
     return kExitOk;
 }
+
+constexpr COptionSpec kOptions[] = {
+    {"type", 0, EArgKind::Choice, "T", "1 or 2 (default 2)", "1 2"},
+    {"signal", 0, EArgKind::Word, "S",
+     "a built-in signal (nec, nec-single, rc5, sony12, unmodulated,\n"
+     "long, many-durations; default nec) or a file: an optional\n"
+     "line \"carrier=<Hz> duty=<0..1>\", then durations in us"},
+    {"press-after", 0, EArgKind::Seconds, "S", "press the key S seconds after each arming"},
+};
+
+} // namespace
+
+extern const CCommand g_cmdSim = {
+    "sim",
+    "run a simulated learner on a new pseudo-terminal",
+    "sim [--type 1|2] [--signal NAME|FILE] [--press-after SECONDS]",
+    "\n"
+    "Runs the learner model on a new pseudo-terminal in real time and prints its\n"
+    "path on the first line of standard output; talk to it from another terminal\n"
+    "with `irlearner --port PATH ...`. While armed it \"presses the key\" of the\n"
+    "signal after --press-after seconds, or when Enter is pressed here. It reports\n"
+    "what the device does (armed, captured, sending, stopped) as it happens.\n"
+    "Ctrl-C ends it.\n",
+    kOptions,
+    EArgKind::None,
+    0,
+    "",
+    "  irlearner sim --signal rc5 --press-after 1\n",
+    true,
+    RunSim,
+};

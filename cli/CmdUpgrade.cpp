@@ -75,12 +75,8 @@ private:
     int m_nShownPercent = -1;
 };
 
-} // namespace
-
-int RunUpgrade(const CGlobalOptions& global, const CArgs& args)
+int RunUpgrade(const CGlobalOptions& global, const COptions& options)
 {
-    COptions options;
-    if (int exitCode; !ReadCommandOptions("upgrade", args, {}, 1, options, exitCode)) return exitCode;
     if (options.positional.size() != 1) return UsageError("upgrade", "name one firmware file");
     std::string error;
     const std::string path = options.positional[0];
@@ -119,3 +115,21 @@ int RunUpgrade(const CGlobalOptions& global, const CArgs& args)
     }
     return kExitOk;
 }
+
+} // namespace
+
+extern const CCommand g_cmdUpgrade = {
+    "upgrade",
+    "replace the learner's firmware from an S-record file",
+    "[--port N|PATH] upgrade FIRMWARE",
+    "\n"
+    "Uploads a Motorola S-record file (lines ended by CR LF) to a type-2 learner,\n"
+    "with a progress bar, and prints the learner's verdict and its new version.\n",
+    {},
+    EArgKind::File,
+    1,
+    "",
+    "  irlearner --port 3 upgrade learner-2.1.s19\n",
+    false,
+    RunUpgrade,
+};

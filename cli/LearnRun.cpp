@@ -110,7 +110,6 @@ CLearnResult LearnCode(CLearnerSession& session, const CLearnRequest& request)
 {
     CIrLearner& learner = session.Learner();
     CLearnResult result;
-    CInterrupt interrupt;
     CScopedAbortOnInterrupt abortOnInterrupt;
     CScopedDialogRunner runner(RunnerFor(request.eAnswer));
     {

@@ -1,6 +1,7 @@
 // One learning run on an open learner: Learn with a window that shows the
 // wait and turns Ctrl-C into an abort, then Process with the transmission-
-// type question answered as asked. Used by learn and demo.
+// type question answered as asked. Used by learn and demo, whose rows catch
+// the interrupt (CInterrupt) that this turns into an abort.
 #pragma once
 
 #include "cli/Session.h"

@@ -1,8 +1,10 @@
-// irlearner: the global options, the dispatch to a command, the exit code.
+// irlearner: the global options, the command's own options read through its
+// row of the command table, one interrupt handler for the run, the exit code.
 #include <cstdio>
-#include <cstring>
+#include <optional>
 
-#include "cli/Cli.h"
+#include "cli/Help.h"
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "platform/Profile.h"
 #include "platform/SerialPort.h"
@@ -11,15 +13,24 @@ namespace {
 
 constexpr const char* kVersion = "irlearner 0.1";
 
-struct CCommandEntry {
-    const char* pszName;
-    int (*pfnRun)(const CGlobalOptions&, const CArgs&);
-};
-
-constexpr CCommandEntry kEntries[] = {
-    {"detect", RunDetect}, {"learn", RunLearn}, {"send", RunSend}, {"upgrade", RunUpgrade},
-    {"prefs", RunPrefs},   {"sim", RunSim},     {"demo", RunDemo},
-};
+int RunCommand(const CCommand& command, const CCommandLine& line)
+{
+    COptions options;
+    std::string error;
+    if (!line.bHelp && !ParseOptions(line.args, command.options, options, error))
+        return UsageError(command.pszName, error);
+    if (options.bHelp || line.bHelp) {
+        std::fputs(CommandHelp(command).c_str(), stdout);
+        return kExitOk;
+    }
+    if (options.positional.size() > command.nMaxPositional)
+        return UsageError(command.pszName, "unexpected argument '" + options.positional[command.nMaxPositional] + "'");
+    if (!line.global.strProfile.empty()) Profile::SetPath(line.global.strProfile);
+    if (!line.global.strTrace.empty()) SetSerialTrace(line.global.strTrace);
+    std::optional<CInterrupt> interrupt;
+    if (command.bCatchesInterrupt) interrupt.emplace();
+    return command.pfnRun(line.global, options);
+}
 
 } // namespace
 
@@ -47,21 +58,15 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     if (line.strCommand == "help") {
-        std::fputs(CommandHelp(line.args.empty() ? "" : line.args[0]).c_str(), stdout);
+        const CCommand* command = line.args.empty() ? nullptr : FindCommand(line.args[0]);
+        std::fputs((command ? CommandHelp(*command) : OverviewHelp()).c_str(), stdout);
         return kExitOk;
     }
     if (line.strCommand.empty()) {
-        std::fputs(CommandHelp("").c_str(), line.bHelp ? stdout : stderr);
+        std::fputs(OverviewHelp().c_str(), line.bHelp ? stdout : stderr);
         return line.bHelp ? kExitOk : kExitUsage;
     }
-    if (!IsCommand(line.strCommand)) return UsageError("", "unknown command '" + line.strCommand + "'");
-    if (line.bHelp) {
-        std::fputs(CommandHelp(line.strCommand).c_str(), stdout);
-        return kExitOk;
-    }
-    if (!line.global.strProfile.empty()) Profile::SetPath(line.global.strProfile);
-    if (!line.global.strTrace.empty()) SetSerialTrace(line.global.strTrace);
-    for (const CCommandEntry& entry : kEntries)
-        if (line.strCommand == entry.pszName) return entry.pfnRun(line.global, line.args);
-    return kExitUsage;
+    const CCommand* command = FindCommand(line.strCommand);
+    if (!command) return UsageError("", "unknown command '" + line.strCommand + "'");
+    return RunCommand(*command, line);
 }

@@ -1,5 +1,6 @@
 #include "cli/OutputFile.h"
 
+#include "cli/Interrupt.h"
 #include "platform/FileReplace.h"
 
 #include <cerrno>
@@ -76,7 +77,7 @@ bool ReadInput(const std::string& path, std::size_t maxBytes, std::string& text,
     bool ok = true;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR && !CInterrupt::Requested()) continue;
         if (n < 0) {
             error = "cannot read " + name + ": " + std::strerror(errno);
             ok = false;

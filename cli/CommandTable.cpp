@@ -1,0 +1,46 @@
+// The table of commands and the global options. A command is one row here
+// and one file cli/Cmd<Name>.cpp that defines its row's description and run.
+#include <algorithm>
+
+#include "cli/Command.h"
+
+extern const CCommand g_cmdDetect;
+extern const CCommand g_cmdLearn;
+extern const CCommand g_cmdSend;
+extern const CCommand g_cmdUpgrade;
+extern const CCommand g_cmdPrefs;
+extern const CCommand g_cmdSim;
+extern const CCommand g_cmdDemo;
+
+namespace {
+
+const CCommand* const kCommands[] = {
+    &g_cmdDetect, &g_cmdLearn, &g_cmdSend, &g_cmdUpgrade, &g_cmdPrefs, &g_cmdSim, &g_cmdDemo,
+};
+
+constexpr COptionSpec kGlobalOptions[] = {
+    {"port", 0, EArgKind::Port, "N|PATH",
+     "the learner's port: a COM number (3 or COM3; port N is the path\n"
+     "in $IRLEARNER_COM<N>, else /dev/ttyS<N-1>) or a device path\n"
+     "(/dev/ttyUSB0, /dev/pts/7). Default: the profile's ComPort."},
+    {"profile", 0, EArgKind::File, "FILE",
+     "the settings file (default $IRLEARNER_PROFILE, else\n"
+     "$XDG_CONFIG_HOME/irlearner/irlearner.ini)"},
+    {"trace", 0, EArgKind::File, "FILE", "write every byte on the serial line to FILE (- for stderr)"},
+    {"quiet", 'q', EArgKind::None, nullptr, "no progress or notes on standard error"},
+    {"help", 'h', EArgKind::None, nullptr, "show this help, or a command's with COMMAND --help"},
+    {"version", 0, EArgKind::None, nullptr, "print the version"},
+};
+
+} // namespace
+
+std::span<const CCommand* const> Commands() { return kCommands; }
+
+const CCommand* FindCommand(const std::string& name)
+{
+    const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [&](const CCommand* command) { return name == command->pszName; });
+    return found == std::end(kCommands) ? nullptr : *found;
+}
+
+std::span<const COptionSpec> GlobalOptionSpecs() { return kGlobalOptions; }

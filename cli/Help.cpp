@@ -1,0 +1,61 @@
+#include "cli/Help.h"
+
+namespace {
+
+constexpr const char* kOverview =
+    "usage: irlearner [--port N|PATH] [--profile FILE] [--trace FILE] [--quiet] COMMAND [options]\n"
+    "\n"
+    "Works with a serial infrared learner: detects it, learns remote-control codes,\n"
+    "sends them back and upgrades its firmware. `irlearner sim` and `irlearner demo`\n"
+    "run a simulated learner on a pseudo-terminal, so no hardware is needed to try it.\n"
+    "\n"
+    "commands:\n";
+
+constexpr const char* kExitCodes =
+    "\n"
+    "exit codes: 0 success, 1 the learner reported a failure (its status text on\n"
+    "standard error), 2 usage, 130 cancelled.\n"
+    "Run `irlearner COMMAND --help` for a command's options.\n";
+
+constexpr std::size_t kLabelWidth = 16;
+const std::string kHangingIndent(2 + kLabelWidth + 1, ' ');
+
+// "  --name VALUE     first line", the further lines under the first.
+std::string OptionLines(std::span<const COptionSpec> options)
+{
+    std::string text;
+    for (const COptionSpec& option : options) {
+        std::string label = std::string("--") + option.pszName;
+        if (option.pszValueName) label += std::string(" ") + option.pszValueName;
+        text += "  " + label;
+        text += label.size() < kLabelWidth ? std::string(kLabelWidth + 1 - label.size(), ' ') : "\n" + kHangingIndent;
+        for (const char* at = option.pszHelp; *at; ++at) {
+            text += *at;
+            if (*at == '\n' && at[1]) text += kHangingIndent;
+        }
+        if (text.back() != '\n') text += '\n';
+    }
+    return text;
+}
+
+} // namespace
+
+std::string CommandHelp(const CCommand& command)
+{
+    std::string text = std::string("usage: irlearner ") + command.pszUsage + "\n" + command.pszDescription;
+    if (!command.options.empty()) text += "\n" + OptionLines(command.options);
+    text += command.pszNotes;
+    if (*command.pszExample) text += std::string("\nexample:\n") + command.pszExample;
+    return text;
+}
+
+std::string OverviewHelp()
+{
+    std::string text = kOverview;
+    for (const CCommand* command : Commands()) {
+        std::string name = command->pszName;
+        name.resize(std::max<std::size_t>(name.size(), 9), ' ');
+        text += "  " + name + " " + command->pszSummary + "\n";
+    }
+    return text + "\nglobal options:\n" + OptionLines(GlobalOptionSpecs()) + kExitCodes;
+}
