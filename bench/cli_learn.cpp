@@ -174,7 +174,8 @@ void BM_IdleWhileWaitingForAKey(benchmark::State& state)
     for (auto _ : state) {
         const pid_t pid =
             Spawn({cli, "--quiet", "--profile", profile, "--port", line.SlavePath(), "learn", "--format", "json"}, "");
-        while (!line.WithDevice([](CDeviceModel& d) { return d.IsArmed(); })) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!line.WithDevice([](CDeviceModel& d) { return d.IsArmed(); }))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const long before = CpuTicks(pid);
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));

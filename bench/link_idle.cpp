@@ -24,7 +24,7 @@ constexpr int kPort = 11;
 
 std::int64_t ThreadCpuUs()
 {
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_THREAD, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000LL + usage.ru_utime.tv_usec +
            usage.ru_stime.tv_usec;
@@ -88,7 +88,7 @@ void BM_ByteLatency(benchmark::State& state)
     for (auto _ : state) {
         seed = seed * 1103515245u + 12345u;
         const int delayUs = 2000 + static_cast<int>((seed >> 8) % 3000);
-        std::atomic<std::int64_t> writtenUs {0};
+        std::atomic<std::int64_t> writtenUs{0};
         std::thread writer([&] {
             std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
             writtenUs = NowUs();

@@ -111,7 +111,8 @@ void BM_CorpusCaptures(benchmark::State& state)
         for (size_t i = 0; i < trains.size(); ++i) {
             const auto start = std::chrono::steady_clock::now();
             Analyse(*learner, trains[i], subFn);
-            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            const double us =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
             bestUs[i] = std::min(bestUs[i], us);
         }
     }
@@ -131,7 +132,8 @@ const tagAdversary kAdversaries[] = {
     {"late-glitch", [](int pairs) { return FrameWithLateGlitch(pairs, 8); }},
     {"failing-at-end", [](int pairs) { return FailingAtTheEnd(pairs, "HK"); }},
     {"failing-at-end-3", [](int pairs) { return FailingAtTheEnd(pairs, "HKM"); }},
-    {"random", [](int pairs) {
+    {"random",
+     [](int pairs) {
          std::mt19937 random(1);
          return RandomTrain(random, pairs, 3, true);
      }},
@@ -183,7 +185,10 @@ class CCountingLine final : public ISerialBackend {
 public:
     explicit CCountingLine(ISerialBackend& inner) : m_inner(inner), m_pPrevious(SetSerialBackend(this)) {}
     ~CCountingLine() override { SetSerialBackend(m_pPrevious); }
-    int Open(int port, int baud, char parity, int dataBits) override { return m_inner.Open(port, baud, parity, dataBits); }
+    int Open(int port, int baud, char parity, int dataBits) override
+    {
+        return m_inner.Open(port, baud, parity, dataBits);
+    }
     void Close() override { m_inner.Close(); }
     void Write(const char* data, std::size_t length) override { m_inner.Write(data, length); }
     int Read() override

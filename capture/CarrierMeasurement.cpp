@@ -76,8 +76,7 @@ int CIrLearner::MeasureCarrier()
     m_nCarrierCode = CodeOf(x, m_prefs.nSampleRate);
     if (NeedsLookup(m_nCarrierCode)) {
         unsigned bandCode = 0;
-        if (FindCustomCode(m_customFreqs, FrequencyOf(x, m_prefs.nSampleRate), bandCode))
-            m_nCarrierCode = bandCode;
+        if (FindCustomCode(m_customFreqs, FrequencyOf(x, m_prefs.nSampleRate), bandCode)) m_nCarrierCode = bandCode;
         // A code that does not fit the learned code's byte would be stored
         // as another carrier; such a signal is read like one without carrier.
         else if (m_nCarrierCode > kHighestCode)

@@ -126,8 +126,7 @@ CIrSubFnObj* CIrLearner::Process(unsigned char callerByte, int noRepeatSearch)
     do {
         if (!ReadPulseTrain()) return FailAfterReading(*this, task, IRL_ERR_RETRIEVE);
         if (NoAbortPending()) {
-            if (!BuildDurationTable(subFn.get(), m_nPairCount))
-                return FailAfterReading(*this, task, IRL_ERR_TIMING);
+            if (!BuildDurationTable(subFn.get(), m_nPairCount)) return FailAfterReading(*this, task, IRL_ERR_TIMING);
             if (NoAbortPending()) GroupDurations(subFn.get());
         }
         FindFrame(*this, subFn.get(), noRepeatSearch, intro, repeat);

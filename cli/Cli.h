@@ -7,15 +7,15 @@
 
 enum : int {
     kExitOk = 0,
-    kExitFailure = 1,   // the learner (or the system) reported a failure
+    kExitFailure = 1, // the learner (or the system) reported a failure
     kExitUsage = 2,
     kExitCancelled = 130,
 };
 
 struct CGlobalOptions {
-    std::string strPort;     // --port N|PATH, empty: the profile's ComPort
-    std::string strProfile;  // --profile FILE
-    std::string strTrace;    // --trace FILE|-
+    std::string strPort;    // --port N|PATH, empty: the profile's ComPort
+    std::string strProfile; // --profile FILE
+    std::string strTrace;   // --trace FILE|-
     bool bQuiet = false;
 };
 

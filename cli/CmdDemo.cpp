@@ -11,16 +11,16 @@
 #include "cli/OutputFile.h"
 #include "cli/Session.h"
 #include "cli/SubFnCopy.h"
-#include "ircode/formats/Pronto.h"
-#include "ircode/CodeBuilder.h"
 #include "cli/core/SvgPlot.h"
 #include "cli/core/TextReport.h"
+#include "ircode/CodeBuilder.h"
+#include "ircode/formats/Pronto.h"
 #include "sim/PtyLine.h"
 
 namespace {
 
 constexpr const char* kPlotFile = "demo.svg";
-constexpr int kPressAfterMs = 800;  // the simulated user's reaction time
+constexpr int kPressAfterMs = 800; // the simulated user's reaction time
 constexpr int kSendMs = 1000;
 
 void Step(const char* text) { std::printf("\n== %s\n", text); }
@@ -57,8 +57,8 @@ int RunDemo(const CGlobalOptions& global, const COptions&)
     port.strPath = line.SlavePath();
     port.bNamedByPath = true;
     port.nPort = MapPathToPort(port.strPath);
-    std::printf("simulated learner (type 2) on %s; the NEC key is pressed %d ms after arming\n",
-                port.strPath.c_str(), kPressAfterMs);
+    std::printf("simulated learner (type 2) on %s; the NEC key is pressed %d ms after arming\n", port.strPath.c_str(),
+                kPressAfterMs);
 
     // The demo keeps to the learner's defaults and leaves the profile alone.
     CLearnerSession session(global);

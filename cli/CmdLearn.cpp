@@ -42,7 +42,8 @@ bool ReadOptions(const COptions& options, CLearnOptions& learn, int& exitCode)
         exitCode = UsageError("learn", text);
         return false;
     };
-    if (options.Has("continuous") && options.Has("single")) return usage("--continuous and --single exclude each other");
+    if (options.Has("continuous") && options.Has("single"))
+        return usage("--continuous and --single exclude each other");
     learn.request.bNoRepeatSearch = options.Has("no-repeat");
     if (options.Has("continuous")) learn.request.eAnswer = ETransmissionAnswer::Continuous;
     if (options.Has("single")) learn.request.eAnswer = ETransmissionAnswer::Single;
@@ -80,7 +81,8 @@ int RunLearn(const CGlobalOptions& global, const COptions& options)
     const CLearnResult result = LearnCode(session, learn.request);
     const std::string message = session.Learner().GetErrorMessage(result.nStatus).Str();
     if (!result.bHasCode) {
-        if (learn.eFormat == ELearnFormat::Json) WriteOrFail(learn.strOutput, FormatFailureJson(result.nStatus, message));
+        if (learn.eFormat == ELearnFormat::Json)
+            WriteOrFail(learn.strOutput, FormatFailureJson(result.nStatus, message));
         PrintError(session.StatusText(result.nStatus));
         CIrLearner::tagPreferences prefs;
         CIrLearner::tagPortSettings port;
@@ -91,8 +93,10 @@ int RunLearn(const CGlobalOptions& global, const COptions& options)
     }
     int exitCode = WriteOrFail(learn.strOutput, FormatLearned(learn.eFormat, result.nStatus, message, result.code));
     if (!learn.strPlot.empty()) {
-        if (WriteOrFail(learn.strPlot, RenderSvgPlot(result.code)) != kExitOk) exitCode = kExitFailure;
-        else PrintNote(global, "plot written to " + learn.strPlot);
+        if (WriteOrFail(learn.strPlot, RenderSvgPlot(result.code)) != kExitOk)
+            exitCode = kExitFailure;
+        else
+            PrintNote(global, "plot written to " + learn.strPlot);
     }
     if (result.nStatus != IRL_SUCCESS) {
         PrintError("warning: " + session.StatusText(result.nStatus));

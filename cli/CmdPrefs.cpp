@@ -46,7 +46,8 @@ bool SameName(const std::string& a, const char* b)
 {
     if (a.size() != std::strlen(b)) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -91,7 +92,8 @@ int RunPrefs(const CGlobalOptions& global, const COptions& options)
         for (const CPrefKey& k : kKeys)
             if (SameName(name, k.pszName)) key = &k;
         if (!key)
-            return UsageError("prefs", "unknown key '" + name + "' (SampleRate, SignalOptimization, SampleLength, ComPort)");
+            return UsageError("prefs",
+                              "unknown key '" + name + "' (SampleRate, SignalOptimization, SampleLength, ComPort)");
         long number;
         if (!ParseWhole(value, key->nLow, key->nHigh, number)) {
             std::string text = std::string(key->pszName) + " takes " + key->pszAllowed + ", not '" + value + "'";

@@ -10,8 +10,8 @@
 #include "cli/OutputFile.h"
 #include "cli/Session.h"
 #include "cli/SubFnCopy.h"
-#include "ircode/formats/Pronto.h"
 #include "ircode/CodeBuilder.h"
+#include "ircode/formats/Pronto.h"
 
 namespace {
 

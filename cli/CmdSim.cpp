@@ -23,7 +23,8 @@ bool LoadSignal(const std::string& signalName, CSimSignal& signal, std::string& 
     std::string text;
     if (signalName.find('/') == std::string::npos && signalName.find('.') == std::string::npos) {
         error = "no built-in signal '" + signalName + "' (";
-        for (const std::string& known : Signals::Names()) error += known + (known == Signals::Names().back() ? "" : ", ");
+        for (const std::string& known : Signals::Names())
+            error += known + (known == Signals::Names().back() ? "" : ", ");
         error += ") and no such file";
         return false;
     }
@@ -66,8 +67,9 @@ int RunSim(const CGlobalOptions& global, const COptions& options)
     bool watchInput = true;
     PrintNote(global, "simulated learner, type " + std::to_string(type) + ", signal '" + signal.strName + "', on " +
                           line.SlavePath() + "\n  try: irlearner --port " + line.SlavePath() + " detect\n  " +
-                          (pressAfter < 0 ? std::string("Enter presses the key") :
-                                            "the key is pressed " + options.Get("press-after") + " s after arming; Enter presses it now") +
+                          (pressAfter < 0 ? std::string("Enter presses the key")
+                                          : "the key is pressed " + options.Get("press-after") +
+                                                " s after arming; Enter presses it now") +
                           "; Ctrl-C ends the simulator");
 
     CSimEvents events;

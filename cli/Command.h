@@ -24,11 +24,11 @@ enum class EArgKind {
 };
 
 struct COptionSpec {
-    const char* pszName;       // the long name, without the dashes
-    char chShort;              // the one-letter form, 0 for none
+    const char* pszName; // the long name, without the dashes
+    char chShort;        // the one-letter form, 0 for none
     EArgKind eArg;
-    const char* pszValueName;  // the value as the help names it ("FILE"), nullptr for a flag
-    const char* pszHelp;       // one or more lines, shown beside the option
+    const char* pszValueName;         // the value as the help names it ("FILE"), nullptr for a flag
+    const char* pszHelp;              // one or more lines, shown beside the option
     const char* pszChoices = nullptr; // Choice: the words, separated by spaces
 
     bool TakesValue() const { return eArg != EArgKind::None; }
@@ -39,15 +39,15 @@ using CRunCommand = int (*)(const CGlobalOptions& global, const COptions& option
 
 struct CCommand {
     const char* pszName;
-    const char* pszSummary;      // one line for the overview
-    const char* pszUsage;        // what follows "usage: irlearner " (lines after the first indented)
-    const char* pszDescription;  // paragraphs before the options
+    const char* pszSummary;     // one line for the overview
+    const char* pszUsage;       // what follows "usage: irlearner " (lines after the first indented)
+    const char* pszDescription; // paragraphs before the options
     std::span<const COptionSpec> options;
-    EArgKind ePositional;        // what the positional arguments are
-    std::size_t nMaxPositional;  // SIZE_MAX: any number
-    const char* pszNotes;        // text after the options (may be empty)
-    const char* pszExample;      // lines after "example:" (may be empty)
-    bool bCatchesInterrupt;      // Ctrl-C and termination come to the command as a flag
+    EArgKind ePositional;       // what the positional arguments are
+    std::size_t nMaxPositional; // SIZE_MAX: any number
+    const char* pszNotes;       // text after the options (may be empty)
+    const char* pszExample;     // lines after "example:" (may be empty)
+    bool bCatchesInterrupt;     // Ctrl-C and termination come to the command as a flag
     CRunCommand pfnRun;
 };
 

@@ -11,11 +11,10 @@ constexpr const char* kOverview =
     "\n"
     "commands:\n";
 
-constexpr const char* kExitCodes =
-    "\n"
-    "exit codes: 0 success, 1 the learner reported a failure (its status text on\n"
-    "standard error), 2 usage, 130 cancelled.\n"
-    "Run `irlearner COMMAND --help` for a command's options.\n";
+constexpr const char* kExitCodes = "\n"
+                                   "exit codes: 0 success, 1 the learner reported a failure (its status text on\n"
+                                   "standard error), 2 usage, 130 cancelled.\n"
+                                   "Run `irlearner COMMAND --help` for a command's options.\n";
 
 constexpr std::size_t kLabelWidth = 16;
 const std::string kHangingIndent(2 + kLabelWidth + 1, ' ');

@@ -1,15 +1,19 @@
 #include "cli/LearnOutput.h"
 
 #include "cli/core/JsonOutput.h"
-#include "ircode/formats/Pronto.h"
 #include "cli/core/TextReport.h"
+#include "ircode/formats/Pronto.h"
 
 bool ParseLearnFormat(const std::string& name, ELearnFormat& format)
 {
-    if (name == "text") format = ELearnFormat::Text;
-    else if (name == "json") format = ELearnFormat::Json;
-    else if (name == "pronto") format = ELearnFormat::Pronto;
-    else return false;
+    if (name == "text")
+        format = ELearnFormat::Text;
+    else if (name == "json")
+        format = ELearnFormat::Json;
+    else if (name == "pronto")
+        format = ELearnFormat::Pronto;
+    else
+        return false;
     return true;
 }
 

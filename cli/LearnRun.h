@@ -16,7 +16,7 @@ struct CLearnRequest {
 
 struct CLearnResult {
     int nStatus = 0;
-    bool bHasCode = false;  // Process returned a code (status 100 or 105)
+    bool bHasCode = false; // Process returned a code (status 100 or 105)
     CLearnedCode code;
 };
 

@@ -94,12 +94,18 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& line, std::string& er
         std::string value;
         if (!ReadOption(args, i, GlobalOptionSpecs(), option, value, error)) return false;
         const std::string name = option->pszName;
-        if (name == "port") line.global.strPort = value;
-        else if (name == "profile") line.global.strProfile = value;
-        else if (name == "trace") line.global.strTrace = value;
-        else if (name == "quiet") line.global.bQuiet = true;
-        else if (name == "help") line.bHelp = true;
-        else if (name == "version") line.bVersion = true;
+        if (name == "port")
+            line.global.strPort = value;
+        else if (name == "profile")
+            line.global.strProfile = value;
+        else if (name == "trace")
+            line.global.strTrace = value;
+        else if (name == "quiet")
+            line.global.bQuiet = true;
+        else if (name == "help")
+            line.bHelp = true;
+        else if (name == "version")
+            line.bVersion = true;
     }
     if (i < args.size()) line.strCommand = args[i++];
     line.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());

@@ -36,9 +36,8 @@ int MapPathToPort(const std::string& path)
 
 bool ResolvePort(const std::string& portName, int profilePort, CPortChoice& choice, std::string& error)
 {
-    const std::string howTo =
-        "name the learner's port with --port N (a COM number) or --port PATH (/dev/ttyUSB0), "
-        "or store one with `irlearner prefs set ComPort=N`";
+    const std::string howTo = "name the learner's port with --port N (a COM number) or --port PATH (/dev/ttyUSB0), "
+                              "or store one with `irlearner prefs set ComPort=N`";
     if (portName.empty()) {
         if (profilePort < 1) {
             error = "no port given and none stored: " + howTo;

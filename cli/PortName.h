@@ -6,8 +6,8 @@
 #include <string>
 
 struct CPortChoice {
-    int nPort = 0;          // the number passed to the library
-    std::string strPath;    // the device it opens
+    int nPort = 0;       // the number passed to the library
+    std::string strPath; // the device it opens
     bool bNamedByPath = false;
 };
 

@@ -54,11 +54,8 @@ INT_PTR RunTerminalDialog(CDialog& dialog)
         case EDialogAnswer::Ok:
             for (const auto& [id, value] : values) dialog.SetControlValue(id, value);
             return IDOK;
-        case EDialogAnswer::Cancel:
-            return IDCANCEL;
-        case EDialogAnswer::Invalid:
-            hint = "'" + line + "' is no key of this dialog. ";
-            break;
+        case EDialogAnswer::Cancel: return IDCANCEL;
+        case EDialogAnswer::Invalid: hint = "'" + line + "' is no key of this dialog. "; break;
         }
     }
 }

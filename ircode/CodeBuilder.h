@@ -19,8 +19,7 @@ struct CBuildReport {
     bool bGrouped = false;   // near-equal durations were merged
 };
 
-bool BuildLearnedCode(const CTimedCode& timed, CLearnedCode& code, std::string& error,
-                      CBuildReport* report = nullptr);
+bool BuildLearnedCode(const CTimedCode& timed, CLearnedCode& code, std::string& error, CBuildReport* report = nullptr);
 
 // The learner's grouping of an ascending table with its counts: entry k
 // maps to the representative returned at k.

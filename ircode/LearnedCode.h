@@ -11,10 +11,10 @@
 constexpr unsigned kNoCarrierCode = 43;
 
 struct CLearnedCode {
-    unsigned nCarrierCode = 0;        // carrier period in 0.25 us
-    unsigned nIntroPairs = 0;         // header byte: pairs sent once
-    unsigned nRepeatPairs = 0;        // header byte: pairs repeated while held
-    std::vector<unsigned> timingTable; // distinct durations in carrier periods
+    unsigned nCarrierCode = 0;           // carrier period in 0.25 us
+    unsigned nIntroPairs = 0;            // header byte: pairs sent once
+    unsigned nRepeatPairs = 0;           // header byte: pairs repeated while held
+    std::vector<unsigned> timingTable;   // distinct durations in carrier periods
     std::vector<unsigned> indexSequence; // mark index, space index, per pair
 };
 

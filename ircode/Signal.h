@@ -10,10 +10,10 @@
 #include <vector>
 
 struct CIrSignal {
-    int nCarrierHz = 0;          // 0: unmodulated
-    double dDutyCycle = 0;       // 0 < duty < 1; 0: not known
-    std::vector<int> introUs;    // mark, space, mark, ...; mark first, each > 0
-    std::vector<int> repeatUs;   // the part repeated while held; empty: none
+    int nCarrierHz = 0;        // 0: unmodulated
+    double dDutyCycle = 0;     // 0 < duty < 1; 0: not known
+    std::vector<int> introUs;  // mark, space, mark, ...; mark first, each > 0
+    std::vector<int> repeatUs; // the part repeated while held; empty: none
 
     bool HasRepeat() const { return !repeatUs.empty(); }
     bool IsEmpty() const { return introUs.empty() && repeatUs.empty(); }

@@ -32,8 +32,7 @@ bool CarrierCodeOf(int carrierHz, unsigned& carrierCode, std::string& error);
 // Microseconds to periods of the carrier code (at least 1). A signal whose
 // intro ends with a mark and has no repeat gets a final space as long as that
 // mark, as the learner stores a capture; any other odd part is refused.
-bool TimedFromSignal(const CIrSignal& signal, CTimedCode& timed, std::string& error,
-                     CSignalReport* report = nullptr);
+bool TimedFromSignal(const CIrSignal& signal, CTimedCode& timed, std::string& error, CSignalReport* report = nullptr);
 // Both steps and the table building: the code the learner would send.
-bool LearnedFromSignal(const CIrSignal& signal, CLearnedCode& code, std::string& error,
-                       CBuildReport* build = nullptr, CSignalReport* report = nullptr);
+bool LearnedFromSignal(const CIrSignal& signal, CLearnedCode& code, std::string& error, CBuildReport* build = nullptr,
+                       CSignalReport* report = nullptr);

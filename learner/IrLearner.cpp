@@ -32,7 +32,9 @@ void CTaskClaim::Release()
     m_bHeld = false;
     CIrLearner::s_bTaskRunning.store(0);
     // Taken so that a waiter between its test and its wait cannot miss this.
-    { std::lock_guard<std::mutex> lock(g_taskMutex); }
+    {
+        std::lock_guard<std::mutex> lock(g_taskMutex);
+    }
     g_taskReleased.notify_all();
 }
 

@@ -26,20 +26,20 @@ constexpr UINT WM_LEARNER_ARMED = WM_USER + 1001; // 2025
 // Status codes left in m_nLastError.
 enum : int {
     IRL_SUCCESS = 100,
-    IRL_ERR_PORT = 101,          // the port did not open, or no prompt at the fast rate
-    IRL_ERR_COMM = 102,          // handshake not ready, or a reply missing
-    IRL_ERR_RETRIEVE = 103,      // the pulse train was not read
-    IRL_ERR_TIMING = 104,        // no carrier information, or 16 or more durations
-    IRL_ERR_SIZE = 105,          // the learned code is larger than the size limit
-    IRL_ERR_NO_DATA = 106,       // empty index sequence
-    IRL_ERR_BUSY = 107,          // a learn or process task is running
-    IRL_ERR_ABORT = 108,         // the host aborted
-    IRL_ERR_COMPUTE = 109,       // has a text, set by nothing
-    IRL_ERR_CARRIER = 110,       // carrier code below 43
-    IRL_ERR_INVALID = 111,       // the sub-function is not valid
-    IRL_ERR_HARDWARE = 112,      // no device of a suitable type
-    IRL_ERR_FILE_OPEN = 113,     // the firmware file did not open
-    IRL_ERR_FIRMWARE = 114,      // the firmware file failed its check, or no confirmation
+    IRL_ERR_PORT = 101,      // the port did not open, or no prompt at the fast rate
+    IRL_ERR_COMM = 102,      // handshake not ready, or a reply missing
+    IRL_ERR_RETRIEVE = 103,  // the pulse train was not read
+    IRL_ERR_TIMING = 104,    // no carrier information, or 16 or more durations
+    IRL_ERR_SIZE = 105,      // the learned code is larger than the size limit
+    IRL_ERR_NO_DATA = 106,   // empty index sequence
+    IRL_ERR_BUSY = 107,      // a learn or process task is running
+    IRL_ERR_ABORT = 108,     // the host aborted
+    IRL_ERR_COMPUTE = 109,   // has a text, set by nothing
+    IRL_ERR_CARRIER = 110,   // carrier code below 43
+    IRL_ERR_INVALID = 111,   // the sub-function is not valid
+    IRL_ERR_HARDWARE = 112,  // no device of a suitable type
+    IRL_ERR_FILE_OPEN = 113, // the firmware file did not open
+    IRL_ERR_FIRMWARE = 114,  // the firmware file failed its check, or no confirmation
 };
 
 constexpr int IRL_MAX_PAIRS = 1500;

@@ -13,9 +13,9 @@ class CRealClock : public IClock {
 public:
     void Now(SYSTEMTIME* out) override
     {
-        timespec ts {};
+        timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
-        std::tm tm {};
+        std::tm tm{};
         gmtime_r(&ts.tv_sec, &tm);
         out->wYear = static_cast<WORD>(tm.tm_year + 1900);
         out->wMonth = static_cast<WORD>(tm.tm_mon + 1);
@@ -28,13 +28,13 @@ public:
     }
     void SleepMs(DWORD milliseconds) override
     {
-        timespec left {static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1'000'000L};
+        timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1'000'000L};
         while (nanosleep(&left, &left) != 0 && errno == EINTR) {
         }
     }
     std::int64_t NowUs() override
     {
-        timespec ts {};
+        timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
         return std::int64_t(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
     }

@@ -35,7 +35,11 @@ public:
         if (i >= GetSize()) m_items.resize(static_cast<size_t>(i) + 1);
         m_items[static_cast<size_t>(i)] = v;
     }
-    int Add(const T& v) { m_items.push_back(v); return GetSize() - 1; }
+    int Add(const T& v)
+    {
+        m_items.push_back(v);
+        return GetSize() - 1;
+    }
     void RemoveAll() { m_items.clear(); }
     void SetSize(int n) { m_items.resize(n > 0 ? static_cast<size_t>(n) : 0); }
     void Copy(const CGrowableArray& other) { m_items = other.m_items; }

@@ -7,10 +7,7 @@
 CIrSubFnObj::CIrSubFnObj() = default;
 CIrSubFnObj::~CIrSubFnObj() = default;
 
-int CIrSubFnObj::GetFnSize()
-{
-    return 2 * m_timingTable.GetSize() + m_indexSequence.GetSize() / 2 + 10;
-}
+int CIrSubFnObj::GetFnSize() { return 2 * m_timingTable.GetSize() + m_indexSequence.GetSize() / 2 + 10; }
 
 int CIrSubFnObj::IsObjValid()
 {

@@ -27,10 +27,10 @@ public:
     // encoding (a test's fixed bytes) can take its place.
     virtual CString GetRawIrFnData(int fnNum);
 
-    unsigned char m_nCarrierCode = 0;  // carrier period in 0.25 us; 43: no usable carrier
-    unsigned char m_nIntroPairs = 0;   // pairs sent once
-    unsigned char m_nRepeatPairs = 0;  // pairs repeated while the key is held
-    unsigned char m_nCallerByte = 0;   // the host's byte, never read back
+    unsigned char m_nCarrierCode = 0; // carrier period in 0.25 us; 43: no usable carrier
+    unsigned char m_nIntroPairs = 0;  // pairs sent once
+    unsigned char m_nRepeatPairs = 0; // pairs repeated while the key is held
+    unsigned char m_nCallerByte = 0;  // the host's byte, never read back
     CUIntArray m_timingTable;
     CUIntArray m_indexSequence;
 };

@@ -148,8 +148,7 @@ int WriteValues(const char* section, const std::vector<std::pair<std::string, st
         if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
         break;
     }
-    case ReadResult::Missing:
-        break;
+    case ReadResult::Missing: break;
     case ReadResult::Failed:
         // A profile we cannot read is never replaced: its other lines would be lost.
         error = errno ? errno : EIO;

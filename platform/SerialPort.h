@@ -13,10 +13,10 @@ constexpr int VPT_NOTHING = -2;
 constexpr int VPT_FAULT = -3;
 
 // Open results besides 0 (open).
-constexpr int VPT_ERR_NO_PORT = 1;    // a number below 1, or a path that does not exist
-constexpr int VPT_ERR_OPEN = 2;       // the device would not open (permissions, not a tty, ...)
-constexpr int VPT_ERR_BUSY = 3;       // another process holds the port
-constexpr int VPT_ERR_SETTINGS = 4;   // the line settings were refused
+constexpr int VPT_ERR_NO_PORT = 1;  // a number below 1, or a path that does not exist
+constexpr int VPT_ERR_OPEN = 2;     // the device would not open (permissions, not a tty, ...)
+constexpr int VPT_ERR_BUSY = 3;     // another process holds the port
+constexpr int VPT_ERR_SETTINGS = 4; // the line settings were refused
 
 extern "C" {
 IRPLATFORM_API int vptOpenPort(int port, int baud, char parity, int dataBits, int a, int b, int c);

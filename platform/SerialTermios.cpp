@@ -40,7 +40,7 @@ public:
             ::close(fd);
             return error == EWOULDBLOCK ? VPT_ERR_BUSY : VPT_ERR_OPEN;
         }
-        termios tio {};
+        termios tio{};
         if (::tcgetattr(fd, &tio) != 0) {
             ::close(fd);
             return VPT_ERR_OPEN; // not a tty
@@ -51,8 +51,7 @@ public:
         tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
         tio.c_cc[VMIN] = 0;
         tio.c_cc[VTIME] = 0;
-        if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0 ||
-            ::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0 || ::tcsetattr(fd, TCSANOW, &tio) != 0) {
             ::close(fd);
             return VPT_ERR_SETTINGS;
         }
@@ -80,7 +79,7 @@ public:
             } else if (n < 0 && errno == EINTR) {
                 continue;
             } else if (n < 0 && errno == EAGAIN) {
-                pollfd p {m_fd, POLLOUT, 0};
+                pollfd p{m_fd, POLLOUT, 0};
                 if (::poll(&p, 1, 100) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
             } else {
                 return; // the line failed; the reader reports it
@@ -94,7 +93,7 @@ public:
         if (m_nHead < m_nTail) return m_buffer[m_nHead++];
         // Rest until a byte comes, for 1 ms at most; a byte already waiting
         // ends the poll at once.
-        pollfd p {m_fd, POLLIN, 0};
+        pollfd p{m_fd, POLLIN, 0};
         int ready;
         do {
             ready = ::poll(&p, 1, 1);

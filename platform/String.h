@@ -24,10 +24,26 @@ public:
     // Replaces the contents with the formatted text.
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    CString& operator+=(char ch) { m_str.push_back(ch); return *this; }
-    CString& operator+=(const char* text) { m_str.append(text ? text : ""); return *this; }
-    CString& operator+=(const CString& other) { m_str.append(other.m_str); return *this; }
-    friend CString operator+(CString a, const CString& b) { a += b; return a; }
+    CString& operator+=(char ch)
+    {
+        m_str.push_back(ch);
+        return *this;
+    }
+    CString& operator+=(const char* text)
+    {
+        m_str.append(text ? text : "");
+        return *this;
+    }
+    CString& operator+=(const CString& other)
+    {
+        m_str.append(other.m_str);
+        return *this;
+    }
+    friend CString operator+(CString a, const CString& b)
+    {
+        a += b;
+        return a;
+    }
 
     // Zero-terminated view; stops at the first zero byte of binary data.
     operator const char*() const { return m_str.c_str(); }

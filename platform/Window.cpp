@@ -6,10 +6,7 @@ CWnd::~CWnd() = default;
 
 const CRuntimeClass* CWnd::GetRuntimeClass() const { return &classCWnd; }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return WindowProc(message, wParam, lParam);
-}
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) { return WindowProc(message, wParam, lParam); }
 
 LRESULT CWnd::WindowProc(UINT, WPARAM, LPARAM) { return 0; }
 

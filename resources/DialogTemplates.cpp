@@ -2,6 +2,7 @@
 
 namespace {
 
+// clang-format off
 constexpr DialogControlTemplate kTransmissionControls[] = {
     {EDialogControl::RadioButton, IDC_CONTINUOUS, "Continuous Transmission (i.e.:  Volume Control)", 12, 56, 168, 10, true, false, false},
     {EDialogControl::RadioButton, IDC_SINGLE, "Single Transmission (i.e.:  Channel Number)", 12, 68, 168, 10, false, false, false},
@@ -10,6 +11,7 @@ constexpr DialogControlTemplate kTransmissionControls[] = {
     {EDialogControl::StaticText, -1, "Do you want this function to continuously transmit this data (i.e.: Volume Control), or only send the data once (i.e. Channel Number)?", 4, 32, 304, 20, false, false, false},
     {EDialogControl::StaticText, -1, "This IR Signal does not contain any repeats of IR data.", 4, 8, 304, 12, false, false, false},
 };
+// clang-format on
 
 // Four read-only text panes and a Clear button; nothing opens it.
 constexpr DialogControlTemplate kDebuggerControls[] = {
@@ -22,10 +24,14 @@ constexpr DialogControlTemplate kDebuggerControls[] = {
 
 } // namespace
 
+// clang-format off
 const DialogTemplate g_dlgSignalTransmission = {
     IDD_SIGNAL_TRANSMISSION, "Signal Transmission", 0, 0, 312, 113, "MS Sans Serif", 8, false,
     kTransmissionControls, static_cast<int>(sizeof kTransmissionControls / sizeof kTransmissionControls[0])};
+// clang-format on
 
+// clang-format off
 const DialogTemplate g_dlgSignalDebugger = {
     IDD_SIGNAL_DEBUGGER, "IR Signal Debugger", 0, 0, 312, 210, "MS Sans Serif", 8, true,
     kDebuggerControls, static_cast<int>(sizeof kDebuggerControls / sizeof kDebuggerControls[0])};
+// clang-format on

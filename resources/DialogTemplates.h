@@ -8,12 +8,12 @@ enum class EDialogControl { RadioButton, CheckBox, DefaultPushButton, PushButton
 
 struct DialogControlTemplate {
     EDialogControl eKind;
-    int nId;            // -1 for a control without an id
+    int nId; // -1 for a control without an id
     const char* pszText;
-    int x, y, cx, cy;   // dialog units
-    bool bGroup;        // starts a group
+    int x, y, cx, cy; // dialog units
+    bool bGroup;      // starts a group
     bool bTabStop;
-    bool bReadOnly;     // edit panes
+    bool bReadOnly; // edit panes
 };
 
 struct DialogTemplate {

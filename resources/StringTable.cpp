@@ -29,8 +29,8 @@ struct CModuleRegistration {
 
 } // namespace
 
-const ResourceModule g_irlearnerResources = {
-    "irlearner", kStrings, static_cast<int>(sizeof kStrings / sizeof kStrings[0]), kDialogs,
-    static_cast<int>(sizeof kDialogs / sizeof kDialogs[0])};
+const ResourceModule g_irlearnerResources = {"irlearner", kStrings,
+                                             static_cast<int>(sizeof kStrings / sizeof kStrings[0]), kDialogs,
+                                             static_cast<int>(sizeof kDialogs / sizeof kDialogs[0])};
 
 static CModuleRegistration g_registration;

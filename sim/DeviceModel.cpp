@@ -18,9 +18,8 @@ std::int64_t ByteNs(int baud) { return 10'000'000'000LL / (baud > 0 ? baud : 1);
 
 bool AllOf(const std::string& text, int (*pred)(int))
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [pred](char c) {
-        return pred(static_cast<unsigned char>(c)) != 0;
-    });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [pred](char c) { return pred(static_cast<unsigned char>(c)) != 0; });
 }
 
 } // namespace
@@ -154,8 +153,10 @@ void CDeviceModel::OnCommandByte(std::uint8_t byte)
         return;
     }
     Emit(std::string(1, static_cast<char>(byte)));
-    if (m_strLine.size() < kLineRoom) m_strLine.push_back(static_cast<char>(byte));
-    else m_strLine = std::string(kLineRoom + 1, '?');
+    if (m_strLine.size() < kLineRoom)
+        m_strLine.push_back(static_cast<char>(byte));
+    else
+        m_strLine = std::string(kLineRoom + 1, '?');
 }
 
 void CDeviceModel::Escape()

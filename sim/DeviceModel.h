@@ -15,20 +15,20 @@
 // What the device is sending with the "S" frame or the stored-code command.
 struct CDeviceTransmission {
     bool bActive = false;
-    bool bLearnedFrame = false;     // from "S" (else a stored code from C1)
+    bool bLearnedFrame = false; // from "S" (else a stored code from C1)
     int nFrameByte = 0;
     int nCarrierCode = 0;
     int nIntroPairs = 0;
     int nRepeatPairs = 0;
     std::vector<unsigned> timingTable;
-    std::vector<unsigned> indices;  // two per packed byte
-    std::string strFrameHex;        // the frame text as it came
-    char chCommand = 0;             // stored code: the command character
-    std::string strStoredHex;       // stored code: the hex text after "1"
-    int nRepeatCommands = 0;        // stored code: "2" commands since the code
-    int nStarts = 0;                // frames or codes started so far
-    int nStops = 0;                 // stop frames or "C0" received
-    int nRejected = 0;              // frames or codes that failed the check
+    std::vector<unsigned> indices; // two per packed byte
+    std::string strFrameHex;       // the frame text as it came
+    char chCommand = 0;            // stored code: the command character
+    std::string strStoredHex;      // stored code: the hex text after "1"
+    int nRepeatCommands = 0;       // stored code: "2" commands since the code
+    int nStarts = 0;               // frames or codes started so far
+    int nStops = 0;                // stop frames or "C0" received
+    int nRejected = 0;             // frames or codes that failed the check
 };
 
 class CDeviceModel {
@@ -61,12 +61,12 @@ public:
 
     // --- faults -------------------------------------------------------------
     void SetCtsReady(bool ready);
-    void SetSilent(bool silent);          // answers nothing at all
-    void SetGarbage(bool garbage);        // answers with bytes that are no protocol
+    void SetSilent(bool silent);   // answers nothing at all
+    void SetGarbage(bool garbage); // answers with bytes that are no protocol
     // Sends without end (the wrong device): reports start over instead of
     // ending, and a quiet line carries '~'.
     void SetChatter(bool chatter);
-    void SetUnplugAtUs(std::int64_t us);  // the line fails at that time
+    void SetUnplugAtUs(std::int64_t us); // the line fails at that time
     // CTS goes down after that many more host bytes: the device is busy and
     // loses the command it had begun (-1: CTS follows SetCtsReady alone).
     void SetCtsDropAfterBytes(int bytes);
@@ -106,7 +106,7 @@ private:
     };
     struct tagOutByte {
         std::uint8_t byte;
-        int nBaud;           // the device's rate when it went out
+        int nBaud; // the device's rate when it went out
         std::int64_t nReadyNs;
     };
     static const tagCommand s_commands[];
@@ -168,7 +168,7 @@ private:
     std::int64_t m_nLineFreeNs = 0; // when the byte last sent was complete
     std::deque<tagOutByte> m_output;
     EMode m_eMode = COMMAND;
-    std::string m_strLine;          // command text up to CR
+    std::string m_strLine; // command text up to CR
     int m_nHostBytes = 0;
 
     // Faults.
@@ -186,7 +186,7 @@ private:
     int m_nPressDelayMs = 0;
     bool m_bArmed = false;
     bool m_bAutomatic = false;
-    std::int64_t m_nPressNs = INT64_MAX;   // the scheduled key press
+    std::int64_t m_nPressNs = INT64_MAX;    // the scheduled key press
     std::int64_t m_nCapturedNs = INT64_MAX; // when the pressed key's signal is over
     CSimSignal m_pressed;                   // the signal of the key being pressed
     CSimSignal m_capture;

@@ -66,7 +66,7 @@ bool CPtyLine::Start()
     // host has set the line up.
     m_nSlaveKeep = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     int wake[2] = {-1, -1};
-    termios tio {};
+    termios tio{};
     if (m_nSlaveKeep < 0 || ::tcgetattr(m_nSlaveKeep, &tio) != 0 || ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         const int error = errno;
         CloseFds();
@@ -118,7 +118,7 @@ void CPtyLine::CloseFds()
 // On Linux the master reports the settings the host made on the slave.
 int CPtyLine::HostBaud() const
 {
-    termios tio {};
+    termios tio{};
     if (::tcgetattr(m_nMaster, &tio) != 0) return 0;
     return BaudOf(::cfgetospeed(&tio));
 }
@@ -144,9 +144,12 @@ void CPtyLine::Run()
         }
         while (!pending.empty()) {
             const ssize_t n = ::write(m_nMaster, pending.data(), pending.size());
-            if (n > 0) pending.erase(0, static_cast<std::size_t>(n));
-            else if (n < 0 && errno == EINTR) continue;
-            else break; // the slave's buffer is full: wait for room
+            if (n > 0)
+                pending.erase(0, static_cast<std::size_t>(n));
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break; // the slave's buffer is full: wait for room
         }
         pollfd fds[2] = {{m_nMaster, short(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0}, {m_nWakeRead, POLLIN, 0}};
         // Rest until the next due byte; the wait is bounded only so that a
@@ -154,7 +157,7 @@ void CPtyLine::Run()
         constexpr std::int64_t kLongestWaitUs = 100'000;
         std::int64_t waitUs = nextUs == INT64_MAX ? kLongestWaitUs : nextUs - now;
         waitUs = std::max<std::int64_t>(0, std::min(waitUs, kLongestWaitUs));
-        const timespec timeout {0, long(waitUs * 1000)};
+        const timespec timeout{0, long(waitUs * 1000)};
         const int ready = ::ppoll(fds, 2, &timeout, nullptr);
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -177,7 +180,7 @@ void CPtyLine::Run()
             }
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // Cannot happen while the slave is held open; rest rather than spin.
-            const timespec pause {0, 1'000'000};
+            const timespec pause{0, 1'000'000};
             ::nanosleep(&pause, nullptr);
         }
     }

@@ -31,7 +31,7 @@ public:
         struct CWaker {
             CPtyLine* pLine;
             ~CWaker() { pLine->Wake(); }
-        } waker {this};
+        } waker{this};
         std::lock_guard<std::mutex> lock(m_mutex);
         return f(m_device);
     }
@@ -51,7 +51,7 @@ private:
     std::atomic<bool> m_bStop{false};
     int m_nMaster = -1;
     int m_nSlaveKeep = -1;
-    int m_nWakeRead = -1;  // a pipe that wakes the thread for Stop
+    int m_nWakeRead = -1; // a pipe that wakes the thread for Stop
     int m_nWakeWrite = -1;
     std::string m_strSlavePath;
 };

@@ -47,7 +47,8 @@ void CDeviceModel::OnFrameByte(std::uint8_t byte)
     }
     Emit(std::string(1, static_cast<char>(byte)));
     m_strFrame.push_back(static_cast<char>(byte));
-    if (m_strFrame.size() == 2) m_nFrameChars = 2 + 2 * std::size_t(HexValue(m_strFrame[0]) * 16 + HexValue(m_strFrame[1]));
+    if (m_strFrame.size() == 2)
+        m_nFrameChars = 2 + 2 * std::size_t(HexValue(m_strFrame[0]) * 16 + HexValue(m_strFrame[1]));
     if (m_nFrameChars != 0 && m_strFrame.size() == m_nFrameChars) FinishFrame();
 }
 

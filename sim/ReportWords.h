@@ -50,10 +50,10 @@ private:
     bool m_bEndless = false;
     bool m_bActive = false;
     double m_dTicksPerUs = 8;
-    std::size_t m_nPair = 0;     // the burst being reported
-    long m_nCycle = 0;           // its carrier cycle being reported (raw, modulated)
-    double m_dPairStartUs = 0;   // where the burst starts on the signal's time line
+    std::size_t m_nPair = 0;   // the burst being reported
+    long m_nCycle = 0;         // its carrier cycle being reported (raw, modulated)
+    double m_dPairStartUs = 0; // where the burst starts on the signal's time line
     bool m_bSecondPending = false;
     std::uint32_t m_nSecond = 0;
-    int m_nEndWords = 0;         // end words still to send once the pairs are out
+    int m_nEndWords = 0; // end words still to send once the pairs are out
 };

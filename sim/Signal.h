@@ -8,7 +8,7 @@
 
 struct CSimSignal {
     std::string strName;
-    int nCarrierHz = 38000;     // 0: unmodulated
+    int nCarrierHz = 38000; // 0: unmodulated
     double dDutyCycle = 0.33;
     std::vector<int> durationsUs; // mark, space, mark, ...; may end with a mark
 };

@@ -1,7 +1,7 @@
 // The built-in signal set, from public protocol timings, and signal text.
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <sstream>

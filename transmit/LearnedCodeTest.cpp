@@ -79,8 +79,8 @@ int CIrLearner::DAVOK_StopTestContinuous()
         return WaitForChar(reply, kReplyLimitMs) == 1;
     };
     for (int pass = 0; pass < 2; ++pass) {
-        const bool stopped = IsDeviceReady() && sendAndAwait(kEscape, '>') && sendAndAwait("S\r", '\n')
-                             && sendAndAwait(kLearnedCodeStopFrame, '\n');
+        const bool stopped = IsDeviceReady() && sendAndAwait(kEscape, '>') && sendAndAwait("S\r", '\n') &&
+                             sendAndAwait(kLearnedCodeStopFrame, '\n');
         if (!stopped) {
             m_nLastError = IRL_ERR_COMM;
             return 0;

@@ -6,12 +6,12 @@
 
 namespace {
 
-constexpr size_t kInner = 74; // text columns inside the frame
+constexpr size_t kInner = 74;     // text columns inside the frame
 constexpr int kBlankLineGap = 12; // dialog units between rows that leave a blank line
 
 struct CChoice {
     char chKey;
-    int nValueId;   // where the value is kept
+    int nValueId;    // where the value is kept
     int nRadioIndex; // index in its group; -1 for a check box
 };
 
@@ -93,7 +93,10 @@ bool IsButton(const DialogControlTemplate& control)
     return control.eKind == EDialogControl::DefaultPushButton || control.eKind == EDialogControl::PushButton;
 }
 
-std::string Framed(const std::string& text) { return "| " + text + std::string(kInner - std::min(kInner, text.size()), ' ') + " |\n"; }
+std::string Framed(const std::string& text)
+{
+    return "| " + text + std::string(kInner - std::min(kInner, text.size()), ' ') + " |\n";
+}
 
 } // namespace
 
@@ -124,7 +127,8 @@ std::string RenderDialog(const DialogTemplate& dialog, const DialogValues& value
         if (IsChoice(dialog.pControls[i])) choiceOf[static_cast<size_t>(i)] = c++;
 
     const std::string caption = dialog.pszCaption ? dialog.pszCaption : "";
-    std::string text = "+- " + caption + " " + std::string(kInner > caption.size() + 1 ? kInner - caption.size() - 1 : 1, '-') + "+\n";
+    std::string text =
+        "+- " + caption + " " + std::string(kInner > caption.size() + 1 ? kInner - caption.size() - 1 : 1, '-') + "+\n";
     int previousY = -1;
     for (size_t at = 0; at < order.size();) {
         const int y = dialog.pControls[order[at]].y;
@@ -144,15 +148,16 @@ std::string RenderDialog(const DialogTemplate& dialog, const DialogValues& value
             if (choice >= 0) {
                 const CChoice& c = choices[static_cast<size_t>(choice)];
                 const bool on = c.nRadioIndex >= 0 ? valueOf(c.nValueId) == c.nRadioIndex : valueOf(c.nValueId) != 0;
-                prefix = std::string(1, c.chKey ? c.chKey : ' ') + (c.nRadioIndex >= 0 ? (on ? " (*) " : " ( ) ")
-                                                                                        : (on ? " [x] " : " [ ] "));
+                prefix = std::string(1, c.chKey ? c.chKey : ' ') +
+                         (c.nRadioIndex >= 0 ? (on ? " (*) " : " ( ) ") : (on ? " [x] " : " [ ] "));
             }
             const size_t indent = static_cast<size_t>(std::max(0, control.x / 4));
             const size_t used = indent + prefix.size();
             const size_t room = kInner > used + 10 ? kInner - used : 10;
             const std::vector<std::string> lines = Wrap(control.pszText ? control.pszText : "", room);
             for (size_t l = 0; l < lines.size(); ++l)
-                left.push_back(std::string(indent, ' ') + (l == 0 ? prefix : std::string(prefix.size(), ' ')) + lines[l]);
+                left.push_back(std::string(indent, ' ') + (l == 0 ? prefix : std::string(prefix.size(), ' ')) +
+                               lines[l]);
         }
         if (left.empty()) left.push_back("");
         for (size_t l = 0; l < left.size(); ++l) {

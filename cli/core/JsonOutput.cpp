@@ -40,8 +40,7 @@ std::string JsonString(const std::string& text)
     return out + "\"";
 }
 
-std::string FormatLearnJson(int status, const std::string& message, const CLearnedCode& code,
-                            const std::string& pronto)
+std::string FormatLearnJson(int status, const std::string& message, const CLearnedCode& code, const std::string& pronto)
 {
     std::string text = "{\n";
     auto field = [&](const char* key, const std::string& value, bool last = false) {

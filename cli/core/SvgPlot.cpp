@@ -77,7 +77,8 @@ std::string RenderSvgPlot(const CLearnedCode& code)
     std::string svg;
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(kWidth) + "\" height=\"" + Num(kHeight) +
-           "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(kHeight) + "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n";
+           "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(kHeight) +
+           "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n";
     svg += "<title>" + XmlEscape(title) + "</title>\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     svg += "<text x=\"" + Num(kLeft) + "\" y=\"26\" font-size=\"16\" font-weight=\"bold\" fill=\"#111827\">" +
@@ -98,9 +99,8 @@ std::string RenderSvgPlot(const CLearnedCode& code)
     for (const Part& part : parts) {
         if (part.pairs == 0) continue;
         const double x0 = x(part.fromMs), x1 = x(part.toMs);
-        svg += "<rect class=\"" + std::string(part.name) + "\" x=\"" + Num(x0) + "\" y=\"" + Num(kTop) +
-               "\" width=\"" + Num(x1 - x0) + "\" height=\"" + Num(kBaseline - kTop + 4) + "\" fill=\"" + part.fill +
-               "\"/>\n";
+        svg += "<rect class=\"" + std::string(part.name) + "\" x=\"" + Num(x0) + "\" y=\"" + Num(kTop) + "\" width=\"" +
+               Num(x1 - x0) + "\" height=\"" + Num(kBaseline - kTop + 4) + "\" fill=\"" + part.fill + "\"/>\n";
         svg += "<text x=\"" + Num(x0 + 6) + "\" y=\"" + Num(kTop + 18) + "\" font-size=\"12\" fill=\"#374151\">" +
                part.name + ": " + std::to_string(part.pairs) + " pair" + (part.pairs == 1 ? "" : "s") + "</text>\n";
     }
@@ -113,8 +113,8 @@ std::string RenderSvgPlot(const CLearnedCode& code)
         const double ms = periods[i] * periodMs;
         if (i % 2 == 0) {
             const double width = std::max(ms * scale, 0.5);
-            svg += "<rect x=\"" + Num(x(at)) + "\" y=\"" + Num(kMarkTop) + "\" width=\"" + Num(width) +
-                   "\" height=\"" + Num(kBaseline - kMarkTop) + "\"/>\n";
+            svg += "<rect x=\"" + Num(x(at)) + "\" y=\"" + Num(kMarkTop) + "\" width=\"" + Num(width) + "\" height=\"" +
+                   Num(kBaseline - kMarkTop) + "\"/>\n";
         }
         at += ms;
     }

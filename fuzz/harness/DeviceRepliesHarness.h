@@ -29,14 +29,14 @@ enum Operation { kSession, kLearnProcess, kTransmit, kUpgrade, kDetect, kOperati
 struct COptions {
     int nOperation;
     int nHardwareType;
-    int nSampleRate;       // 0: automatic (type 2)
+    int nSampleRate; // 0: automatic (type 2)
     int nSignalOptimization;
     int bNoRepeatSearch;
     bool bNearMidnight;
-    int nDialog;           // 0 no runner; 1 OK continuous; 2 OK single; 3 OK single, don't ask
-    int nLearnAbortAt;     // keep-alive message that aborts Learn (0: only the limit)
+    int nDialog;       // 0 no runner; 1 OK continuous; 2 OK single; 3 OK single, don't ask
+    int nLearnAbortAt; // keep-alive message that aborts Learn (0: only the limit)
     int bExtendedCapture;
-    int nProcessAbortAt;   // keep-alive call that aborts Process (0: none)
+    int nProcessAbortAt; // keep-alive call that aborts Process (0: none)
 
     static COptions From(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2)
     {
@@ -124,8 +124,9 @@ inline std::string RunSession(const COptions& opt, std::string* outcomes = nullp
 
         auto check = [&](const std::string& p) { problem = Join(problem, p); };
         auto note = [&](const char* call) {
-            if (outcomes) *outcomes += std::string(outcomes->empty() ? "" : " ") + call + "=" +
-                                       std::to_string(learner.m_nLastError);
+            if (outcomes)
+                *outcomes +=
+                    std::string(outcomes->empty() ? "" : " ") + call + "=" + std::to_string(learner.m_nLastError);
         };
 
         auto detect = [&]() -> bool {

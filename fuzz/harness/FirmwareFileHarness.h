@@ -117,8 +117,8 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
     CProgressCtrl progress;
     const int result = learner.UpgradeFirmware(&path, &progress, 1);
     const int status = learner.m_nLastError;
-    problem = Join(problem, StatusIn("UpgradeFirmware", status, valid ? std::initializer_list<int>{100, 114}
-                                                                      : std::initializer_list<int>{114}));
+    problem = Join(problem, StatusIn("UpgradeFirmware", status,
+                                     valid ? std::initializer_list<int>{100, 114} : std::initializer_list<int>{114}));
     if (result != (status == 100)) problem = Join(problem, "UpgradeFirmware: result and status differ");
     if (valid) {
         const std::size_t at = device.Sent().find('L');
@@ -131,8 +131,7 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
         }
         if (static_cast<std::size_t>(progress.GetStepCount()) > lines)
             problem = Join(problem, "UpgradeFirmware: more progress steps than lines");
-        if (status != 100)
-            problem = Join(problem, "UpgradeFirmware: no success although the device confirmed");
+        if (status != 100) problem = Join(problem, "UpgradeFirmware: no success although the device confirmed");
     }
     if (learner.m_prefs.nHardwareType != (valid ? 0 : 2))
         problem = Join(problem, "UpgradeFirmware: hardware type " + std::to_string(learner.m_prefs.nHardwareType));

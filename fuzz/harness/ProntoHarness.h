@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "ircode/formats/Pronto.h"
-#include "ircode/CodeBuilder.h"
 #include "fuzz/harness/Checks.h"
+#include "ircode/CodeBuilder.h"
+#include "ircode/formats/Pronto.h"
 
 namespace ProntoText {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "ircode/formats/Pronto.h"
-#include "ircode/CodeBuilder.h"
 #include "fuzz/harness/ProntoHarness.h"
+#include "ircode/CodeBuilder.h"
+#include "ircode/formats/Pronto.h"
 
 namespace SubFnBuilder {
 

@@ -146,7 +146,9 @@ bool ProntoToTimed(const CProntoCode& pronto, CTimedCode& timed, std::string& er
         for (std::vector<unsigned>* part : {&intro, &repeat}) {
             for (unsigned& value : *part) {
                 const double periods = std::floor(value * scale + 0.5);
-                value = periods < 1 ? 1 : periods > kLongestDuration ? kLongestDuration + 1 : static_cast<unsigned>(periods);
+                value = periods < 1                  ? 1
+                        : periods > kLongestDuration ? kLongestDuration + 1
+                                                     : static_cast<unsigned>(periods);
             }
         }
         timed.nCarrierCode = kNoCarrierCode;
@@ -183,7 +185,9 @@ CProntoCode TimedToPronto(const CTimedCode& timed)
     for (std::vector<unsigned>* part : {&pronto.intro, &pronto.repeat}) {
         for (unsigned& value : *part) {
             const long words = std::lround(value * scale);
-            value = words < 1 ? 1 : words > static_cast<long>(kLongestDuration) ? kLongestDuration : static_cast<unsigned>(words);
+            value = words < 1                                     ? 1
+                    : words > static_cast<long>(kLongestDuration) ? kLongestDuration
+                                                                  : static_cast<unsigned>(words);
         }
     }
     return pronto;

@@ -13,10 +13,10 @@
 constexpr double kProntoUnitUs = 0.241246;
 
 struct CProntoCode {
-    bool bModulated = true;            // 0000; false: 0100
+    bool bModulated = true; // 0000; false: 0100
     unsigned nFrequencyWord = 0;
-    std::vector<unsigned> intro;       // once sequence: mark, space, ... in Pronto periods
-    std::vector<unsigned> repeat;      // repeat sequence
+    std::vector<unsigned> intro;  // once sequence: mark, space, ... in Pronto periods
+    std::vector<unsigned> repeat; // repeat sequence
 };
 
 // Words of four hex digits separated by blanks (line ends included). On

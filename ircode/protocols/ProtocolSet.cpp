@@ -27,15 +27,15 @@ std::string CProtocolSet::Irp(const std::string&) const { return {}; }
 
 std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal&) const { return {}; }
 
-bool CProtocolSet::Encode(const std::string& protocol, const std::map<std::string, long long>&,
-                          CIrSignal&, std::string& error) const
+bool CProtocolSet::Encode(const std::string& protocol, const std::map<std::string, long long>&, CIrSignal&,
+                          std::string& error) const
 {
     error = "unknown protocol " + protocol;
     return false;
 }
 
-bool CProtocolSet::EncodeFlipper(const std::string& flipperProtocol, std::uint32_t, std::uint32_t,
-                                 CIrSignal&, std::string& error) const
+bool CProtocolSet::EncodeFlipper(const std::string& flipperProtocol, std::uint32_t, std::uint32_t, CIrSignal&,
+                                 std::string& error) const
 {
     error = "unknown protocol " + flipperProtocol;
     return false;

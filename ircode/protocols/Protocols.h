@@ -19,8 +19,8 @@ struct CProtocolMatch {
     std::string strFlipperProtocol;              // the .ir file's protocol name; empty where it has none
     std::uint32_t nFlipperAddress = 0;           // as the .ir file writes it, little-endian bytes as integer
     std::uint32_t nFlipperCommand = 0;
-    bool bRepeatDecoded = false;                 // the repeat part was recognised as this protocol's repeat
-    bool bHasToggle = false;                     // the protocol has a toggle parameter (T)
+    bool bRepeatDecoded = false; // the repeat part was recognised as this protocol's repeat
+    bool bHasToggle = false;     // the protocol has a toggle parameter (T)
 };
 
 class CProtocolTable;
@@ -42,8 +42,8 @@ public:
     std::vector<CProtocolMatch> Decode(const CIrSignal& signal) const;
     // Our protocol name and its IRP parameters -> the signal (frame as intro,
     // repeat part as repeat).
-    bool Encode(const std::string& protocol, const std::map<std::string, long long>& parameters,
-                CIrSignal& signal, std::string& error) const;
+    bool Encode(const std::string& protocol, const std::map<std::string, long long>& parameters, CIrSignal& signal,
+                std::string& error) const;
     // A .ir file's parsed entry -> the signal.
     bool EncodeFlipper(const std::string& flipperProtocol, std::uint32_t address, std::uint32_t command,
                        CIrSignal& signal, std::string& error) const;

@@ -36,6 +36,7 @@ std::vector<tagCarrierRow> CarrierRows()
     for (unsigned i = 0; i < 28; ++i) fullHistogram += Cycles(300 + 10 * i, 1);
     fullHistogram += Cycles(900, 1) + Cycles(105, 100) + kEnd; // 900 finds no room: the rest is not read
 
+    // clang-format off
     return {
         {"rate 3", 3, RepeatedPair(26, 27, 100) + kEnd, {}, 106, 106},
         {"rate 2", 2, Cycles(210, 100) + kEnd, {}, 420, 105},
@@ -73,6 +74,7 @@ std::vector<tagCarrierRow> CarrierRows()
         {"a rate outside 1 to 3 converts like 3", 7, Cycles(53, 100) + kEnd, {}, 106, 106},
         {"rate 0 converts like 3", 0, Cycles(53, 100) + kEnd, {}, 106, 106},
     };
+    // clang-format on
 }
 
 class CarrierTest : public CScriptedCaptureTest {};
@@ -87,7 +89,8 @@ TEST_F(CarrierTest, MeasurementRows)
         ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
         device.When("W\r", "\n" + row.strReport).When(kEsc, ">").When(kEsc, ">");
         m_learner->m_customFreqs.RemoveAllBands();
-        for (const tagBand& band : row.bands) m_learner->m_customFreqs.AddTail(new CCustomFreq(band.nLow, band.nHigh, band.nCode));
+        for (const tagBand& band : row.bands)
+            m_learner->m_customFreqs.AddTail(new CCustomFreq(band.nLow, band.nHigh, band.nCode));
         m_learner->m_prefs.nSampleRate = row.nSampleRate;
         m_learner->m_nCarrierCode = 999;
         EXPECT_EQ(m_learner->MeasureCarrier(), row.nResult);
@@ -101,8 +104,8 @@ TEST_F(CarrierTest, DeviceFailures)
 {
     struct Row {
         const char* name;
-        const char* szFeed;     // answer to "W\r"
-        const char* szPrompt1;  // answer to the first escape byte
+        const char* szFeed;    // answer to "W\r"
+        const char* szPrompt1; // answer to the first escape byte
         const char* szPrompt2;
         int nResult;
         const char* szSent;

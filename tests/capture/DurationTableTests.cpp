@@ -21,7 +21,8 @@ CUIntArray ArrayOf(const std::vector<UINT>& values)
 // after the counts and the map so that a write past their room shows.
 struct CBuffers {
     static constexpr int kGuard = 0x5A5A5A5A;
-    CBuffers(std::vector<int> marksIn, std::vector<int> spacesIn) : marks(std::move(marksIn)), spaces(std::move(spacesIn))
+    CBuffers(std::vector<int> marksIn, std::vector<int> spacesIn)
+        : marks(std::move(marksIn)), spaces(std::move(spacesIn))
     {
         for (int& g : countsGuard) g = kGuard;
         for (unsigned& g : mapGuard) g = kGuard;
@@ -156,7 +157,8 @@ TEST(DurationTableTest, MoreDistinctDurationsThanRoomFailWithoutWritingPastIt)
 
         // Exactly 256 fit the room: they chain into one group, and tabled as
         // measured they are too many.
-        CBuffers full(std::vector<int>(marks.begin(), marks.end() - 1), std::vector<int>(spaces.begin(), spaces.end() - 1));
+        CBuffers full(std::vector<int>(marks.begin(), marks.end() - 1),
+                      std::vector<int>(spaces.begin(), spaces.end() - 1));
         EXPECT_EQ(DurationTable::Build(full.Work(), 128, optimise, table), optimise);
         EXPECT_EQ(Values(table), optimise ? std::vector<UINT>{1000} : std::vector<UINT>{});
         EXPECT_TRUE(full.GuardsIntact());

@@ -19,11 +19,12 @@ TEST_F(LearnTest, ArmingCommandsAndReportedRates)
         int nHardwareType;
         int bAutoSampleRate;
         int nSampleRate;
-        const char* szArm;       // what the device waits for before its line feeds
-        const char* szAfterArm;  // what it sends once a key was pressed
+        const char* szArm;      // what the device waits for before its line feeds
+        const char* szAfterArm; // what it sends once a key was pressed
         const char* szSent;
         int nFinalRate;
     };
+    // clang-format off
     static constexpr Row rows[] = {
         {"type 2, fixed rate, defaults", 2, 0, 2, "Y2\r", ">", "\x1BM2\rY2\r", 2},
         {"type 2, fixed rate 3", 2, 0, 3, "Y3\r", ">", "\x1BM2\rY3\r", 3},
@@ -35,6 +36,7 @@ TEST_F(LearnTest, ArmingCommandsAndReportedRates)
         {"type 3, automatic, digits ignored", 3, 1, 2, "A\r", "1>", "\x1B" "A\r", 2},
         {"type 3, fixed rate", 3, 0, 2, "Y2\r", ">", "\x1BM2\rY2\r", 2},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CVirtualClock clock;
@@ -69,9 +71,9 @@ TEST_F(LearnTest, FailureRows)
 {
     struct Row {
         const char* name;
-        const char* szWakeReply;  // answer to the escape byte
-        const char* szArmReply;   // answer to "M2\r"
-        const char* szFeeds;      // answer to "Y2\r"
+        const char* szWakeReply; // answer to the escape byte
+        const char* szArmReply;  // answer to "M2\r"
+        const char* szFeeds;     // answer to "Y2\r"
         const char* szSent;
         std::int64_t nMinElapsedMs;
     };
@@ -107,18 +109,20 @@ TEST_F(LearnTest, StaleBytesAreDrainedBeforeTheWakeAndTheArming)
 {
     struct Row {
         const char* name;
-        const char* szPending;    // waiting in the port before Learn
-        const char* szWakeReply;  // answer to the escape byte
-        const char* szArmReply;   // answer to "A\r"
+        const char* szPending;   // waiting in the port before Learn
+        const char* szWakeReply; // answer to the escape byte
+        const char* szArmReply;  // answer to "A\r"
         const char* szSent;
     };
     // Neither a stale prompt nor line feeds that follow the wake's prompt may
     // stand for the device's answers: read as answers, either would let the
     // learn go on to the capture's prompt below.
+    // clang-format off
     static constexpr Row rows[] = {
         {"a stale prompt before the escape byte", ">", "", "\n\n", "\x1B"},
         {"line feeds right after the wake's prompt", "", ">\n\n", "", "\x1B" "A\r"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CVirtualClock clock;

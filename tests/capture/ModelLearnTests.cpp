@@ -11,7 +11,13 @@ namespace {
 
 class ModelLearnTest : public CSimFixture {
 protected:
-    ModelLearnTest() { SetDialogRunner([this](CDialog&) { ++m_nDialogs; return IDCANCEL; }); }
+    ModelLearnTest()
+    {
+        SetDialogRunner([this](CDialog&) {
+            ++m_nDialogs;
+            return IDCANCEL;
+        });
+    }
     ~ModelLearnTest() override { SetDialogRunner(nullptr); }
 
     // Learn with the key pressed right after arming, then Process.
@@ -50,6 +56,7 @@ TEST_F(ModelLearnTest, NecHeldKeyGivesItsFrameAndRepeatCode)
         int nSampleRate;
         double dJitterPercent;
     };
+    // clang-format off
     static constexpr Row rows[] = {
         {"fixed rate 2", 0, 2, 0},
         {"fixed rate 1", 0, 1, 0},
@@ -57,6 +64,7 @@ TEST_F(ModelLearnTest, NecHeldKeyGivesItsFrameAndRepeatCode)
         {"automatic rate", 1, 2, 0},
         {"jittered by 2 %", 0, 2, 2.0},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         UseDevice(2);

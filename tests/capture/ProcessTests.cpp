@@ -93,7 +93,8 @@ protected:
     void Script(const std::vector<CPairTrain>& readings, const char* closingPrompt = ">")
     {
         m_device.When("W\r", kCarrierReport).When(kEsc, ">").When(kEsc, ">");
-        for (const CPairTrain& train : readings) m_device.When(kTimedCommand, TimedReply(train)).When(kEsc, closingPrompt);
+        for (const CPairTrain& train : readings)
+            m_device.When(kTimedCommand, TimedReply(train)).When(kEsc, closingPrompt);
     }
 
     std::unique_ptr<CIrSubFnObj> Run(unsigned char callerByte = 0x5A, int noRepeatSearch = 0)
@@ -152,13 +153,18 @@ TEST_F(ProcessTest, OptimisationMakesJitteredCopiesEqual)
 {
     // A B H K h k H k T with h, k jittered copies of H, K.
     CPairTrain train;
-    for (auto [mark, space] : {std::pair{10, 20}, {10, 30}, {5, 5}, {5, 10}, {5, 6}, {6, 10}, {5, 5}, {6, 10}, {5, 900}})
+    for (auto [mark, space] :
+         {std::pair{10, 20}, {10, 30}, {5, 5}, {5, 10}, {5, 6}, {6, 10}, {5, 5}, {6, 10}, {5, 900}})
         train.Add(mark, space);
     for (int optimisation : {0, 1}) {
         SCOPED_TRACE(optimisation == 0 ? "optimisation on" : "optimisation off");
         CScriptedDevice device(m_clock);
         ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
-        device.When("W\r", kCarrierReport).When(kEsc, ">").When(kEsc, ">").When(kTimedCommand, TimedReply(train)).When(kEsc, ">");
+        device.When("W\r", kCarrierReport)
+            .When(kEsc, ">")
+            .When(kEsc, ">")
+            .When(kTimedCommand, TimedReply(train))
+            .When(kEsc, ">");
         m_learner->m_prefs.nSignalOptimization = optimisation;
         auto subFn = Run();
         ASSERT_TRUE(subFn);
@@ -196,7 +202,7 @@ TEST_F(ProcessTest, ExtendedReReadOfAFullNormalCapture)
 {
     struct Row {
         const char* name;
-        int nFrame;        // pairs of the repeated frame
+        int nFrame; // pairs of the repeated frame
         bool bReRead;
     };
     static constexpr Row rows[] = {
@@ -242,7 +248,11 @@ TEST_F(ProcessTest, AnExtendedCaptureWithAShortFrameSwitchesBack)
         const CPairTrain train = SeparatedTrainOf(Repeated(MarkedFrame(row.nFrame), 4) + "T");
         CScriptedDevice device(m_clock);
         ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
-        device.When("W\r", kCarrierReport).When(kEsc, ">").When(kEsc, ">").When(kTimedCommand, TimedReply(train)).When(kEsc, ">");
+        device.When("W\r", kCarrierReport)
+            .When(kEsc, ">")
+            .When(kEsc, ">")
+            .When(kTimedCommand, TimedReply(train))
+            .When(kEsc, ">");
         m_learner->m_prefs.bExtendedCapture = 1;
         auto subFn = Run();
         ASSERT_TRUE(subFn);
@@ -256,11 +266,11 @@ TEST_F(ProcessTest, TransmissionTypeDialog)
 {
     struct Row {
         const char* name;
-        int bDontAsk, bContinuous;     // before
+        int bDontAsk, bContinuous; // before
         int nAnswerType, nAnswerDontAsk;
         INT_PTR nAnswer;
         int nDialogs;
-        int nIntro, nRepeat;           // bytes of the object
+        int nIntro, nRepeat; // bytes of the object
         int bDontAskAfter, bContinuousAfter;
     };
     static constexpr Row rows[] = {
@@ -275,8 +285,11 @@ TEST_F(ProcessTest, TransmissionTypeDialog)
         SCOPED_TRACE(row.name);
         CScriptedDevice device(m_clock);
         ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
-        device.When("W\r", kCarrierReport).When(kEsc, ">").When(kEsc, ">")
-            .When(kTimedCommand, TimedReply(SeparatedTrainOf("ABCDEFT"))).When(kEsc, ">");
+        device.When("W\r", kCarrierReport)
+            .When(kEsc, ">")
+            .When(kEsc, ">")
+            .When(kTimedCommand, TimedReply(SeparatedTrainOf("ABCDEFT")))
+            .When(kEsc, ">");
         m_learner->m_prefs.bDontAsk = row.bDontAsk;
         m_learner->m_prefs.bContinuous = row.bContinuous;
         m_nDialogs = 0;
@@ -339,8 +352,11 @@ TEST_F(ProcessTest, SizeLimit)
         SCOPED_TRACE(row.name);
         CScriptedDevice device(m_clock);
         ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
-        device.When("W\r", kCarrierReport).When(kEsc, ">").When(kEsc, ">")
-            .When(kTimedCommand, TimedReply(FifteenDurations(row.nPairs))).When(kEsc, ">");
+        device.When("W\r", kCarrierReport)
+            .When(kEsc, ">")
+            .When(kEsc, ">")
+            .When(kTimedCommand, TimedReply(FifteenDurations(row.nPairs)))
+            .When(kEsc, ">");
         auto subFn = Run(0, 1);
         ASSERT_TRUE(subFn);
         EXPECT_EQ(subFn->m_timingTable.GetSize(), 15);
@@ -363,7 +379,12 @@ TEST_F(ProcessTest, SixteenDurationsEndWith104AndThePrompt)
 TEST_F(ProcessTest, AFailedReadingEndsWith103AndThePrompt)
 {
     // The timed command is never answered.
-    m_device.When("W\r", kCarrierReport).When(kEsc, ">").When(kEsc, ">").When(kTimedCommand, "").When(kEsc, ">").When(kEsc, ">");
+    m_device.When("W\r", kCarrierReport)
+        .When(kEsc, ">")
+        .When(kEsc, ">")
+        .When(kTimedCommand, "")
+        .When(kEsc, ">")
+        .When(kEsc, ">");
     EXPECT_FALSE(Run());
     EXPECT_EQ(m_learner->m_nLastError, IRL_ERR_RETRIEVE);
     EXPECT_EQ(m_device.Sent(), std::string("W\r\x1B\x1B") + kTimedCommand + kEsc + kEsc);
@@ -378,18 +399,21 @@ TEST_F(ProcessTest, Aborts)
         const char* name;
         EWhen eWhen;
         const char* szTrain;
-        bool bPromptAfter;  // the device answers the last escape byte
+        bool bPromptAfter; // the device answers the last escape byte
         unsigned nCodeBefore;
         int nStatus;
         int nDialogs;
         const char* szSentAfterReading; // after "W\r\x1B\x1B" + the timed command
     };
     static constexpr Row rows[] = {
-        {"while the carrier is measured, no code yet", WHILE_MEASURING, "ABHKHKHKT", true, 0, IRL_ERR_TIMING, 0, nullptr},
-        {"while the carrier is measured, a code from before", WHILE_MEASURING, "ABHKHKHKT", true, 106, IRL_ERR_RETRIEVE, 0, nullptr},
+        {"while the carrier is measured, no code yet", WHILE_MEASURING, "ABHKHKHKT", true, 0, IRL_ERR_TIMING, 0,
+         nullptr},
+        {"while the carrier is measured, a code from before", WHILE_MEASURING, "ABHKHKHKT", true, 106, IRL_ERR_RETRIEVE,
+         0, nullptr},
         {"while the pairs are read", WHILE_READING, "ABHKHKHKT", true, 0, IRL_ERR_RETRIEVE, 0, "\x1B\x1B"},
         {"in the search, a repeat found", IN_THE_SEARCH, "XYXZXYXZXYXZT", true, 0, IRL_ERR_ABORT, 0, "\x1B\x1B"},
-        {"in the search, nothing found: the dialog first", IN_THE_SEARCH, "HKMHKMHKMHKMHKKT", true, 0, IRL_ERR_ABORT, 1, "\x1B\x1B"},
+        {"in the search, nothing found: the dialog first", IN_THE_SEARCH, "HKMHKMHKMHKMHKKT", true, 0, IRL_ERR_ABORT, 1,
+         "\x1B\x1B"},
         {"in the search, the device silent", IN_THE_SEARCH, "XYXZXYXZXYXZT", false, 0, IRL_ERR_COMM, 0, "\x1B\x1B"},
         {"in the dialog", IN_THE_DIALOG, "ABCDEFT", true, 0, IRL_ERR_ABORT, 1, "\x1B\x1B"},
     };
@@ -397,8 +421,11 @@ TEST_F(ProcessTest, Aborts)
         SCOPED_TRACE(row.name);
         CScriptedDevice device(m_clock);
         ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
-        device.When("W\r", kCarrierReport).When(kEsc, ">").When(kEsc, ">")
-            .When(kTimedCommand, TimedReply(SeparatedTrainOf(row.szTrain))).When(kEsc, ">")
+        device.When("W\r", kCarrierReport)
+            .When(kEsc, ">")
+            .When(kEsc, ">")
+            .When(kTimedCommand, TimedReply(SeparatedTrainOf(row.szTrain)))
+            .When(kEsc, ">")
             .When(kEsc, row.bPromptAfter ? ">~~" : "");
         m_learner->m_nCarrierCode = row.nCodeBefore;
         m_nDialogs = 0;

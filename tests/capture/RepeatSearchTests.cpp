@@ -42,7 +42,8 @@ CSearchRun RunSearch(const CPairTrain& train, bool fast, long keepAlivesBeforeAb
     std::vector<int> links(train.marks.size() + 1, 12345);
     CCountingHooks hooks(keepAlivesBeforeAbort);
     const RepeatSearch::tagPairs pairs{train.marks.data(), train.spaces.data(), links.data(), train.PairCount()};
-    const RepeatSearch::tagFrame frame = fast ? RepeatSearch::FindFast(pairs, hooks) : RepeatSearch::FindPlain(pairs, hooks);
+    const RepeatSearch::tagFrame frame =
+        fast ? RepeatSearch::FindFast(pairs, hooks) : RepeatSearch::FindPlain(pairs, hooks);
     return {frame, links, hooks.m_nKeepAlives, hooks.m_nAbortChecks};
 }
 
@@ -146,7 +147,12 @@ TEST(RepeatSearchTest, FastAgreesWithPlainOnAdversarialTrains)
         {"every run fails at its end", FailingAtTheEnd(500, "HK")},
         {"a three-pair frame failing at the end", FailingAtTheEnd(500, "HKM")},
         {"all equal", std::string(1499, 'H')},
-        {"all different", [] { std::string s; for (int i = 0; i < 200; ++i) s += char(i + 1); return s; }()},
+        {"all different",
+         [] {
+             std::string s;
+             for (int i = 0; i < 200; ++i) s += char(i + 1);
+             return s;
+         }()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -182,7 +188,8 @@ TEST(RepeatSearchTest, FastAgreesWithPlainOnTheCorpusCaptures)
         int counts[DurationTable::kRoom];
         unsigned map[DurationTable::kRoom];
         CUIntArray table;
-        if (!DurationTable::Build({train.marks.data(), train.spaces.data(), counts, map}, train.PairCount(), true, table))
+        if (!DurationTable::Build({train.marks.data(), train.spaces.data(), counts, map}, train.PairCount(), true,
+                                  table))
             continue;
         ExpectSameRuns(train);
         ++compared;

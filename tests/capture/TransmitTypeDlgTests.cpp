@@ -34,13 +34,15 @@ TEST(TransmitTypeDlgTest, TemplateAsLaidOut)
     static constexpr Row rows[] = {
         {EDialogControl::RadioButton, 8006, "Continuous Transmission (i.e.:  Volume Control)", 12, 56, 168, 10, false},
         {EDialogControl::RadioButton, 8007, "Single Transmission (i.e.:  Channel Number)", 12, 68, 168, 10, false},
-        {EDialogControl::CheckBox, 8005, "Don't ask me again and learn all functions as continuous transmission", 4, 96, 248, 12, true},
+        {EDialogControl::CheckBox, 8005, "Don't ask me again and learn all functions as continuous transmission", 4, 96,
+         248, 12, true},
         {EDialogControl::DefaultPushButton, 1, "OK", 260, 96, 50, 14, true},
         {EDialogControl::StaticText, -1,
          "Do you want this function to continuously transmit this data (i.e.: Volume Control), or only send the "
          "data once (i.e. Channel Number)?",
          4, 32, 304, 20, false},
-        {EDialogControl::StaticText, -1, "This IR Signal does not contain any repeats of IR data.", 4, 8, 304, 12, false},
+        {EDialogControl::StaticText, -1, "This IR Signal does not contain any repeats of IR data.", 4, 8, 304, 12,
+         false},
     };
     ASSERT_EQ(dlg.nControls, 6);
     for (int k = 0; k < dlg.nControls; ++k) {

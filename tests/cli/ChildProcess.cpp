@@ -59,8 +59,7 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const CChildOpti
     for (char** e = environ; *e; ++e) envText.push_back(*e);
     for (const std::string& extra : options.env) {
         const std::string name = extra.substr(0, extra.find('=') + 1);
-        for (auto it = envText.begin(); it != envText.end();)
-            it = it->rfind(name, 0) == 0 ? envText.erase(it) : it + 1;
+        for (auto it = envText.begin(); it != envText.end();) it = it->rfind(name, 0) == 0 ? envText.erase(it) : it + 1;
         envText.push_back(extra);
     }
     std::vector<char*> args, envp;
@@ -103,8 +102,10 @@ void CChildProcess::Pump(int timeoutMs)
         if (!fds[i].revents) continue;
         char buffer[4096];
         const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) (i == 0 ? m_strOut : m_strErr).append(buffer, static_cast<size_t>(n));
-        else if (n == 0) CloseFd(i == 0 ? m_nOut : m_nErr);
+        if (n > 0)
+            (i == 0 ? m_strOut : m_strErr).append(buffer, static_cast<size_t>(n));
+        else if (n == 0)
+            CloseFd(i == 0 ? m_nOut : m_nErr);
     }
 }
 

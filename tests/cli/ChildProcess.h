@@ -10,15 +10,15 @@
 #include <vector>
 
 struct CChildOptions {
-    std::vector<std::string> env;  // NAME=VALUE added to the test's environment
+    std::vector<std::string> env; // NAME=VALUE added to the test's environment
     std::string strCwd;
-    bool bInputPty = false;        // standard input is a pseudo-terminal
-    std::string strInput;          // written to standard input at the start
-    bool bCloseInput = true;       // close it after strInput (pipe only)
+    bool bInputPty = false;  // standard input is a pseudo-terminal
+    std::string strInput;    // written to standard input at the start
+    bool bCloseInput = true; // close it after strInput (pipe only)
 };
 
 struct CChildResult {
-    int nExit = -1;      // the exit code, or -1 when ended by a signal
+    int nExit = -1; // the exit code, or -1 when ended by a signal
     int nSignal = 0;
     bool bTimedOut = false;
     std::string strOut, strErr;

@@ -80,7 +80,8 @@ TEST(DialogText, AnswerLinesSetTheControls)
 
 TEST(DialogText, KeyHelpNamesTheKeys)
 {
-    EXPECT_EQ(DialogKeyHelp(Transmission()), "Type 1 or 2 to choose, d to tick the box, then Enter for OK (q and Enter: close).");
+    EXPECT_EQ(DialogKeyHelp(Transmission()),
+              "Type 1 or 2 to choose, d to tick the box, then Enter for OK (q and Enter: close).");
     EXPECT_EQ(DialogValueIds(Transmission()), (std::vector<int>{IDC_CONTINUOUS, IDC_DONT_ASK}));
 }
 

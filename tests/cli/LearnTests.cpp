@@ -5,8 +5,8 @@
 // the hint after a 104 with the optimisation off.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 
 #include "ircode/formats/Pronto.h"
 #include "sim/Signal.h"
@@ -89,13 +89,13 @@ TEST_F(Learn, JsonOfAHeldNecKeyOnBothTypes)
         ASSERT_EQ(result.nExit, 0) << result.strErr;
         const CJsonObject json(result.strOut);
         EXPECT_EQ(json.Keys(), (std::vector<std::string>{"status", "message", "carrier_code", "frequency_hz",
-                                                          "intro_pairs", "repeat_pairs", "timing_table",
-                                                          "index_sequence", "durations_us", "pronto"}));
+                                                         "intro_pairs", "repeat_pairs", "timing_table",
+                                                         "index_sequence", "durations_us", "pronto"}));
         EXPECT_EQ(json.Number("status"), 100);
         EXPECT_EQ(json.String("message"), "Success");
         EXPECT_NEAR(json.Number("carrier_code"), 105, 1); // 38 kHz
-        EXPECT_EQ(json.Number("intro_pairs"), 34);          // the frame once
-        EXPECT_EQ(json.Number("repeat_pairs"), 2);          // then the repeat code
+        EXPECT_EQ(json.Number("intro_pairs"), 34);        // the frame once
+        EXPECT_EQ(json.Number("repeat_pairs"), 2);        // then the repeat code
         ExpectConsistent(json);
         ExpectDurationsOf(json, "nec");
     }

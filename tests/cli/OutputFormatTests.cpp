@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cli/core/JsonOutput.h"
-#include "ircode/LearnedCode.h"
 #include "cli/core/TextReport.h"
+#include "ircode/LearnedCode.h"
 
 namespace {
 
@@ -43,10 +43,7 @@ TEST(LearnJson, FailureCarriesStatusAndMessageOnly)
     EXPECT_EQ(FormatFailureJson(108, "User Abort"), "{\n  \"status\": 108,\n  \"message\": \"User Abort\"\n}\n");
 }
 
-TEST(LearnJson, StringsAreEscaped)
-{
-    EXPECT_EQ(JsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
-}
+TEST(LearnJson, StringsAreEscaped) { EXPECT_EQ(JsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\""); }
 
 TEST(LearnedCode, UnitsFollowTheCarrierCode)
 {

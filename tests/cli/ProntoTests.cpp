@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ircode/formats/Pronto.h"
 #include "ircode/CodeBuilder.h"
+#include "ircode/formats/Pronto.h"
 
 namespace {
 

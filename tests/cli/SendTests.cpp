@@ -56,7 +56,8 @@ TEST_F(Send, ALearnedCodeGoesBackAsTheSameCodeAndStops)
         const CJsonObject json(ReadText(Dir().File("key.json")));
         WriteText(Dir().File("key.hex"), json.String("pronto") + "\n");
 
-        const CChildResult sent = Run({"--port", sim->Path(), "send", "key.hex", "--frame-byte", "7", "--seconds", "0.3"});
+        const CChildResult sent =
+            Run({"--port", sim->Path(), "send", "key.hex", "--frame-byte", "7", "--seconds", "0.3"});
         ASSERT_EQ(sent.nExit, 0) << sent.strErr;
         ASSERT_TRUE(sim->WaitFor("stopped\n")) << sim->Report();
         const CSentFrame frame = ParseSentFrame(sim->Report());
@@ -80,12 +81,14 @@ TEST_F(Send, PublicProntoCodesReachTheDeviceAsTheirTables)
         long carrier, intro, repeat;
         std::vector<long> table;
     };
+    // clang-format off
     const Row rows[] = {
         {"RC5 at 36 kHz", "0000 0073 0000 000A 0020 0020 0040 0020 0020 0020 0020 0040 0040 0040 0020 0020 0020 0020 0040 0040 0040 0040 0020 0C80",
          111, 0, 10, {32, 64, 3200}},
         {"unmodulated", "0100 0064 0004 0000 0174 00BA 0017 0017 0017 0046 0017 067C", 43, 4, 0,
          {52, 157, 417, 835, 3725}},
     };
+    // clang-format on
     const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

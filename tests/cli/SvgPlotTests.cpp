@@ -69,8 +69,10 @@ bool PngSize(const std::string& png, unsigned& width, unsigned& height)
 {
     if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) return false;
     auto word = [&](size_t at) {
-        return unsigned(static_cast<unsigned char>(png[at])) << 24 | unsigned(static_cast<unsigned char>(png[at + 1])) << 16 |
-               unsigned(static_cast<unsigned char>(png[at + 2])) << 8 | unsigned(static_cast<unsigned char>(png[at + 3]));
+        return unsigned(static_cast<unsigned char>(png[at])) << 24 |
+               unsigned(static_cast<unsigned char>(png[at + 1])) << 16 |
+               unsigned(static_cast<unsigned char>(png[at + 2])) << 8 |
+               unsigned(static_cast<unsigned char>(png[at + 3]));
     };
     width = word(16);
     height = word(20);
@@ -84,7 +86,8 @@ TEST(SvgPlot, LooksRightInABrowser)
         RunChild({"/bin/sh", std::string(IRLEARNER_SOURCE_DIR) + "/scripts/setup.sh", "chromium"}, {}, 600000);
         chromium = FindChromium();
     }
-    if (chromium.empty()) GTEST_SKIP() << "headless Chromium is not installed and scripts/setup.sh could not install it";
+    if (chromium.empty())
+        GTEST_SKIP() << "headless Chromium is not installed and scripts/setup.sh could not install it";
 
     CTempDir dir;
     WriteText(dir.File("plot.svg"), RenderSvgPlot(NecLike()));
@@ -92,9 +95,15 @@ TEST(SvgPlot, LooksRightInABrowser)
               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"280\"><rect width=\"100%\" "
               "height=\"100%\" fill=\"#fff\"/></svg>\n");
     auto browse = [&](const std::vector<std::string>& action, const std::string& file) {
-        std::vector<std::string> argv{chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                      "--disable-background-networking", "--disable-component-update",
-                                      "--disable-sync", "--user-data-dir=" + dir.File("profile-" + file)};
+        std::vector<std::string> argv{chromium,
+                                      "--headless",
+                                      "--disable-gpu",
+                                      "--disable-quic",
+                                      "--no-first-run",
+                                      "--disable-background-networking",
+                                      "--disable-component-update",
+                                      "--disable-sync",
+                                      "--user-data-dir=" + dir.File("profile-" + file)};
         if (::geteuid() == 0) argv.push_back("--no-sandbox");
         argv.insert(argv.end(), action.begin(), action.end());
         argv.push_back("file://" + dir.File(file));
@@ -107,7 +116,8 @@ TEST(SvgPlot, LooksRightInABrowser)
     EXPECT_EQ(dom.strOut.find("error"), std::string::npos) << dom.strOut;
 
     for (const char* file : {"plot.svg", "blank.svg"}) {
-        const CChildResult shot = browse({"--window-size=960,280", "--screenshot=" + dir.File(std::string(file) + ".png")}, file);
+        const CChildResult shot =
+            browse({"--window-size=960,280", "--screenshot=" + dir.File(std::string(file) + ".png")}, file);
         ASSERT_EQ(shot.nExit, 0) << shot.strErr;
     }
     const std::string plot = ReadText(dir.File("plot.svg.png")), blank = ReadText(dir.File("blank.svg.png"));

@@ -61,9 +61,9 @@ TEST_F(UpgradeDemo, DemoRunsTheWholeJobAndWritesThePlot)
     CChildOptions options = Options();
     const CChildResult result = RunChild(Command({"demo"}), options, 60000);
     ASSERT_EQ(result.nExit, 0) << result.strOut << result.strErr;
-    for (const char* part : {"== detect", "learner type 2", "== learn a held key", "carrier:      38.1 kHz (code 105)",
-                             "pronto:\n0000 006D 0022 0002 ", "the learner sends the learned code", "stopped",
-                             "demo.svg"}) {
+    for (const char* part :
+         {"== detect", "learner type 2", "== learn a held key", "carrier:      38.1 kHz (code 105)",
+          "pronto:\n0000 006D 0022 0002 ", "the learner sends the learned code", "stopped", "demo.svg"}) {
         SCOPED_TRACE(part);
         EXPECT_NE(result.strOut.find(part), std::string::npos) << result.strOut;
     }

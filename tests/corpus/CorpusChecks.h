@@ -52,7 +52,8 @@ inline std::vector<std::pair<double, double>> MergeSpans(const std::vector<doubl
         chainEnd[k] = (k + 1 < sorted.size() && chainStart[k + 1] == chainStart[k]) ? chainEnd[k + 1] : sorted[k];
     std::vector<std::pair<double, double>> spans;
     for (double d : durationsUs) {
-        const std::size_t k = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), d) - sorted.begin());
+        const std::size_t k =
+            static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), d) - sorted.begin());
         spans.emplace_back(sorted[chainStart[k]], chainEnd[k]);
     }
     return spans;

@@ -43,7 +43,8 @@ inline CSimSignal HeldKey(const CCorpusCapture& capture, bool repeated)
         signal.durationsUs = capture.durationsUs;
     } else {
         const std::vector<int> frame = OneFrame(capture);
-        for (int copy = 0; copy < 3; ++copy) signal.durationsUs.insert(signal.durationsUs.end(), frame.begin(), frame.end());
+        for (int copy = 0; copy < 3; ++copy)
+            signal.durationsUs.insert(signal.durationsUs.end(), frame.begin(), frame.end());
     }
     return signal;
 }

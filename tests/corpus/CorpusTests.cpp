@@ -14,9 +14,9 @@
 #include <map>
 #include <sstream>
 
+#include "ircode/CodeBuilder.h"
 #include "ircode/formats/Pronto.h"
 #include "platform/Dialog.h"
-#include "ircode/CodeBuilder.h"
 #include "tests/corpus/CorpusChecks.h"
 #include "tests/corpus/CorpusFile.h"
 #include "tests/support/SimFixture.h"
@@ -178,8 +178,9 @@ void CorpusTest::CheckDurations(CIrSubFnObj& obj, CIrLearner& learner, const std
         if (m_spans[i].first >= longestUs - periodUs && us >= boundedUs - tol && us <= longestUs) continue;
         if (us < m_spans[i].first - tol || us > m_spans[i].second + tol) {
             char text[160];
-            std::snprintf(text, sizeof text, "duration %zu: %.1f us learned, capture %.0f us (merge span %.0f..%.0f, tol %.1f)",
-                          i, us, train[i], m_spans[i].first, m_spans[i].second, tol);
+            std::snprintf(text, sizeof text,
+                          "duration %zu: %.1f us learned, capture %.0f us (merge span %.0f..%.0f, tol %.1f)", i, us,
+                          train[i], m_spans[i].first, m_spans[i].second, tol);
             result.problems.push_back(text);
             return;
         }
@@ -195,8 +196,8 @@ void CorpusTest::CheckRepeat(CIrSubFnObj& obj, const CCorpusCapture& capture, in
     while (repeat + 256 <= pairs) repeat += 256;
     const int intro = pairs - repeat;
     if (repeat == 0 || intro >= frame || repeat > frame) {
-        result.problems.push_back("repeat " + std::to_string(intro) + "+" + std::to_string(repeat) + " for a frame of " +
-                                  std::to_string(frame) + " pairs");
+        result.problems.push_back("repeat " + std::to_string(intro) + "+" + std::to_string(repeat) +
+                                  " for a frame of " + std::to_string(frame) + " pairs");
         return;
     }
     if (repeat == frame) return;
@@ -212,8 +213,9 @@ void CorpusTest::CheckRepeat(CIrSubFnObj& obj, const CCorpusCapture& capture, in
             // Equal to the learner: the same within its resolution.
             if (b < m_spans.size() && (m_spans[a].second + 2 * m_dResolutionUs < m_spans[b].first ||
                                        m_spans[b].second + 2 * m_dResolutionUs < m_spans[a].first)) {
-                result.problems.push_back("repeat of " + std::to_string(repeat) + " pairs is no period of the frame of " +
-                                          std::to_string(frame) + " (pair " + std::to_string(p) + ")");
+                result.problems.push_back("repeat of " + std::to_string(repeat) +
+                                          " pairs is no period of the frame of " + std::to_string(frame) + " (pair " +
+                                          std::to_string(p) + ")");
                 return;
             }
         }
@@ -262,7 +264,8 @@ TEST_P(CorpusTest, EveryCaptureIsLearnedWithinItsBound)
         if (result.bRepeatFound) ++repeats;
         ++byBand[CarrierBand(capture.nCarrierHz)][result.nStatus];
         ++byLength[LengthBand(capture.durationsUs.size())][result.nStatus];
-        for (const std::string& problem : result.problems) ++problemKinds[problem.substr(0, problem.find_first_of(":0123456789"))];
+        for (const std::string& problem : result.problems)
+            ++problemKinds[problem.substr(0, problem.find_first_of(":0123456789"))];
     }
 
     // The summary: printed, and appended to $IRLEARNER_CORPUS_SUMMARY when set.
@@ -278,11 +281,13 @@ TEST_P(CorpusTest, EveryCaptureIsLearnedWithinItsBound)
             for (const auto& [status, count] : counts)
                 if (status != 100 && status != 104 && status != 105) other += count;
             auto get = [&counts](int s) { return counts.count(s) ? counts.at(s) : 0; };
-            out << "| " << band << " | " << get(100) << " | " << get(105) << " | " << get(104) << " | " << other << " |\n";
+            out << "| " << band << " | " << get(100) << " | " << get(105) << " | " << get(104) << " | " << other
+                << " |\n";
         }
     };
     out << "\nCodes with a repeat found: " << repeats << "\n";
-    for (const auto& [reason, count] : unsendable) out << "Returned but not sendable (" << reason << "): " << count << "\n";
+    for (const auto& [reason, count] : unsendable)
+        out << "Returned but not sendable (" << reason << "): " << count << "\n";
     table("carrier band", byBand);
     table("durations", byLength);
     if (!problemKinds.empty()) {
@@ -291,7 +296,8 @@ TEST_P(CorpusTest, EveryCaptureIsLearnedWithinItsBound)
     }
     out << "\n";
     std::printf("%s", out.str().c_str());
-    if (const char* path = std::getenv("IRLEARNER_CORPUS_SUMMARY"); path && *path) std::ofstream(path, std::ios::app) << out.str();
+    if (const char* path = std::getenv("IRLEARNER_CORPUS_SUMMARY"); path && *path)
+        std::ofstream(path, std::ios::app) << out.str();
 }
 
 constexpr CorpusCase kCases[] = {

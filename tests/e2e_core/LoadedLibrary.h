@@ -12,7 +12,10 @@
 
 class CLoadedLibrary {
 public:
-    explicit CLoadedLibrary(const char* path = IRLEARNER_LIBRARY_PATH) : m_pHandle(::dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
+    explicit CLoadedLibrary(const char* path = IRLEARNER_LIBRARY_PATH)
+        : m_pHandle(::dlopen(path, RTLD_NOW | RTLD_LOCAL))
+    {
+    }
     ~CLoadedLibrary() { Close(); }
     CLoadedLibrary(const CLoadedLibrary&) = delete;
     CLoadedLibrary& operator=(const CLoadedLibrary&) = delete;
@@ -47,8 +50,8 @@ public:
         : m_pConstruct(library.Find<void(CIrLearner*)>("_ZN10CIrLearnerC1Ev")),
           m_pOpenPort(library.Find<int(CIrLearner*, int)>("_ZN10CIrLearner8OpenPortEi")),
           m_pClosePort(library.Find<void(CIrLearner*)>("_ZN10CIrLearner9ClosePortEv")),
-          m_pGetHardwareVersion(
-              library.Find<void(CIrLearner*, CStringArray*, int)>("_ZN10CIrLearner18GetHardwareVersionEP12CStringArrayi"))
+          m_pGetHardwareVersion(library.Find<void(CIrLearner*, CStringArray*, int)>(
+              "_ZN10CIrLearner18GetHardwareVersionEP12CStringArrayi"))
     {
         if (!IsUsable()) return;
         m_pLearner = static_cast<CIrLearner*>(::operator new(sizeof(CIrLearner)));
@@ -62,7 +65,10 @@ public:
     bool IsUsable() const { return m_pConstruct && m_pOpenPort && m_pClosePort && m_pGetHardwareVersion; }
     int OpenPort(int port) { return m_pOpenPort(m_pLearner, port); }
     void ClosePort() { m_pClosePort(m_pLearner); }
-    void GetHardwareVersion(CStringArray* lines, int hardwareType) { m_pGetHardwareVersion(m_pLearner, lines, hardwareType); }
+    void GetHardwareVersion(CStringArray* lines, int hardwareType)
+    {
+        m_pGetHardwareVersion(m_pLearner, lines, hardwareType);
+    }
     CIrLearner* operator->() const { return m_pLearner; }
 
 private:

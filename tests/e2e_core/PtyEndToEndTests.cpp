@@ -109,7 +109,9 @@ TEST_F(PtyEndToEndTest, NoDeviceWhereNothingAnswers)
     EXPECT_EQ(learner->m_nLastError, 0);
     EXPECT_EQ(learner->m_prefs.nHardwareType, 0);
     EXPECT_EQ(vptReadChar(), VPT_FAULT); // closed again
+    // clang-format off
     EXPECT_EQ(pty.Receive(), "\x1B" "\x1B\rB0\r");
+    // clang-format on
 }
 
 TEST_F(PtyEndToEndTest, ADeviceLeftAtTheFastRateIsFoundAgain)

@@ -35,7 +35,9 @@ using Where = bool (*)(const CLineState&);
 // for (or, when no task can take one, a short while has passed).
 class CAbortGate : public ISerialBackend {
 public:
-    CAbortGate(ISerialBackend& inner, Where where) : m_inner(inner), m_where(where), m_pPrevious(SetSerialBackend(this)) {}
+    CAbortGate(ISerialBackend& inner, Where where) : m_inner(inner), m_where(where), m_pPrevious(SetSerialBackend(this))
+    {
+    }
     ~CAbortGate() override { SetSerialBackend(m_pPrevious); }
     CAbortGate(const CAbortGate&) = delete;
     CAbortGate& operator=(const CAbortGate&) = delete;
@@ -145,13 +147,13 @@ struct LearnWaitRow {
 // Learn of a type-2 device at a fixed rate: wake, sample length, the two
 // line feeds, the capture, and the prompt after an abort.
 constexpr LearnWaitRow kLearnWaits[] = {
-    {"wake prompt", [](const CLineState& s) { return s.EscapesSent() == 1 && s.strReadSinceWrite.empty(); }, 0,
-     0, IRL_ERR_COMM},
+    {"wake prompt", [](const CLineState& s) { return s.EscapesSent() == 1 && s.strReadSinceWrite.empty(); }, 0, 0,
+     IRL_ERR_COMM},
     {"sample-length prompt", [](const CLineState& s) { return s.LastWriteIs("M2\r"); }, 0, 0, IRL_ERR_COMM},
     {"first line feed", [](const CLineState& s) { return s.LastWriteIs("Y2\r") && s.ReadCount('\n') == 0; }, 0, 0,
      IRL_ERR_COMM},
-    {"second line feed", [](const CLineState& s) { return s.LastWriteIs("Y2\r") && s.ReadCount('\n') == 1; }, 0,
-     0, IRL_ERR_COMM},
+    {"second line feed", [](const CLineState& s) { return s.LastWriteIs("Y2\r") && s.ReadCount('\n') == 1; }, 0, 0,
+     IRL_ERR_COMM},
     {"capture", [](const CLineState& s) { return s.LastWriteIs("Y2\r") && s.ReadCount('\n') == 2; }, 0, 1,
      IRL_ERR_ABORT},
     {"prompt after an abort", [](const CLineState& s) { return s.EscapesSent() == 2 && s.strReadSinceWrite.empty(); },
@@ -213,8 +215,7 @@ constexpr ProcessWaitRow kProcessWaits[] = {
     {"second prompt after the raw report",
      [](const CLineState& s) { return s.EscapesSent() == 2 && s.strReadSinceWrite.empty(); }, IRL_ERR_TIMING},
     {"line feed of the timed report",
-     [](const CLineState& s) { return s.LastWriteStartsWith('Q') && s.strReadSinceWrite.empty(); },
-     IRL_ERR_RETRIEVE},
+     [](const CLineState& s) { return s.LastWriteStartsWith('Q') && s.strReadSinceWrite.empty(); }, IRL_ERR_RETRIEVE},
     {"words of the timed report",
      [](const CLineState& s) { return s.LastWriteStartsWith('Q') && s.strReadSinceWrite.size() > 20; },
      IRL_ERR_RETRIEVE},

@@ -52,8 +52,8 @@ TEST_F(FuzzReplayTest, SeedsAndFindingsPassTheirChecks)
     for (const TargetRow& target : kTargets) {
         SCOPED_TRACE(target.name);
         int inputs = 0;
-        for (const fs::path& dir : {source / "fuzz" / "corpus" / target.name,
-                                    source / "tests" / "data" / "fuzz-regressions" / target.name}) {
+        for (const fs::path& dir :
+             {source / "fuzz" / "corpus" / target.name, source / "tests" / "data" / "fuzz-regressions" / target.name}) {
             if (!fs::is_directory(dir)) continue;
             for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
                 if (!entry.is_regular_file()) continue;

@@ -142,7 +142,7 @@ TEST_F(LineFaultTest, TheWrongDeviceTalksWithoutEnd)
     struct Row {
         const char* name;
         const char* talk;
-        int openResult;   // no device (0), or what the stray characters make of it
+        int openResult; // no device (0), or what the stray characters make of it
         int hardwareType;
         int learnStatus;
     };
@@ -186,8 +186,12 @@ TEST_F(LineFaultTest, GarbageInsteadOfHexInTheReports)
         CScriptedDevice device(m_clock);
         ASSERT_EQ(vptOpenPort(1, 38400, 'N', 8, 2, 0, 1), 0);
         const std::string noise = "\n#Zq!x@:~Gh,.;";
-        device.When("W\r", noise).When("\x1b", ">").When("\x1b", ">").When("W\r", noise).When("\x1b", ">").When(
-            "\x1b", ">");
+        device.When("W\r", noise)
+            .When("\x1b", ">")
+            .When("\x1b", ">")
+            .When("W\r", noise)
+            .When("\x1b", ">")
+            .When("\x1b", ">");
         learned.reset(learner.Process(0, 0));
         // The carrier cannot be measured, so the capture is read raw: no pairs.
         EXPECT_NE(device.Sent().find("W\r\x1b\x1bW\r\x1b"), std::string::npos) << device.Sent();

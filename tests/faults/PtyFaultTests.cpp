@@ -28,7 +28,7 @@ constexpr int kPort = 9;
 
 double ThreadCpuSeconds()
 {
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -91,7 +91,7 @@ TEST_F(PtyFaultTest, UnpluggedWhileLearnWaitsForTheKey)
         ASSERT_TRUE(device.Started());
         ASSERT_EQ(learner.OpenPort(kPort), IRL_SUCCESS);
         // Unplugged once armed; the user gives up a fifth of a second later.
-        Clock::time_point unpluggedAt {};
+        Clock::time_point unpluggedAt{};
         CFaultHost host;
         host.m_onPoll = [&](int poll) {
             if (poll == 20) {

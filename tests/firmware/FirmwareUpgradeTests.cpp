@@ -99,6 +99,7 @@ TEST_F(FirmwareUpgradeTest, OutcomesWithTheExactBytesSent)
         int hardwareType;
         int sleptMs;
     };
+    // clang-format off
     const Row rows[] = {
         {"good file", &good, {}, 1, IRL_SUCCESS, uploaded + good, 0, uploadPausesMs + 5 * kLinePauseMs},
         {"last line without a line feed", &noLineFeedAtEnd, {}, 1, IRL_SUCCESS, uploaded + noLineFeedAtEnd, 0,
@@ -124,6 +125,7 @@ TEST_F(FirmwareUpgradeTest, OutcomesWithTheExactBytesSent)
         {"no device: the open result passes through", &good, {kNone}, 0, 0, kEsc + kEsc + "\rB0\r", 0, 100},
         {"port does not open", &good, {kPortFails}, 0, IRL_ERR_PORT, "", 0, 0},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CVirtualClock clock;
@@ -178,8 +180,7 @@ TEST_F(FirmwareUpgradeTest, UploadsAtTheStartRateAndClosesThePort)
     Prepare(m_device, {}, LastLine(image));
     CString path(m_dir.Write("image.s19", image));
     ASSERT_EQ(m_learner.UpgradeFirmware(&path, nullptr, 1), 1);
-    const std::vector<std::string> events = {"open 1@19200", "close", "open 1@38400", "close", "open 1@19200",
-                                             "close"};
+    const std::vector<std::string> events = {"open 1@19200", "close", "open 1@38400", "close", "open 1@19200", "close"};
     EXPECT_EQ(m_device.Events(), events);
     EXPECT_FALSE(m_device.IsOpen());
 }

@@ -10,10 +10,7 @@
 
 namespace {
 
-std::vector<UINT> BmpValues(CIrFnObj& fn)
-{
-    return fn.m_bmpArr.Items();
-}
+std::vector<UINT> BmpValues(CIrFnObj& fn) { return fn.m_bmpArr.Items(); }
 
 TEST(IrFnObjTest, InitBmpArrZeroesThePrefixAndGrowsAsNeeded)
 {
@@ -22,6 +19,7 @@ TEST(IrFnObjTest, InitBmpArrZeroesThePrefixAndGrowsAsNeeded)
         std::vector<UINT> before;
         int n;
         std::vector<UINT> after;
+        // clang-format off
     } kRows[] = {
         {"three on an empty array", {}, 3, {0, 0, 0}},
         {"three on five values", {1, 2, 3, 4, 5}, 3, {0, 0, 0, 4, 5}},
@@ -29,6 +27,7 @@ TEST(IrFnObjTest, InitBmpArrZeroesThePrefixAndGrowsAsNeeded)
         {"zero does nothing", {1, 2}, 0, {1, 2}},
         {"negative does nothing", {1, 2}, -4, {1, 2}},
     };
+    // clang-format on
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
         CIrFnObj fn;
@@ -188,6 +187,7 @@ TEST_F(RawDataByNameTest, TheCurrentSubFunctionBehindItsLengthByte)
         const char* fnName;
         int multiCode;
         std::string raw;
+        // clang-format off
     } kRows[] = {
         {"first sub-function", "Power", 0, std::string("\x03" "A\x05", 3)},
         {"second sub-function", "Power", 1, std::string("\x04" "BB\x05", 4)},
@@ -198,6 +198,7 @@ TEST_F(RawDataByNameTest, TheCurrentSubFunctionBehindItsLengthByte)
         {"a missing entry", "Mute", 0, ""},
         {"no sub-functions", "Empty", 0, ""},
     };
+    // clang-format on
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
         power->SetCurrMultiCode(row.multiCode);

@@ -10,7 +10,7 @@ namespace {
 
 SYSTEMTIME TimeOfDay(int hour, int minute, int second, int ms, int day = 1)
 {
-    SYSTEMTIME t {};
+    SYSTEMTIME t{};
     t.wYear = 2026;
     t.wMonth = 12;
     t.wDay = static_cast<WORD>(day);
@@ -146,8 +146,8 @@ TEST_F(ReadHexDigitTest, MapsEveryHexDigitAndRejectsTheNeighbours)
         char byte;
         int expected;
     } kRows[] = {
-        {'0', 0}, {'9', 9}, {'A', 10}, {'F', 15}, {'a', 10}, {'f', 15},
-        {'/', -1}, {':', -1}, {'@', -1}, {'G', -1}, {'`', -1}, {'g', -1}, {'\0', -1}, {'\xFF', -1},
+        {'0', 0},  {'9', 9},  {'A', 10}, {'F', 15}, {'a', 10}, {'f', 15},  {'/', -1},
+        {':', -1}, {'@', -1}, {'G', -1}, {'`', -1}, {'g', -1}, {'\0', -1}, {'\xFF', -1},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(std::string("byte ") + std::to_string(static_cast<unsigned char>(row.byte)));
@@ -245,12 +245,8 @@ TEST_F(WaitForCharTest, TheLimitIsInclusive)
         int expected;
         int elapsedMs;
     } kRows[] = {
-        {"at once", 0, 1000, 1, 0},
-        {"at the limit", 1000, 1000, 1, 1000},
-        {"one ms late", 1001, 1000, 0, 1001},
-        {"never", -1, 2000, 0, 2001},
-        {"limit 0, waiting", 0, 0, 1, 0},
-        {"limit 0, one ms late", 1, 0, 0, 1},
+        {"at once", 0, 1000, 1, 0},   {"at the limit", 1000, 1000, 1, 1000}, {"one ms late", 1001, 1000, 0, 1001},
+        {"never", -1, 2000, 0, 2001}, {"limit 0, waiting", 0, 0, 1, 0},      {"limit 0, one ms late", 1, 0, 0, 1},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);

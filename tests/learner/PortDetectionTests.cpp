@@ -36,6 +36,7 @@ TEST_F(PortDetectionTest, EveryOutcomeOfOpenPort)
         std::vector<std::string> events;
         int baudAfter; // 0: the port is closed afterwards
         int sleptMs;
+        // clang-format off
     } kRows[] = {
         {"first open fails", {VPT_ERR_NO_PORT}, true, ">", ">", 101, kUntouchedType, "",
          {"open 3@19200 failed"}, 0, 0},
@@ -54,6 +55,7 @@ TEST_F(PortDetectionTest, EveryOutcomeOfOpenPort)
         {"no answer, reopen at 38400 fails", {0, VPT_ERR_BUSY}, true, nullptr, nullptr, VPT_ERR_BUSY, 0, "\x1B",
          {"open 3@19200", "close", "open 3@38400 failed", "close"}, 0, 100},
     };
+    // clang-format on
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
         CDetectLine line;
@@ -127,10 +129,12 @@ TEST_F(PortDetectionTest, AnAbortReachesOnlyTheWaitAfterTheSwitch)
         int status;
         int hardwareType;
         const char* sent;
+        // clang-format off
     } kRows[] = {
         {"type 1 still found", "A>", 100, 1, "\x1B"},
         {"type 2: no prompt seen at 38400", ">", 101, 2, "\x1B" "B1\r" "\x1B"},
     };
+    // clang-format on
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
         CDetectLine line;
@@ -184,7 +188,9 @@ TEST_F(PortDetectionTest, NoDeviceTwiceGivesTheSameResult)
         EXPECT_EQ(m_learner.OpenPort(kPort), 0);
         EXPECT_EQ(m_learner.m_prefs.nHardwareType, 0);
         EXPECT_FALSE(line.device.IsOpen());
+        // clang-format off
         EXPECT_EQ(line.device.Sent(), "\x1B" "\x1B\rB0\r");
+        // clang-format on
     }
     EXPECT_EQ(m_learner.GetErrorMessage(m_learner.m_nLastError), "<Unknown>");
 }
@@ -198,8 +204,7 @@ TEST_F(PortDetectionTest, ATypeTwoDeviceLeftAtTheFastRateIsBroughtBackForTheNext
     line.device.When("\x1B", ">");
     line.device.When("\x1B", ">");
     EXPECT_EQ(m_learner.OpenPort(kPort), 0);
-    EXPECT_EQ(line.device.Events(),
-              (std::vector<std::string>{"open 3@19200", "close", "open 3@38400", "close"}));
+    EXPECT_EQ(line.device.Events(), (std::vector<std::string>{"open 3@19200", "close", "open 3@38400", "close"}));
     EXPECT_EQ(m_learner.OpenPort(kPort), 100);
     EXPECT_EQ(m_learner.m_prefs.nHardwareType, 2);
     EXPECT_EQ(line.device.OpenBaud(), 38400);
@@ -304,7 +309,10 @@ TEST_F(HardwareVersionTest, FixedTextsWithoutDeviceTraffic)
     static const struct {
         int hardwareType;
         const char* text;
-    } kRows[] = {{1, "DAVOK"}, {0, "NONE"}, {5, "GetHardwareVersion Error."}, {-1, "GetHardwareVersion Error."},
+    } kRows[] = {{1, "DAVOK"},
+                 {0, "NONE"},
+                 {5, "GetHardwareVersion Error."},
+                 {-1, "GetHardwareVersion Error."},
                  {3, "GetHardwareVersion Error."}};
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.hardwareType);
@@ -329,8 +337,10 @@ TEST_F(HardwareVersionTest, TypeTwoReadsUpToThreeLines)
         std::vector<std::string> lines;
         int minElapsedMs; // the line reading waits its 2000 ms when fewer than three came
     } kRows[] = {
-        {"CR LF lines", "V\r\nFirmware 2.10\r\nSerial 00417\r\nBuilt 2003-05-14\r\n>",
-         {"Firmware 2.10", "Serial 00417", "Built 2003-05-14"}, 0},
+        {"CR LF lines",
+         "V\r\nFirmware 2.10\r\nSerial 00417\r\nBuilt 2003-05-14\r\n>",
+         {"Firmware 2.10", "Serial 00417", "Built 2003-05-14"},
+         0},
         {"two CRs make an empty line", "V\r\nOne\r\rThree\r\n>", {"One", "", "Three"}, 0},
         {"a fourth line is not read", "V\r\nA\rB\rC\rD\r>", {"A", "B", "C"}, 0},
         {"only two lines", "V\r\nOne\r\nTwo\r\n>", {"One", "Two"}, 2000},
@@ -350,7 +360,9 @@ TEST_F(HardwareVersionTest, TypeTwoReadsUpToThreeLines)
         for (int i = 0; i < lines.GetSize(); ++i) got.push_back(lines[i].Str());
         EXPECT_EQ(got, row.lines);
         EXPECT_EQ(m_learner.m_nLastError, 100);
+        // clang-format off
         EXPECT_EQ(line.device.Sent(), "\x1B" "V\r");
+        // clang-format on
         EXPECT_GE(line.ElapsedMs(), row.minElapsedMs);
         EXPECT_LE(line.ElapsedMs(), 2010);
         EXPECT_EQ(line.NextPoll(), -2);

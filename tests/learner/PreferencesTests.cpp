@@ -42,7 +42,7 @@ TEST_F(PreferencesTest, RecordLayoutIsEightIntsAndOne)
 TEST_F(PreferencesTest, DefaultsFillTheCallersRecordsOnly)
 {
     Prefs prefs = kScribbled;
-    Port port {9};
+    Port port{9};
     m_learner.m_prefs.nSampleRate = 3;
     m_learner.GetPrefDefaults(&prefs, &port);
     ExpectPrefs(prefs, {0, 1, 0, 0, 2, 0, 0, 2});
@@ -58,10 +58,10 @@ TEST_F(PreferencesTest, SetPrefsKeepsTheLearnersExtendedCaptureAndGetPrefsReport
 {
     m_learner.m_prefs.bExtendedCapture = 1;
     Prefs in = {1, 0, 1, 2, 3, 4, 0, 5};
-    Port port {4};
+    Port port{4};
     m_learner.SetPrefs(&in, &port);
     Prefs out = kScribbled;
-    Port outPort {0};
+    Port outPort{0};
     m_learner.GetPrefs(&out, &outPort);
     ExpectPrefs(out, {1, 0, 1, 2, 3, 4, 1, 5});
     EXPECT_EQ(outPort.nComPort, 4);

@@ -15,7 +15,7 @@ TEST(ClockTest, TheVirtualClockMovesOnlyWhenTold)
 {
     CVirtualClock clock(23, 59, 59, 999);
     CScopedClock scoped(&clock);
-    SYSTEMTIME t {};
+    SYSTEMTIME t{};
     GetSystemTime(&t);
     EXPECT_EQ(MsOfDay(t), 86'399'999);
     const WORD day = t.wDay, weekday = t.wDayOfWeek;
@@ -71,11 +71,11 @@ TEST(ClockTest, ScopesNestAndNullRestoresTheRealClock)
 
 TEST(ClockTest, TheRealClockGivesTheUtcTimeOfDay)
 {
-    SYSTEMTIME t {};
+    SYSTEMTIME t{};
     const std::time_t before = std::time(nullptr);
     GetSystemTime(&t);
     const std::time_t after = std::time(nullptr);
-    std::tm utc {};
+    std::tm utc{};
     gmtime_r(&before, &utc);
     const int beforeS = (utc.tm_hour * 60 + utc.tm_min) * 60 + utc.tm_sec;
     gmtime_r(&after, &utc);

@@ -84,6 +84,7 @@ TEST(SubFnObjTest, RawDataIsTheFrameAfterItsLengthByteWithTheFunctionNumber)
         std::vector<UINT> table;
         std::vector<UINT> indices;
         const char* hex;
+        // clang-format off
     } kRows[] = {
         {"worked example", 0, 105, 1, 2, {22, 64, 342}, {2, 1, 0, 1, 0, 0},
          "10FF00FF0F0069010203001600400156210100"},
@@ -91,6 +92,7 @@ TEST(SubFnObjTest, RawDataIsTheFrameAfterItsLengthByteWithTheFunctionNumber)
         {"function number keeps its low byte", 0x1FF, 105, 1, 0, {1}, {0, 0}, "10FF00FF09FF" "69010001" "0001" "00"},
         {"indices packed high nibble first", 1, 105, 0, 2, {1, 2, 3}, {2, 1, 0, 2}, "10FF00FF0E01" "69000203" "000100020003" "2102"},
     };
+    // clang-format on
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
         CIrSubFnObj subFn;
@@ -139,13 +141,13 @@ TEST(CustomFreqsTest, LoadsTheBandsInOrderSkippingMalformedOnes)
         {"two bands", "Band1=30000,31000,200\nBand2=55000,57000,72\n", 1, {{30000, 31000, 200}, {55000, 57000, 72}}},
         {"blanks allowed", "Band1= 30000 , 31000 ,200 \n", 1, {{30000, 31000, 200}}},
         {"malformed skipped",
-         "Band1=30000,31000\nBand2=1,2,3,4\nBand3=a,b,c\nBand4=40000,41000,150\nBand5=\n", 1,
+         "Band1=30000,31000\nBand2=1,2,3,4\nBand3=a,b,c\nBand4=40000,41000,150\nBand5=\n",
+         1,
          {{40000, 41000, 150}}},
         {"stops at the first missing number", "Band1=1,2,3\nBand3=4,5,6\n", 1, {{1, 2, 3}}},
         {"none well formed", "Band1=x\n", 0, {}},
         // Too large for an int: skipped, not cut down to some other band.
-        {"out of range skipped", "Band1=99999999999,31000,200\nBand2=1,4294967336,3\nBand3=7,8,9\n", 1,
-         {{7, 8, 9}}},
+        {"out of range skipped", "Band1=99999999999,31000,200\nBand2=1,4294967336,3\nBand3=7,8,9\n", 1, {{7, 8, 9}}},
         {"signed and extreme values", "Band1=-2147483648,2147483647,+5\n", 1, {{-2147483647 - 1, 2147483647, 5}}},
         {"counting starts at 1", "Band0=1,2,3\n", 0, {}},
     };

@@ -69,6 +69,7 @@ TEST(ProfileTextTest, ParseIntTakesWholeNumbersOnly)
         const char* text;
         bool ok;
         int value;
+        // clang-format off
     } kRows[] = {
         {"0", true, 0},          {"42", true, 42},       {" -7 ", true, -7},      {"+8", true, 8},
         {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
@@ -76,6 +77,7 @@ TEST(ProfileTextTest, ParseIntTakesWholeNumbersOnly)
         {"", false, 0},          {"   ", false, 0},      {"-", false, 0},         {"1 2", false, 0},
         {"1.0", false, 0},       {"0x10", false, 0},     {"ten", false, 0},       {"--1", false, 0},
     };
+    // clang-format on
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.text);
         int value = 12345;
@@ -86,18 +88,17 @@ TEST(ProfileTextTest, ParseIntTakesWholeNumbersOnly)
 
 TEST(ProfileTextTest, FindValueLooksInTheNamedSectionOnly)
 {
-    const std::string text =
-        "SampleRate=9\n"
-        "[Other]\nSampleRate=8\n"
-        "[ ir learner ]\n; SampleRate=7\n# SampleRate=6\n  samplerate = 3 \r\nComPort\n"
-        "[IR Learner]\nSampleLength=5\n";
+    const std::string text = "SampleRate=9\n"
+                             "[Other]\nSampleRate=8\n"
+                             "[ ir learner ]\n; SampleRate=7\n# SampleRate=6\n  samplerate = 3 \r\nComPort\n"
+                             "[IR Learner]\nSampleLength=5\n";
     static const struct {
         const char* key;
         bool found;
         const char* value;
     } kRows[] = {
-        {"SampleRate", true, "3"}, // case and blanks do not matter; comments are no keys
-        {"ComPort", false, ""},    // a line without '=' is no key
+        {"SampleRate", true, "3"},   // case and blanks do not matter; comments are no keys
+        {"ComPort", false, ""},      // a line without '=' is no key
         {"SampleLength", true, "5"}, // the section may come twice
         {"Missing", false, ""},
     };
@@ -126,8 +127,7 @@ TEST(ProfileTextTest, ApplyValuesChangesOnlyItsOwnLines)
          "[IR Learner]\r\nSampleRate=3\r\nComPort=1\r\n[Next]\r\nA=1\r\n"},
         {"new key before the blank line that ends the section", "[IR Learner]\nSampleRate=2\n\n[Next]\nA=1\n",
          "[IR Learner]\nSampleRate=3\nComPort=1\n\n[Next]\nA=1\n"},
-        {"no line end at the end", "[IR Learner]\nSampleRate=2",
-         "[IR Learner]\nSampleRate=3\nComPort=1\n"},
+        {"no line end at the end", "[IR Learner]\nSampleRate=2", "[IR Learner]\nSampleRate=3\nComPort=1\n"},
         {"section added after the others", "[Other]\nSampleRate=2",
          "[Other]\nSampleRate=2\n\n[IR Learner]\nSampleRate=3\nComPort=1\n"},
         {"same key of another section untouched", "[Other]\nComPort=5\n[IR Learner]\n",
@@ -137,8 +137,7 @@ TEST(ProfileTextTest, ApplyValuesChangesOnlyItsOwnLines)
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Profile::ApplyValues(row.before, "IR Learner", {{"SampleRate", "3"}, {"ComPort", "1"}}),
-                  row.after);
+        EXPECT_EQ(Profile::ApplyValues(row.before, "IR Learner", {{"SampleRate", "3"}, {"ComPort", "1"}}), row.after);
     }
 }
 
@@ -165,7 +164,8 @@ TEST(ProfileFileTest, WritingReplacesTheFileAndKeepsItsModeAndOtherLines)
     ASSERT_EQ(::stat(profile.Path().c_str(), &before), 0);
 
     EXPECT_EQ(Profile::WriteInts("IR Learner", {{"SampleRate", 3}, {"ComPort", -1}}), 0);
-    EXPECT_EQ(profile.Read(), "; comment\r\n[Other]\r\nKey=value\r\n\r\n[IR Learner]\r\nSampleRate=3\r\nComPort=-1\r\n");
+    EXPECT_EQ(profile.Read(),
+              "; comment\r\n[Other]\r\nKey=value\r\n\r\n[IR Learner]\r\nSampleRate=3\r\nComPort=-1\r\n");
     struct stat after {};
     ASSERT_EQ(::stat(profile.Path().c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0640u);

@@ -26,10 +26,18 @@ TEST(ResourceChainTest, TheLearnersStringTableIsOnTheChain)
         UINT id;
         const char* text;
     } kRows[] = {
-        {800, "Success"}, {801, "Communications error"}, {802, "Error retreiving data"},
-        {803, "Invalid timing words"}, {804, "Function contains no data"}, {805, "Waiting"},
-        {806, "User Abort"}, {807, "Error computing function"}, {808, "IR Code Error"},
-        {809, "<Unknown>"}, {810, "Function does not contain valid data"}, {811, "Invalid data words"},
+        {800, "Success"},
+        {801, "Communications error"},
+        {802, "Error retreiving data"},
+        {803, "Invalid timing words"},
+        {804, "Function contains no data"},
+        {805, "Waiting"},
+        {806, "User Abort"},
+        {807, "Error computing function"},
+        {808, "IR Code Error"},
+        {809, "<Unknown>"},
+        {810, "Function does not contain valid data"},
+        {811, "Invalid data words"},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.id);

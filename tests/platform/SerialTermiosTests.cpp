@@ -45,7 +45,7 @@ protected:
     void TearDown() override { vptClosePort(); }
     termios SlaveSettings()
     {
-        termios tio {};
+        termios tio{};
         const int fd = ::open(m_pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         EXPECT_GE(fd, 0);
         EXPECT_EQ(::tcgetattr(fd, &tio), 0);
@@ -199,7 +199,7 @@ TEST_F(SerialTermiosTest, OneProgramAtATimeOnAPort)
 
 TEST(CommParametersTest, AssignmentCopiesAll192Bytes)
 {
-    vpt_comm_parameters a {}, b {};
+    vpt_comm_parameters a{}, b{};
     for (int i = 0; i < 192; ++i) a.bytes[i] = static_cast<unsigned char>(i * 7 + 1);
     b = a;
     EXPECT_EQ(std::memcmp(a.bytes, b.bytes, 192), 0);

@@ -35,12 +35,11 @@ TEST(SerialTraceTest, RecordsBytesOneLinePerDirectionAndTheLineEvents)
     SetSerialTrace("");
     vptSendString("not traced");
 
-    EXPECT_EQ(ReadText(dir.File("trace.txt")),
-              "-- open port 9 at 19200 baud: open\n"
-              "tx 68'h' 69'i' 0D\n"
-              "rx 6F'o' 6B'k' 1B\n"
-              "-- close\n"
-              "-- open port 0 at 38400 baud: no such port\n");
+    EXPECT_EQ(ReadText(dir.File("trace.txt")), "-- open port 9 at 19200 baud: open\n"
+                                               "tx 68'h' 69'i' 0D\n"
+                                               "rx 6F'o' 6B'k' 1B\n"
+                                               "-- close\n"
+                                               "-- open port 0 at 38400 baud: no such port\n");
 }
 
 TEST(SerialTraceTest, SixteenBytesALine)

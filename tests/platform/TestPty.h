@@ -45,7 +45,7 @@ public:
     std::string Receive(int timeoutMs = 1000) const
     {
         std::string bytes;
-        pollfd p {m_nMaster, POLLIN, 0};
+        pollfd p{m_nMaster, POLLIN, 0};
         int wait = timeoutMs;
         while (::poll(&p, 1, wait) > 0 && (p.revents & POLLIN)) {
             char buffer[256];

@@ -53,11 +53,13 @@ struct ReportRow {
 // Rate 3 counts 0.5 us ticks, rate 2 0.125 us, rate 1 62.5 ns. The first
 // burst's last off runs into the space: 35 us - 13 us = 22 us. The space after
 // the last mark is the saturated silence 0x1FFFFF.
+// clang-format off
 constexpr ReportRow kReportRows[] = {
     {"rate 3", 3, "060E062C069FFFFF0000", "281E149FFFFF00"},
     {"rate 2", 2, "1838188000B0189FFFFF0000", "8000A078509FFFFF00"},
     {"rate 1", 1, "3070308001603" "09FFFFF0000", "8001408000F08000A09FFFFF00"},
 };
+// clang-format on
 
 TEST(DeviceCapture, ReportWordsAtEachRate)
 {
@@ -133,6 +135,7 @@ struct RateRow {
 
 // 21 bits hold 131 ms at rate 1, 262 ms at rate 2, 1.05 s at rate 3; the gap
 // after the last mark does not count.
+// clang-format off
 const RateRow kRateRows[] = {
     {"fits rate 1", {9000, 131'071, 560}, '1'},
     {"trailing gap ignored", {9000, 4500, 560, 900'000}, '1'},
@@ -141,6 +144,7 @@ const RateRow kRateRows[] = {
     {"needs rate 3", {9000, 262'144, 560}, '3'},
     {"too long for any", {9000, 2'000'000, 560}, '3'},
 };
+// clang-format on
 
 TEST(DeviceCapture, AutomaticModeSendsTheFinestRateThatHoldsTheLongestDuration)
 {

@@ -30,7 +30,9 @@ TEST_F(LineTest, TypeTwoIsMovedToTheFastRate)
     EXPECT_EQ(2, learner->m_prefs.nHardwareType);
     EXPECT_EQ(38400, m_line.HostBaud());
     EXPECT_EQ(38400, m_device.DeviceBaud());
+    // clang-format off
     EXPECT_EQ("\x1B" "B1\r" "\x1B", m_device.Received());
+    // clang-format on
     EXPECT_EQ((std::vector<std::string>{"1@19200", "close", "1@38400"}), m_line.Events());
 
     learner->ClosePort();

@@ -72,7 +72,7 @@ TEST(DeviceReceive, FramesThatFailTheCheckAreNotSent)
     for (const FrameRow& row : kBadFrames) {
         SCOPED_TRACE(row.name);
         CTimedDevice timed(2);
-    CDeviceModel& device = timed.device;
+        CDeviceModel& device = timed.device;
         EXPECT_EQ(std::string("S\r\n") + row.frame + "\n", timed.Exchange({"S\r", row.frame}));
         EXPECT_FALSE(device.Transmission().bActive);
         EXPECT_EQ(0, device.Transmission().nStarts);
@@ -137,7 +137,9 @@ TEST_F(LearnedCodeOnTheLine, LearnerStartsAndStopsTheDevice)
 
     ASSERT_EQ(1, learner->DAVOK_StartTestContinuous(&subFn, 0));
     EXPECT_EQ(IRL_SUCCESS, learner->m_nLastError);
+    // clang-format off
     EXPECT_EQ(std::string("\x1B" "S\r") + kWorkedFrame, m_device.Received());
+    // clang-format on
     EXPECT_TRUE(m_device.Transmission().bActive);
     EXPECT_EQ(kWorkedFrame, m_device.Transmission().strFrameHex);
 

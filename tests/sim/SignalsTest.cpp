@@ -75,7 +75,8 @@ TEST(Signals, Rc5AndSonyKeepTheirCarriersAndPeriods)
         for (int copy = 0; copy < 3; ++copy) EXPECT_EQ(row.periodUs, Sum(d, copy * frame, (copy + 1) * frame));
         for (std::size_t i = 0; i < d.size(); ++i) {
             if (i % frame == frame - 1) continue; // the gap
-            EXPECT_NE(row.onlyDurations.end(), std::find(row.onlyDurations.begin(), row.onlyDurations.end(), d[i])) << i;
+            EXPECT_NE(row.onlyDurations.end(), std::find(row.onlyDurations.begin(), row.onlyDurations.end(), d[i]))
+                << i;
         }
     }
 }

@@ -17,6 +17,7 @@ TEST(LearnedCodeFrame, LaidOutByteForByte)
         int frameByte;
         const char* frame;
     };
+    // clang-format off
     static constexpr Row rows[] = {
         {"worked example", FillWorkedExample, 0, kWorkedExampleFrame},
         {"odd index count drops the last index",
@@ -31,6 +32,7 @@ TEST(LearnedCodeFrame, LaidOutByteForByte)
          [](CIrSubFnObj& s) { FillSubFn(s, 200, 0, 0, {7}, {0}); }, 9,
          "0C10FF00FF0809C8000001" "0007"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CIrSubFnObj subFn;

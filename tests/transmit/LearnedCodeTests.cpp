@@ -26,6 +26,7 @@ TEST_F(LearnedCodeTest, StartChecksInOrderAndSendsTheFrame)
         int status;
         std::string sent;
     };
+    // clang-format off
     const Row rows[] = {
         {"frame sent", FillWorkedExample, kNever, 0, 0, IRL_SUCCESS, sentFrame},
         {"replies just within 2000 ms", FillWorkedExample, kNever, 1990, 1990, IRL_SUCCESS, sentFrame},
@@ -52,6 +53,7 @@ TEST_F(LearnedCodeTest, StartChecksInOrderAndSendsTheFrame)
         {"carriage return too late", FillWorkedExample, kNever, 0, 2100, IRL_ERR_COMM, kEsc + "S\r"},
         {"not ready before the frame", FillWorkedExample, 2, 0, 0, IRL_ERR_COMM, kEsc + "S\r"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CRowLine line(row.readyTimes);
@@ -102,10 +104,7 @@ TEST_F(LearnedCodeTest, FrameByteAndNullSubFunction)
 using Script = std::vector<std::pair<std::string, std::string>>;
 
 // One stop pass as the device answers it.
-Script StopPass()
-{
-    return {{kEsc, ">"}, {"S\r", "S\r\n"}, {kLearnedCodeStopFrame, "\n"}, {kEsc, ">"}};
-}
+Script StopPass() { return {{kEsc, ">"}, {"S\r", "S\r\n"}, {kLearnedCodeStopFrame, "\n"}, {kEsc, ">"}}; }
 
 Script FirstOf(const Script& script, size_t count) { return Script(script.begin(), script.begin() + count); }
 
@@ -140,7 +139,10 @@ TEST_F(LearnedCodeTest, StopFailsAtTheFirstMissingReply)
         {"no line feed after the stop frame", FirstOf(both, 2), kNever, kEsc + "S\r0100", 0},
         {"no prompt after the stop frame", FirstOf(both, 3), kNever, pass, 0},
         {"a prompt that came early is drained",
-         {{kEsc, ">"}, {"S\r", "S\r\n"}, {kLearnedCodeStopFrame, "\n>"}}, kNever, pass, 0},
+         {{kEsc, ">"}, {"S\r", "S\r\n"}, {kLearnedCodeStopFrame, "\n>"}},
+         kNever,
+         pass,
+         0},
         {"second pass not ready", both, 1, pass, 100},
         {"second pass: no line feed after the stop frame", FirstOf(both, 6), kNever, pass + kEsc + "S\r0100", 100},
     };
@@ -169,6 +171,7 @@ TEST_F(LearnedCodeTest, EachReplyWaitWantsItsOwnCharacter)
         int status;
         std::string sent;
     };
+    // clang-format off
     const Row rows[] = {
         {"start: a carriage return alone", true, {{kEsc, ">"}, {"S\r", "\r"}}, IRL_SUCCESS,
          kEsc + "S\r" + kWorkedExampleFrame},
@@ -182,6 +185,7 @@ TEST_F(LearnedCodeTest, EachReplyWaitWantsItsOwnCharacter)
         {"stop: a carriage return after the stop frame", false, {{kEsc, ">"}, {"S\r", "\n"}, {"0100", "0100\r"}},
          IRL_ERR_COMM, kEsc + "S\r0100"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CRowLine line(kNever);
@@ -189,8 +193,8 @@ TEST_F(LearnedCodeTest, EachReplyWaitWantsItsOwnCharacter)
         CIrSubFnObj subFn;
         FillWorkedExample(subFn);
 
-        const int result = row.start ? m_learner.DAVOK_StartTestContinuous(&subFn, 0)
-                                     : m_learner.DAVOK_StopTestContinuous();
+        const int result =
+            row.start ? m_learner.DAVOK_StartTestContinuous(&subFn, 0) : m_learner.DAVOK_StopTestContinuous();
         EXPECT_EQ(m_learner.m_nLastError, row.status);
         EXPECT_EQ(result, row.status == IRL_SUCCESS ? 1 : 0);
         EXPECT_EQ(line.device.Sent(), row.sent);
@@ -208,6 +212,7 @@ TEST_F(LearnedCodeTest, StartRefusesWithTheFirstFailedCheck)
         int status;
         std::string sent;
     };
+    // clang-format off
     const Row rows[] = {
         {"carrier 42 and an index beyond the table",
          [](CIrSubFnObj& s) { FillSubFn(s, 42, 1, 2, {22, 64, 342}, {2, 3}); }, 0, IRL_ERR_CARRIER, ""},
@@ -218,6 +223,7 @@ TEST_F(LearnedCodeTest, StartRefusesWithTheFirstFailedCheck)
         {"an empty index sequence and no handshake",
          [](CIrSubFnObj& s) { FillSubFn(s, 105, 1, 2, {22, 64, 342}, {}); }, 0, IRL_ERR_COMM, ""},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CRowLine line(row.readyTimes);

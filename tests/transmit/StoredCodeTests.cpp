@@ -79,11 +79,11 @@ TEST_F(StoredCodeTest, SessionSendsFullCodesAndRepeatsOnlyTheSameFunctionAtNumbe
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        const int result = step.action == kStop
-                               ? m_learner.StopTestContinuous()
-                               : m_learner.StartTestContinuous(step.otherMgrAndList ? &otherMgr : &m_mgr, step.fn,
-                                                               step.multiCode,
-                                                               step.otherMgrAndList ? &otherList : &m_hostList);
+        const int result =
+            step.action == kStop
+                ? m_learner.StopTestContinuous()
+                : m_learner.StartTestContinuous(step.otherMgrAndList ? &otherMgr : &m_mgr, step.fn, step.multiCode,
+                                                step.otherMgrAndList ? &otherList : &m_hostList);
         EXPECT_EQ(result, 1);
         EXPECT_EQ(m_learner.m_nLastError, IRL_SUCCESS);
         EXPECT_EQ(TakeSent(), step.sent);
@@ -113,7 +113,8 @@ TEST_F(StoredCodeTest, RawDataByMultiCodeNumber)
         SCOPED_TRACE(row.name);
         std::vector<CIrSubFnObj*> subFns;
         for (size_t i = 0; i < row.entries.size(); ++i)
-            subFns.push_back(row.entries[i] ? new CFixedRawSubFn(std::string(row.entries[i], row.lengths[i])) : nullptr);
+            subFns.push_back(row.entries[i] ? new CFixedRawSubFn(std::string(row.entries[i], row.lengths[i]))
+                                            : nullptr);
         CIrFnObj* fn = AddFunction(row.name, ++fnNum, subFns);
         m_learner.InitializeTestSession();
 
