@@ -1,5 +1,6 @@
-// send: a Pronto hex code, turned into a learned code and sent continuously
-// until Enter, Ctrl-C or --seconds, then stopped.
+// send: a code from a file of any known format (one key of a remote, or the
+// file's only code), turned into a learned code and sent continuously until
+// Enter, Ctrl-C or --seconds, then stopped.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,24 +12,54 @@
 #include "cli/Session.h"
 #include "cli/SubFnCopy.h"
 #include "ircode/CodeBuilder.h"
-#include "ircode/formats/Pronto.h"
+#include "ircode/formats/Format.h"
+#include "ircode/formats/KeySignal.h"
 
 namespace {
 
-constexpr std::size_t kMaxCodeBytes = 1 << 20;
-
-// The learn command's JSON carries the code in its "pronto" member; any
-// other text is taken as the Pronto words themselves.
-std::string ProntoText(const std::string& input)
+// Reads the code to send: a file of any registered format, with one code or
+// with the key named. Says which format it took, and why others refused.
+bool ReadCodeToSend(const std::string& source, const std::string& keyName, CRemoteKey& key, std::string& format,
+                    int& exitCode)
 {
-    const size_t key = input.find("\"pronto\"");
-    if (input.find('{') == std::string::npos || key == std::string::npos) return input;
-    size_t at = input.find(':', key);
-    if (at == std::string::npos) return input;
-    at = input.find('"', at);
-    const size_t end = at == std::string::npos ? at : input.find('"', at + 1);
-    if (end == std::string::npos) return input;
-    return input.substr(at + 1, end - at - 1);
+    std::string input, error;
+    if (!ReadInput(source, kMaxFormatBytes, input, error)) {
+        exitCode = CInterrupt::Requested() ? kExitCancelled : kExitFailure;
+        if (exitCode == kExitFailure) PrintError(error);
+        return false;
+    }
+    const std::string name = source == "-" ? "standard input" : source;
+    CRemote remote;
+    CReadChoice choice;
+    if (!ReadAnyFormat(input, source, remote, choice, error)) {
+        PrintError(name + ": " + error);
+        exitCode = kExitUsage;
+        return false;
+    }
+    format = "read " + name + " as " + choice.pFormat->pszName + " (" + choice.strWhy + ")";
+    for (const std::string& refusal : choice.refusals) format += "; not as " + refusal;
+    auto keyList = [&]() {
+        std::string list;
+        for (const std::string& each : remote.KeyNames()) list += (list.empty() ? "" : ", ") + each;
+        return list;
+    };
+    if (keyName.empty()) {
+        if (remote.keys.size() != 1) {
+            PrintError(name + " holds " + std::to_string(remote.keys.size()) + " keys; name one: " + keyList());
+            exitCode = kExitUsage;
+            return false;
+        }
+        key = remote.keys[0];
+        return true;
+    }
+    const int index = remote.IndexOf(keyName);
+    if (index < 0) {
+        PrintError(name + " has no key '" + keyName + "'; its keys: " + keyList());
+        exitCode = kExitUsage;
+        return false;
+    }
+    key = remote.keys[static_cast<size_t>(index)];
+    return true;
 }
 
 // Waits until the transmission is to stop: the time is up, Ctrl-C, or a line
@@ -54,8 +85,9 @@ void WaitForStop(bool watchInput, bool timed, double seconds)
 int RunSend(const CGlobalOptions& global, const COptions& options)
 {
     std::string error;
-    if (options.positional.size() != 1) return UsageError("send", "name one code file, or - for standard input");
+    if (options.positional.empty()) return UsageError("send", "name one code file (or a remote and a key), or - for standard input");
     const std::string source = options.positional[0];
+    const std::string keyName = options.positional.size() > 1 ? options.positional[1] : "";
     long frameByte = 0;
     if (options.Has("frame-byte") && !ParseWhole(options.Get("frame-byte"), 0, 255, frameByte))
         return UsageError("send", "--frame-byte takes a number from 0 to 255, not '" + options.Get("frame-byte") + "'");
@@ -64,25 +96,18 @@ int RunSend(const CGlobalOptions& global, const COptions& options)
     if (timed && !ParseSeconds(options.Get("seconds"), seconds))
         return UsageError("send", "--seconds takes a number of seconds, not '" + options.Get("seconds") + "'");
 
-    std::string input;
-    if (!ReadInput(source, kMaxCodeBytes, input, error)) {
-        if (CInterrupt::Requested()) return kExitCancelled;
-        PrintError(error);
-        return kExitFailure;
-    }
+    CRemoteKey key;
+    std::string format;
+    if (int exitCode; !ReadCodeToSend(source, keyName, key, format, exitCode)) return exitCode;
+    if (!options.Has("frame-byte")) frameByte = key.nFrameByte;
     const std::string name = source == "-" ? "standard input" : source;
-    CProntoCode pronto;
-    if (!ParsePronto(ProntoText(input), pronto, error)) {
-        PrintError(name + ": " + error);
-        return kExitUsage;
-    }
-    CTimedCode timedCode;
     CLearnedCode code;
     CBuildReport report;
-    if (!ProntoToTimed(pronto, timedCode, error) || !BuildLearnedCode(timedCode, code, error, &report)) {
-        PrintError(name + ": " + error);
+    if (!LearnedOfKey(key, code, error, &report)) {
+        PrintError(name + ": " + key.Name() + ": " + error);
         return kExitFailure;
     }
+    PrintNote(global, format);
     if (report.bGrouped)
         PrintNote(global, "grouped " + std::to_string(report.nDistinctBefore) + " distinct durations into " +
                               std::to_string(code.timingTable.size()) + ", as the learner groups a capture");
@@ -120,19 +145,22 @@ constexpr COptionSpec kOptions[] = {
 
 extern const CCommand g_cmdSend = {
     "send",
-    "send a Pronto hex code until Enter, Ctrl-C or --seconds",
-    "[--port N|PATH] send FILE|- [--frame-byte N] [--seconds S]",
+    "send a code, or one key of a remote, until Enter, Ctrl-C or --seconds",
+    "[--port N|PATH] send FILE|- [KEY] [--frame-byte N] [--seconds S]",
     "\n"
-    "Reads a Pronto hex code (learned 0000 or unmodulated 0100 format) from FILE or\n"
-    "standard input (-), turns it into the learner's timing table and sends it\n"
-    "continuously until Enter is pressed, Ctrl-C, or S seconds have passed.\n"
+    "Reads a code from FILE or standard input (-) in any format irlearner reads\n"
+    "(see `irlearner convert --help`; the content decides, the name is a hint),\n"
+    "the key named KEY where the file holds a remote, turns it into the learner's\n"
+    "timing table and sends it continuously until Enter is pressed, Ctrl-C, or S\n"
+    "seconds have passed. It says which format it read the file as.\n"
     "A code with more than 15 distinct durations has its near-equal durations\n"
     "grouped the way the learner groups a capture.\n",
     kOptions,
     EArgKind::File,
-    1,
+    2,
     "",
-    "  irlearner send power.hex --seconds 2\n",
+    "  irlearner send power.hex --seconds 2\n"
+    "  irlearner send tv.ir Power\n",
     true,
     RunSend,
 };

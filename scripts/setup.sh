@@ -9,6 +9,9 @@ command -v g++ >/dev/null 2>&1 || need="$need g++"
 [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev libgmock-dev"
 [ -f /usr/include/benchmark/benchmark.h ] || need="$need libbenchmark-dev"
 command -v clang-format >/dev/null 2>&1 || need="$need clang-format"
+# The code library's JSON reader; LIRC's own tools read our lircd.conf in the tests.
+[ -f /usr/include/nlohmann/json.hpp ] || need="$need nlohmann-json3-dev"
+command -v irsimsend >/dev/null 2>&1 || need="$need lirc"
 for pkg in "$@"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done

@@ -1,15 +1,5 @@
-// The learn command's JSON: one object per run, its keys in a fixed order.
-// A failure (no code) carries the status and message only.
+// The learn command's JSON: one object per run, its keys in a fixed order,
+// written by the json format (ircode/formats/Json.h).
 #pragma once
 
-#include <string>
-
-#include "ircode/LearnedCode.h"
-
-// status, message, carrier_code, frequency_hz, intro_pairs, repeat_pairs,
-// timing_table, index_sequence, durations_us, pronto.
-std::string FormatLearnJson(int status, const std::string& message, const CLearnedCode& code,
-                            const std::string& pronto);
-std::string FormatFailureJson(int status, const std::string& message);
-// A JSON string literal, quotes included.
-std::string JsonString(const std::string& text);
+#include "ircode/formats/Json.h"

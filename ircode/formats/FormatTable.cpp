@@ -1,0 +1,126 @@
+// The one table of formats, and the choice of a reader by content.
+#include "ircode/formats/Format.h"
+
+#include <algorithm>
+
+#include "ircode/formats/FormatRows.h"
+
+namespace {
+
+// Each row is defined beside its reader and writer; the order is the order
+// of the --help list.
+const CFormatRow* const kRows[] = {
+    &kJsonRow,
+    &kProntoRow,
+};
+
+std::string_view FirstExtension(const CFormatRow& row)
+{
+    const std::string_view list = row.pszExtensions;
+    return list.substr(0, list.find(' '));
+}
+
+bool HasExtension(const CFormatRow& row, std::string_view path)
+{
+    std::string_view list = row.pszExtensions;
+    while (!list.empty()) {
+        const size_t end = std::min(list.find(' '), list.size());
+        const std::string_view ext = list.substr(0, end);
+        if (!ext.empty() && path.size() > ext.size() && path.substr(path.size() - ext.size()) == ext) return true;
+        list.remove_prefix(std::min(end + 1, list.size()));
+    }
+    return false;
+}
+
+} // namespace
+
+std::span<const CFormatRow* const> FormatTable() { return kRows; }
+
+const CFormatRow* FindFormat(std::string_view name)
+{
+    for (const CFormatRow* row : kRows)
+        if (name == row->pszName) return row;
+    return nullptr;
+}
+
+const CFormatRow* FormatOfPath(std::string_view path)
+{
+    const CFormatRow* best = nullptr;
+    size_t bestLength = 0;
+    for (const CFormatRow* row : kRows) {
+        // The longest extension wins: ".lircd.conf" before ".conf".
+        std::string_view list = row->pszExtensions;
+        while (!list.empty()) {
+            const size_t end = std::min(list.find(' '), list.size());
+            const std::string_view ext = list.substr(0, end);
+            if (ext.size() > bestLength && path.size() > ext.size() && path.substr(path.size() - ext.size()) == ext) {
+                best = row;
+                bestLength = ext.size();
+            }
+            list.remove_prefix(std::min(end + 1, list.size()));
+        }
+    }
+    return best;
+}
+
+bool ReadFormat(const CFormatRow& row, std::string_view text, CRemote& remote, std::string& error)
+{
+    if (text.size() > kMaxFormatBytes) {
+        error = "the input is larger than " + std::to_string(kMaxFormatBytes >> 20) + " MiB";
+        return false;
+    }
+    remote = CRemote{};
+    if (!row.pfnRead(text, remote, error)) return false;
+    if (remote.keys.size() > kMaxKeys) {
+        error = "more than " + std::to_string(kMaxKeys) + " keys";
+        return false;
+    }
+    return true;
+}
+
+bool ReadAnyFormat(std::string_view text, std::string_view pathHint, CRemote& remote, CReadChoice& choice,
+                   std::string& error)
+{
+    struct CCandidate {
+        const CFormatRow* pRow;
+        int nScore;
+        std::string strWhy;
+    };
+    std::vector<CCandidate> candidates;
+    for (const CFormatRow* row : kRows) {
+        std::string why;
+        const int sure = row->pfnSniff(text, why);
+        if (sure <= 0) continue;
+        // The content decides; the extension only orders rows equally sure.
+        const bool named = HasExtension(*row, pathHint);
+        if (named) why += "; the name ends in " + std::string(FirstExtension(*row));
+        candidates.push_back({row, sure * 2 + (named ? 1 : 0), why});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const CCandidate& a, const CCandidate& b) { return a.nScore > b.nScore; });
+    choice = CReadChoice{};
+    for (const CCandidate& candidate : candidates) {
+        std::string refusal;
+        if (ReadFormat(*candidate.pRow, text, remote, refusal)) {
+            choice.pFormat = candidate.pRow;
+            choice.strWhy = candidate.strWhy;
+            return true;
+        }
+        choice.refusals.push_back(std::string(candidate.pRow->pszName) + " (" + candidate.strWhy + "): " + refusal);
+    }
+    remote = CRemote{};
+    if (choice.refusals.empty()) {
+        // Nothing looks like its format: the reason is given by the reader
+        // the name suggests, else by Pronto's, the form of a bare code.
+        const CFormatRow* guess = FormatOfPath(pathHint);
+        if (!guess) guess = FindFormat("pronto");
+        std::string refusal;
+        ReadFormat(*guess, text, remote, refusal);
+        remote = CRemote{};
+        error = "no known format recognises this content (as " + std::string(guess->pszName) + ": " + refusal + ")";
+    } else {
+        error = "no format could read it";
+        for (const std::string& refusal : choice.refusals) error += "; " + refusal;
+    }
+    return false;
+}

@@ -1,0 +1,167 @@
+// Pronto hex as a file: one code, or several, each after a "# NAME" line.
+// Keeps the carrier and the once/repeat split; holds no duty cycle and no
+// durations longer than 65535 units of its frequency word. A code that ends
+// with a mark gets the default final gap.
+#include <algorithm>
+#include <cmath>
+
+#include "ircode/formats/FormatRows.h"
+#include "ircode/formats/KeySignal.h"
+#include "ircode/formats/Pronto.h"
+#include "ircode/formats/TextScan.h"
+
+namespace {
+
+// Frequency word of an unmodulated code written from microseconds.
+constexpr unsigned kUnmodulatedWord = 44;
+
+std::vector<int> ToUs(const std::vector<unsigned>& units, double unitUs)
+{
+    std::vector<int> us;
+    us.reserve(units.size());
+    for (unsigned value : units) us.push_back(static_cast<int>(std::lround(value * unitUs)));
+    return us;
+}
+
+CIrSignal SignalOfPronto(const CProntoCode& code)
+{
+    const double unit = code.nFrequencyWord * kProntoUnitUs;
+    CIrSignal signal;
+    signal.nCarrierHz = code.bModulated ? static_cast<int>(std::lround(1e6 / unit)) : 0;
+    signal.introUs = ToUs(code.intro, unit);
+    signal.repeatUs = ToUs(code.repeat, unit);
+    return signal;
+}
+
+bool ProntoOfSignal(const CIrSignal& signal, CProntoCode& code, std::string& error)
+{
+    code.bModulated = signal.nCarrierHz > 0;
+    const double word = code.bModulated ? std::lround(1e6 / (signal.nCarrierHz * kProntoUnitUs)) : kUnmodulatedWord;
+    code.nFrequencyWord = static_cast<unsigned>(std::clamp(word, 1.0, 65535.0));
+    const double unit = code.nFrequencyWord * kProntoUnitUs;
+    for (auto [from, to] : {std::pair{&signal.introUs, &code.intro}, std::pair{&signal.repeatUs, &code.repeat}}) {
+        to->clear();
+        for (int us : *from) {
+            const long units = std::max(1L, std::lround(us / unit));
+            if (units > 0xFFFF) {
+                error = "a duration of " + std::to_string(us) + " us is longer than a Pronto word can state";
+                return false;
+            }
+            to->push_back(static_cast<unsigned>(units));
+        }
+    }
+    return true;
+}
+
+bool ReadOne(std::string_view words, const std::string& name, int line, CRemote& remote, std::string& error)
+{
+    CProntoCode code;
+    if (!ParsePronto(std::string(words), code, error)) {
+        error = "line " + std::to_string(line) + ": " + error;
+        return false;
+    }
+    if (code.intro.size() + code.repeat.size() > kMaxDurations) {
+        error = "line " + std::to_string(line) + ": more than " + std::to_string(kMaxDurations) + " durations";
+        return false;
+    }
+    CRemoteKey key;
+    key.named.strName = name;
+    key.named.signal = SignalOfPronto(code);
+    CTimedCode timed;
+    std::string ignored; // a carrier the learner cannot send is still a code
+    if (ProntoToTimed(code, timed, ignored)) key.timed = timed;
+    remote.keys.push_back(std::move(key));
+    return true;
+}
+
+bool ReadPronto(std::string_view text, CRemote& remote, std::string& error)
+{
+    remote.strName = kDefaultRemoteName;
+    CLineCursor cursor(text);
+    std::string name = kDefaultKeyName, words;
+    int first = 0;
+    auto flush = [&]() {
+        if (words.find_first_not_of(" \t\r\n") == std::string::npos) return true;
+        if (remote.keys.size() >= kMaxKeys) {
+            error = "more than " + std::to_string(kMaxKeys) + " codes";
+            return false;
+        }
+        return ReadOne(words, name, first, remote, error);
+    };
+    while (cursor.Next()) {
+        const std::string_view line = cursor.Trimmed();
+        if (StartsWith(line, "#")) {
+            if (!flush()) return false;
+            words.clear();
+            name = std::string(TrimBlanks(line.substr(1)));
+            if (name.empty() || name.size() > kMaxNameBytes) {
+                error = cursor.At() + "a code's name must be 1 to " + std::to_string(kMaxNameBytes) + " characters";
+                return false;
+            }
+            continue;
+        }
+        if (words.empty() && !line.empty()) first = cursor.Number();
+        words += std::string(line) + "\n";
+    }
+    if (!flush()) return false;
+    if (remote.keys.empty()) {
+        error = "the Pronto code is empty";
+        return false;
+    }
+    return true;
+}
+
+bool WritePronto(const CRemote& remote, const CWriteOptions&, std::string& text, CFormatNotes& notes,
+                 std::string& error)
+{
+    const bool named = remote.keys.size() != 1;
+    for (const CRemoteKey& key : remote.keys) {
+        CProntoCode code;
+        if (key.timed) {
+            code = TimedToPronto(*key.timed);
+        } else if (key.learned) {
+            code = TimedToPronto(TimedFromLearned(*key.learned));
+        } else {
+            CIrSignal signal;
+            if (!SignalOfKey(key, signal, error)) {
+                error = key.Name() + ": " + error;
+                return false;
+            }
+            if (EndsWithMark(signal.introUs) || EndsWithMark(signal.repeatUs)) {
+                if (!SignalWithGap(key, signal, notes, error)) return false;
+                if (EndsWithMark(signal.introUs)) signal.introUs.push_back(DefaultGapUs(signal));
+            }
+            if (signal.dDutyCycle > 0) notes.Add(key.Name(), "the duty cycle is not kept");
+            if (!ProntoOfSignal(signal, code, error)) {
+                error = key.Name() + ": " + error;
+                return false;
+            }
+        }
+        if (named) text += "# " + key.Name() + "\n";
+        text += FormatPronto(code) + "\n";
+    }
+    return true;
+}
+
+int SniffPronto(std::string_view text, std::string& why)
+{
+    CLineCursor cursor(text);
+    while (cursor.Next()) {
+        const std::string_view line = cursor.Trimmed();
+        if (line.empty() || line[0] == '#') continue;
+        const std::string_view first = line.substr(0, line.find_first_of(" \t"));
+        if (first.size() != 4 || first.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+            return 0;
+        why = "the first word is " + std::string(first) + ", four hex digits";
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+const CFormatRow kProntoRow = {
+    "pronto", ".pronto .hex", "Pronto hex (0000 learned, 0100 unmodulated)",
+    "the duty cycle, the learn time and protocol entries; durations over 65535 units",
+    SniffPronto, ReadPronto, WritePronto,
+};

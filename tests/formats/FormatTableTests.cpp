@@ -1,0 +1,102 @@
+// The format table: content alone picks the reader, a refusal names its
+// line or field, and the native JSON remote keeps every key as it was.
+#include <gtest/gtest.h>
+
+#include "ircode/formats/Format.h"
+#include "ircode/formats/Json.h"
+#include "tests/formats/FormatFixtures.h"
+
+namespace {
+
+TEST(FormatTable, ContentPicksTheReaderWhateverTheName)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        const char* path;
+        const char* format;
+    };
+    const Row rows[] = {
+        {"learn's JSON", LearnJsonText(), "code.hex", "json"},
+        {"a JSON remote", "{\"remote\": \"tv\", \"keys\": []}", "", "json"},
+        {"Pronto words", "0000 006D 0000 0001 0155 0E47\n", "code.json", "pronto"},
+        {"Pronto named codes", "# power\n0000 006D 0000 0001 0155 0E47\n# mute\n0100 0064 0001 0000 0174 00BA\n", "",
+         "pronto"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CRemote remote;
+        CReadChoice choice;
+        std::string error;
+        ASSERT_TRUE(ReadAnyFormat(row.text, row.path, remote, choice, error)) << error;
+        EXPECT_STREQ(choice.pFormat->pszName, row.format);
+        EXPECT_FALSE(choice.strWhy.empty());
+    }
+}
+
+TEST(FormatTable, ARefusalNamesTheFieldOrLine)
+{
+    struct Row {
+        const char* name;
+        const char* text;
+        const char* errorPart;
+    };
+    const Row rows[] = {
+        {"JSON syntax", "{\n  \"remote\": \"tv\",\n  \"keys\": [\n}", "line 4"},
+        {"index outside the table",
+         "{\"carrier_code\": 105, \"intro_pairs\": 1, \"repeat_pairs\": 0, \"timing_table\": [20], "
+         "\"index_sequence\": [0, 1]}",
+         "\"index_sequence\": entry 2"},
+        {"a carrier code out of range",
+         "{\"carrier_code\": 300, \"intro_pairs\": 1, \"repeat_pairs\": 0, \"timing_table\": [20], "
+         "\"index_sequence\": [0, 0]}",
+         "\"carrier_code\": 300"},
+        {"a key without a name", "{\"remote\": \"tv\", \"keys\": [{\"intro_us\": [500, 500]}]}", "keys[0] \"name\""},
+        {"a key twice",
+         "{\"remote\": \"tv\", \"keys\": [{\"name\": \"a\", \"intro_us\": [5, 5]}, {\"name\": \"a\", \"intro_us\": [5, 5]}]}",
+         "keys[1] \"name\": 'a' is there twice"},
+        {"learn's failure", "{\n  \"status\": 108,\n  \"message\": \"User Abort\"\n}\n", "status 108 (User Abort)"},
+        {"nesting", "{\"keys\": [[[[[[[[[[[[]]]]]]]]]]]]}", "nested deeper"},
+        {"Pronto word", "# power\n0000 006D 0000 0001 0155 0E4X\n", "line 2: word 6"},
+        {"no format", "hello\n", "no known format"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CRemote remote;
+        CReadChoice choice;
+        std::string error;
+        EXPECT_FALSE(ReadAnyFormat(row.text, "", remote, choice, error));
+        EXPECT_NE(error.find(row.errorPart), std::string::npos) << error;
+    }
+}
+
+TEST(FormatTable, LearnsJsonReadsAsItsLearnedCode)
+{
+    CRemote remote;
+    std::string error;
+    ASSERT_TRUE(ReadFormat(*FindFormat("json"), LearnJsonText(), remote, error)) << error;
+    ASSERT_EQ(remote.keys.size(), 1u);
+    EXPECT_EQ(remote.strName, kDefaultRemoteName);
+    EXPECT_EQ(remote.keys[0].Name(), kDefaultKeyName);
+    ASSERT_TRUE(remote.keys[0].learned);
+    EXPECT_EQ(remote.keys[0].learned->timingTable, SmallLearnedCode().timingTable);
+    EXPECT_EQ(remote.keys[0].learned->indexSequence, SmallLearnedCode().indexSequence);
+    EXPECT_EQ(remote.keys[0].nLearnStatus, 100);
+}
+
+TEST(FormatTable, TheJsonRemoteKeepsEveryKeyAsItWas)
+{
+    const CRemote remote = MixedRemote();
+    std::string text, error;
+    CFormatNotes notes;
+    ASSERT_TRUE(FindFormat("json")->pfnWrite(remote, {}, text, notes, error)) << error;
+    EXPECT_TRUE(notes.lines.empty());
+    CRemote back;
+    ASSERT_TRUE(ReadFormat(*FindFormat("json"), text, back, error)) << error << "\n" << text;
+    ExpectSameRemote(back, remote);
+    std::string again;
+    ASSERT_TRUE(FindFormat("json")->pfnWrite(back, {}, again, notes, error));
+    EXPECT_EQ(again, text);
+}
+
+} // namespace
