@@ -85,7 +85,8 @@ void WaitForStop(bool watchInput, bool timed, double seconds)
 int RunSend(const CGlobalOptions& global, const COptions& options)
 {
     std::string error;
-    if (options.positional.empty()) return UsageError("send", "name one code file (or a remote and a key), or - for standard input");
+    if (options.positional.empty())
+        return UsageError("send", "name one code file (or a remote and a key), or - for standard input");
     const std::string source = options.positional[0];
     const std::string keyName = options.positional.size() > 1 ? options.positional[1] : "";
     long frameByte = 0;

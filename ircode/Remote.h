@@ -23,18 +23,18 @@ struct CParsedEntry {
 };
 
 struct CRemoteKey {
-    CNamedSignal named;                // empty signal: only the parsed entry is known
+    CNamedSignal named;                  // empty signal: only the parsed entry is known
     std::optional<CLearnedCode> learned; // the learner's code, as it learned it
-    std::optional<CTimedCode> timed;   // a code stated in carrier periods (Pronto)
+    std::optional<CTimedCode> timed;     // a code stated in carrier periods (Pronto)
     std::optional<CParsedEntry> parsed;
     int nFrameByte = 0;
-    int nLearnStatus = 0;              // learn's status and message, 0: not learned
+    int nLearnStatus = 0; // learn's status and message, 0: not learned
     std::string strLearnMessage;
-    std::string strLearnedAt;          // ISO-8601, empty: not known
-    std::string strDecode;             // the decode as last shown ("NEC1 D=7 F=2")
-    std::vector<std::string> comments; // comment lines the file had before the key
+    std::string strLearnedAt;                                     // ISO-8601, empty: not known
+    std::string strDecode;                                        // the decode as last shown ("NEC1 D=7 F=2")
+    std::vector<std::string> comments;                            // comment lines the file had before the key
     std::vector<std::pair<std::string, std::string>> extraFields; // fields no reader knows
-    std::string strRawText;            // the entry's lines as read, when a format rewrites them byte-exact
+    std::string strRawText; // the entry's lines as read, when a format rewrites them byte-exact
 
     const std::string& Name() const { return named.strName; }
     const CIrSignal& Signal() const { return named.signal; }

@@ -35,7 +35,7 @@ struct CFormatRow {
     const char* pszName;       // as --to and --from name it
     const char* pszExtensions; // hints, blank separated: ".ir .IR"
     const char* pszSummary;
-    const char* pszLosses;     // what of a code the format cannot hold
+    const char* pszLosses; // what of a code the format cannot hold
     // How sure the content is of this format: 0 not at all, 1 it may be, 2
     // its own mark. `why` says what was seen.
     int (*pfnSniff)(std::string_view text, std::string& why);

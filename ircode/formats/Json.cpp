@@ -132,8 +132,10 @@ bool NestingFits(std::string_view text)
     for (size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
         if (inString) {
-            if (ch == '\\') ++i;
-            else if (ch == '"') inString = false;
+            if (ch == '\\')
+                ++i;
+            else if (ch == '"')
+                inString = false;
         } else if (ch == '"') {
             inString = true;
         } else if (ch == '[' || ch == '{') {
@@ -161,7 +163,8 @@ public:
         if (!item.is_number_integer()) return Fail(field, "must be a whole number");
         value = item.get<long long>();
         if (value < low || value > high)
-            return Fail(field, std::to_string(value) + " is outside " + std::to_string(low) + ".." + std::to_string(high));
+            return Fail(field,
+                        std::to_string(value) + " is outside " + std::to_string(low) + ".." + std::to_string(high));
         return true;
     }
     template <typename T>
@@ -169,7 +172,8 @@ public:
     {
         const json& item = m_object.at(field);
         if (!item.is_array()) return Fail(field, "must be a list of whole numbers");
-        if (item.size() > kMaxDurations) return Fail(field, "has more than " + std::to_string(kMaxDurations) + " entries");
+        if (item.size() > kMaxDurations)
+            return Fail(field, "has more than " + std::to_string(kMaxDurations) + " entries");
         values.clear();
         for (size_t i = 0; i < item.size(); ++i) {
             if (!item[i].is_number_integer() || item[i].get<long long>() < low || item[i].get<long long>() > high)
@@ -425,8 +429,7 @@ std::string JsonString(const std::string& text)
     return out + "\"";
 }
 
-std::string FormatLearnJson(int status, const std::string& message, const CLearnedCode& code,
-                            const std::string& pronto)
+std::string FormatLearnJson(int status, const std::string& message, const CLearnedCode& code, const std::string& pronto)
 {
     std::string text = "{\n";
     CFieldWriter fields(text, "  ");
@@ -441,7 +444,11 @@ std::string FormatFailureJson(int status, const std::string& message)
 }
 
 const CFormatRow kJsonRow = {
-    "json", ".json", "irlearner JSON: learn's object for one code, or a remote of named keys",
+    "json",
+    ".json",
+    "irlearner JSON: learn's object for one code, or a remote of named keys",
     "nothing (the native remote format); comments of other formats are kept per key",
-    SniffJson, ReadJson, WriteJson,
+    SniffJson,
+    ReadJson,
+    WriteJson,
 };

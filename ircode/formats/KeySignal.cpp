@@ -52,6 +52,7 @@ bool SignalWithGap(const CRemoteKey& key, CIrSignal& signal, CFormatNotes& notes
     if (unmeasured) last.pop_back();
     const int gap = DefaultGapUs(signal);
     last.push_back(gap);
-    notes.Add(key.Name(), "a final gap of " + std::to_string(gap) + " us was added (the capture ended at its last mark)");
+    notes.Add(key.Name(),
+              "a final gap of " + std::to_string(gap) + " us was added (the capture ended at its last mark)");
     return true;
 }

@@ -150,8 +150,7 @@ int SniffPronto(std::string_view text, std::string& why)
         const std::string_view line = cursor.Trimmed();
         if (line.empty() || line[0] == '#') continue;
         const std::string_view first = line.substr(0, line.find_first_of(" \t"));
-        if (first.size() != 4 || first.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
-            return 0;
+        if (first.size() != 4 || first.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return 0;
         why = "the first word is " + std::string(first) + ", four hex digits";
         return 2;
     }
@@ -161,7 +160,11 @@ int SniffPronto(std::string_view text, std::string& why)
 } // namespace
 
 const CFormatRow kProntoRow = {
-    "pronto", ".pronto .hex", "Pronto hex (0000 learned, 0100 unmodulated)",
+    "pronto",
+    ".pronto .hex",
+    "Pronto hex (0000 learned, 0100 unmodulated)",
     "the duty cycle, the learn time and protocol entries; durations over 65535 units",
-    SniffPronto, ReadPronto, WritePronto,
+    SniffPronto,
+    ReadPronto,
+    WritePronto,
 };

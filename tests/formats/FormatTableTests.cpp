@@ -53,7 +53,8 @@ TEST(FormatTable, ARefusalNamesTheFieldOrLine)
          "\"carrier_code\": 300"},
         {"a key without a name", "{\"remote\": \"tv\", \"keys\": [{\"intro_us\": [500, 500]}]}", "keys[0] \"name\""},
         {"a key twice",
-         "{\"remote\": \"tv\", \"keys\": [{\"name\": \"a\", \"intro_us\": [5, 5]}, {\"name\": \"a\", \"intro_us\": [5, 5]}]}",
+         "{\"remote\": \"tv\", \"keys\": [{\"name\": \"a\", \"intro_us\": [5, 5]}, {\"name\": \"a\", \"intro_us\": [5, "
+         "5]}]}",
          "keys[1] \"name\": 'a' is there twice"},
         {"learn's failure", "{\n  \"status\": 108,\n  \"message\": \"User Abort\"\n}\n", "status 108 (User Abort)"},
         {"nesting", "{\"keys\": [[[[[[[[[[[[]]]]]]]]]]]]}", "nested deeper"},
