@@ -10,8 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "capture/Assembly.h"
-#include "capture/RepeatSearch.h"
+#include "capture/TableArrays.h"
+#include "ircode/analysis/Assembly.h"
+#include "ircode/analysis/RepeatSearch.h"
 #include "learner/IrLearner.h"
 #include "platform/Profile.h"
 #include "sim/DeviceModel.h"
@@ -45,9 +46,11 @@ RepeatSearch::tagFrame Analyse(CIrLearner& learner, const CPairTrain& train, CIr
     learner.BuildDurationTable(&subFn, intro + repeat);
     subFn.m_nIntroPairs = static_cast<unsigned char>(intro);
     subFn.m_nRepeatPairs = static_cast<unsigned char>(repeat);
-    Assembly::AppendIndexSequence(subFn.m_timingTable, learner.m_marks, learner.m_spaces, intro + repeat,
-                                  subFn.m_indexSequence);
-    Assembly::BoundFinalGap(subFn.m_timingTable, 105);
+    ModifyArray(subFn.m_indexSequence, [&](std::vector<unsigned>& indices) {
+        Assembly::AppendIndexSequence(subFn.m_timingTable.Items(), learner.m_marks, learner.m_spaces, intro + repeat,
+                                      indices);
+    });
+    ModifyArray(subFn.m_timingTable, [](std::vector<unsigned>& table) { Assembly::BoundFinalGap(table, 105); });
     return {intro, repeat};
 }
 

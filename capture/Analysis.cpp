@@ -1,8 +1,9 @@
 // The learner's analysis steps over its own buffers: the timing table, the
 // grouping and the repeat search, each handing its arrays to the pure
-// algorithms of DurationTable and RepeatSearch.
-#include "capture/DurationTable.h"
-#include "capture/RepeatSearch.h"
+// algorithms of ircode's DurationTable and RepeatSearch.
+#include "capture/TableArrays.h"
+#include "ircode/analysis/DurationTable.h"
+#include "ircode/analysis/RepeatSearch.h"
 #include "learner/IrLearner.h"
 #include "platform/LengthyOp.h"
 
@@ -26,12 +27,15 @@ private:
 
 } // namespace
 
-int CIrLearner::FindValue(const CUIntArray& array, int value) { return DurationTable::Find(array, value); }
+int CIrLearner::FindValue(const CUIntArray& array, int value) { return DurationTable::Find(array.Items(), value); }
 
 int CIrLearner::BuildDurationTable(CIrSubFnObj* subFn, int pairs)
 {
     const DurationTable::tagWorkArea work{m_marks, m_spaces, m_valueCounts, m_valueMap};
-    if (!DurationTable::Build(work, pairs, OptimisationOn(*this), subFn->m_timingTable)) {
+    std::vector<unsigned> table;
+    const bool built = DurationTable::Build(work, pairs, OptimisationOn(*this), table);
+    AssignArray(subFn->m_timingTable, table);
+    if (!built) {
         m_nLastError = IRL_ERR_TIMING;
         return 0;
     }
@@ -40,14 +44,15 @@ int CIrLearner::BuildDurationTable(CIrSubFnObj* subFn, int pairs)
 
 void CIrLearner::GroupDurations(CIrSubFnObj* subFn)
 {
-    DurationTable::Group(subFn->m_timingTable, m_valueCounts, m_valueMap);
+    DurationTable::Group(subFn->m_timingTable.Items(), m_valueCounts, m_valueMap);
 }
 
 void CIrLearner::FindRepeat(CIrSubFnObj* subFn, int* intro, int* repeat)
 {
     // The last pair takes no part in the search, and is not mapped either.
     if (OptimisationOn(*this))
-        DurationTable::MapToRepresentatives(m_marks, m_spaces, m_nPairCount - 1, subFn->m_timingTable, m_valueMap);
+        DurationTable::MapToRepresentatives(m_marks, m_spaces, m_nPairCount - 1, subFn->m_timingTable.Items(),
+                                            m_valueMap);
     CLearnerSearchHooks hooks(m_hWnd);
     const RepeatSearch::tagFrame frame = RepeatSearch::FindFast({m_marks, m_spaces, m_links, m_nPairCount}, hooks);
     *intro = frame.nIntro;

@@ -1,7 +1,7 @@
 // Carrier measurement: the device's raw report of the capture, its first
 // carrier cycles counted, and the carrier code and period derived from them,
 // with the custom bands for codes outside the measured range.
-#include "capture/CarrierEstimate.h"
+#include "ircode/analysis/CarrierEstimate.h"
 #include "learner/IrLearner.h"
 #include "platform/SerialPort.h"
 

@@ -3,9 +3,10 @@
 // new sub-function, asking the user about a signal without repeats.
 #include <memory>
 
-#include "capture/Assembly.h"
 #include "capture/LearnTask.h"
+#include "capture/TableArrays.h"
 #include "capture/TransmitTypeDlg.h"
+#include "ircode/analysis/Assembly.h"
 #include "learner/IrLearner.h"
 #include "platform/LengthyOp.h"
 #include "platform/SerialPort.h"
@@ -103,7 +104,8 @@ void FinishTimingTable(CIrSubFnObj& subFn, unsigned carrierCode)
     if (subFn.m_timingTable.IsEmpty())
         Beep(0, 0);
     else
-        Assembly::BoundFinalGap(subFn.m_timingTable, carrierCode);
+        ModifyArray(subFn.m_timingTable,
+                    [&](std::vector<unsigned>& table) { Assembly::BoundFinalGap(table, carrierCode); });
 }
 
 } // namespace
@@ -135,7 +137,9 @@ CIrSubFnObj* CIrLearner::Process(unsigned char callerByte, int noRepeatSearch)
     if (NoAbortPending()) BuildDurationTable(subFn.get(), intro + repeat);
     WriteHeader(*subFn, m_nCarrierCode, intro, repeat, callerByte);
     if (repeat == 0 && noRepeatSearch == 0) ChooseTransmissionType(*this, *subFn, intro);
-    Assembly::AppendIndexSequence(subFn->m_timingTable, m_marks, m_spaces, intro + repeat, subFn->m_indexSequence);
+    ModifyArray(subFn->m_indexSequence, [&](std::vector<unsigned>& indices) {
+        Assembly::AppendIndexSequence(subFn->m_timingTable.Items(), m_marks, m_spaces, intro + repeat, indices);
+    });
     FinishTimingTable(*subFn, m_nCarrierCode);
 
     const bool aborted = !NoAbortPending();

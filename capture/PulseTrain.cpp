@@ -1,7 +1,7 @@
 // Pulse-train retrieval: the captured marks and spaces read into the pulse
 // buffers in carrier periods, timed by the device at the measured period or
 // raw for a signal without usable carrier, and the device back at its prompt.
-#include "capture/PulseConversion.h"
+#include "ircode/analysis/PulseConversion.h"
 #include "learner/IrLearner.h"
 #include "platform/SerialPort.h"
 

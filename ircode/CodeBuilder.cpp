@@ -1,22 +1,8 @@
 #include "ircode/CodeBuilder.h"
 
 #include <algorithm>
-#include <map>
 
 namespace {
-
-// Distinct durations ascending, with how often each occurs.
-void Tally(const std::vector<unsigned>& durations, std::vector<unsigned>& table, std::vector<int>& counts)
-{
-    std::map<unsigned, int> tally;
-    for (unsigned value : durations) ++tally[value];
-    table.clear();
-    counts.clear();
-    for (const auto& [value, count] : tally) {
-        table.push_back(value);
-        counts.push_back(count);
-    }
-}
 
 int IndexOf(const std::vector<unsigned>& table, unsigned value)
 {
@@ -24,26 +10,6 @@ int IndexOf(const std::vector<unsigned>& table, unsigned value)
 }
 
 } // namespace
-
-std::vector<unsigned> GroupRepresentatives(const std::vector<unsigned>& table, const std::vector<int>& counts)
-{
-    // A group runs while each value lies within an eighth (+1) of the one
-    // below; its representative is the last member whose count rises above
-    // its lower neighbour's, else the group's first member.
-    std::vector<unsigned> map(table.size());
-    size_t groupStart = 0;
-    for (size_t k = 0; k < table.size(); ++k) {
-        if (k == 0 || table[k] > table[k - 1] + table[k - 1] / 8 + 1) {
-            groupStart = k;
-            map[k] = table[k];
-        } else if (counts[k] > counts[k - 1]) {
-            std::fill(map.begin() + static_cast<long>(groupStart), map.begin() + static_cast<long>(k) + 1, table[k]);
-        } else {
-            map[k] = map[k - 1];
-        }
-    }
-    return map;
-}
 
 bool BuildLearnedCode(const CTimedCode& timed, CLearnedCode& code, std::string& error, CBuildReport* report)
 {
@@ -55,13 +21,14 @@ bool BuildLearnedCode(const CTimedCode& timed, CLearnedCode& code, std::string& 
     }
     std::vector<unsigned> table;
     std::vector<int> counts;
-    Tally(durations, table, counts);
+    DurationTable::Tally(durations, table, counts);
     CBuildReport local;
     local.nDistinctBefore = static_cast<int>(table.size());
     if (table.size() > static_cast<size_t>(kMaxTimingValues)) {
-        const std::vector<unsigned> map = GroupRepresentatives(table, counts);
+        std::vector<unsigned> map(table.size());
+        DurationTable::Group(table, counts.data(), map.data());
         for (unsigned& value : durations) value = map[static_cast<size_t>(IndexOf(table, value))];
-        Tally(durations, table, counts);
+        DurationTable::Tally(durations, table, counts);
         local.bGrouped = true;
     }
     if (report) *report = local;

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "ircode/LearnedCode.h"
+#include "ircode/analysis/DurationTable.h"
 
-constexpr int kMaxTimingValues = 15;
+constexpr int kMaxTimingValues = DurationTable::kMaxEntries;
 // The learned-code frame states its length in one byte.
 constexpr int kMaxFrameBytes = 255;
 
@@ -20,7 +21,3 @@ struct CBuildReport {
 };
 
 bool BuildLearnedCode(const CTimedCode& timed, CLearnedCode& code, std::string& error, CBuildReport* report = nullptr);
-
-// The learner's grouping of an ascending table with its counts: entry k
-// maps to the representative returned at k.
-std::vector<unsigned> GroupRepresentatives(const std::vector<unsigned>& table, const std::vector<int>& counts);

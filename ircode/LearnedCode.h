@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-// Carrier code of a signal without usable carrier; its durations count
-// periods of 43 x 0.25 us.
-constexpr unsigned kNoCarrierCode = 43;
+#include "ircode/CarrierCode.h"
 
 struct CLearnedCode {
     unsigned nCarrierCode = 0;           // carrier period in 0.25 us

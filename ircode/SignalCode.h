@@ -10,10 +10,6 @@
 #include "ircode/LearnedCode.h"
 #include "ircode/Signal.h"
 
-// The learner's carrier codes for a measured carrier: 44 to 254 (90.9 to
-// 15.7 kHz); code 43 stands for no usable carrier.
-constexpr unsigned kLowestCarrierCode = 44;
-constexpr unsigned kHighestCarrierCode = 254;
 // The longest duration a timing table holds, in periods.
 constexpr unsigned kLongestPeriods = 0xFFFF;
 

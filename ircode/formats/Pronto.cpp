@@ -9,9 +9,6 @@ namespace {
 
 constexpr unsigned kFormatLearned = 0x0000;
 constexpr unsigned kFormatUnmodulated = 0x0100;
-// The learner measures carriers as codes 44..254 (15.7 to 90.9 kHz).
-constexpr unsigned kLowestCarrierCode = 44;
-constexpr unsigned kHighestCarrierCode = 254;
 constexpr unsigned kLongestDuration = 0xFFFF;
 // Frequency word of an unmodulated export: its unit (10.61 us) is just finer
 // than the learner's 10.75 us, so periods survive the trip both ways.

@@ -4,7 +4,7 @@
 // device's failures.
 #include "tests/capture/CaptureFixture.h"
 
-#include "capture/PulseConversion.h"
+#include "ircode/analysis/PulseConversion.h"
 
 namespace {
 

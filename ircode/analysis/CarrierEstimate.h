@@ -5,12 +5,13 @@
 
 #include <array>
 
+#include "ircode/CarrierCode.h"
+
 namespace CarrierEstimate {
 
-// The code that stands for a signal without usable carrier.
-constexpr unsigned kNoCarrierCode = 43;
+using ::kNoCarrierCode;
 // Codes that a learned code can carry as measured: 44 to 254.
-constexpr unsigned kHighestCode = 254;
+constexpr unsigned kHighestCode = kHighestCarrierCode;
 
 class CHistogram {
 public:

@@ -3,17 +3,19 @@
 // the bound on a saturated final gap. No port, no clock.
 #pragma once
 
-#include "platform/Collections.h"
+#include <span>
+#include <vector>
 
 namespace Assembly {
 
 // Appends, pair by pair, the table position of the mark and then of the space.
-void AppendIndexSequence(const CUIntArray& table, const int* marks, const int* spaces, int pairs, CUIntArray& indices);
+void AppendIndexSequence(std::span<const unsigned> table, const int* marks, const int* spaces, int pairs,
+                         std::vector<unsigned>& indices);
 
 // A table of three or more entries whose largest is 32767 or more: the
 // largest becomes 1.15 times the second largest, at least the floor of
 // 600000 / carrierCode (0 for code 0), above the second largest, at most
 // 32767.
-void BoundFinalGap(CUIntArray& table, unsigned carrierCode);
+void BoundFinalGap(std::vector<unsigned>& table, unsigned carrierCode);
 
 } // namespace Assembly

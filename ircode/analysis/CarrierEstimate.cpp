@@ -1,4 +1,4 @@
-#include "capture/CarrierEstimate.h"
+#include "ircode/analysis/CarrierEstimate.h"
 
 #include <cstdlib>
 #include <utility>

@@ -4,24 +4,17 @@
 
 #include <vector>
 
-#include "capture/Assembly.h"
+#include "ircode/analysis/Assembly.h"
 
 namespace {
-
-CUIntArray ArrayOf(const std::vector<UINT>& values)
-{
-    CUIntArray array;
-    for (UINT v : values) array.Add(v);
-    return array;
-}
 
 TEST(AssemblyTest, FinalGapBound)
 {
     struct Row {
         const char* name;
-        std::vector<UINT> table;
+        std::vector<unsigned> table;
         unsigned nCarrierCode;
-        UINT nLast;
+        unsigned nLast;
     };
     const Row rows[] = {
         {"the floor 600000 / 105 wins over 114", {10, 100, 32767}, 105, 600000 / 105},
@@ -37,23 +30,22 @@ TEST(AssemblyTest, FinalGapBound)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        CUIntArray table = ArrayOf(row.table);
+        std::vector<unsigned> table = row.table;
         Assembly::BoundFinalGap(table, row.nCarrierCode);
-        EXPECT_EQ(table.GetSize(), int(row.table.size()));
-        EXPECT_EQ(table[table.GetSize() - 1], row.nLast);
+        EXPECT_EQ(table.size(), row.table.size());
+        EXPECT_EQ(table.back(), row.nLast);
         EXPECT_EQ(table[0], row.table[0]);
     }
 }
 
 TEST(AssemblyTest, IndexSequenceMarkBeforeSpacePairByPair)
 {
-    const CUIntArray table = ArrayOf({5, 10, 20, 40});
+    const std::vector<unsigned> table = {5, 10, 20, 40};
     const int marks[] = {10, 40, 5, 99};
     const int spaces[] = {20, 5, 40, 99};
-    CUIntArray indices;
-    indices.Add(7); // appended to, not replaced
+    std::vector<unsigned> indices = {7}; // appended to, not replaced
     Assembly::AppendIndexSequence(table, marks, spaces, 3, indices);
-    EXPECT_EQ(indices.Items(), (std::vector<UINT>{7, 1, 2, 3, 0, 0, 3}));
+    EXPECT_EQ(indices, (std::vector<unsigned>{7, 1, 2, 3, 0, 0, 3}));
 }
 
 } // namespace

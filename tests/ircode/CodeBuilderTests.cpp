@@ -1,6 +1,6 @@
 // Durations to a learned code: the table, the index sequence and the header
-// counts; near-equal durations grouped as the learner groups a capture, only
-// when more than 15 are distinct; codes the learner cannot hold refused.
+// counts; near-equal durations grouped (DurationTable's grouping) only when
+// more than 15 are distinct; codes the learner cannot hold refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,31 +9,6 @@
 #include "ircode/CodeBuilder.h"
 
 namespace {
-
-TEST(GroupRepresentatives, FollowTheLearnersGroupingRule)
-{
-    struct Row {
-        const char* name;
-        std::vector<unsigned> table;
-        std::vector<int> counts;
-        std::vector<unsigned> map;
-    };
-    const Row rows[] = {
-        {"113 joins 100", {100, 113}, {1, 1}, {100, 100}},
-        {"114 opens a group of its own", {100, 114}, {1, 1}, {100, 114}},
-        {"a chain spans more than an eighth", {100, 113, 127, 143}, {1, 1, 1, 1}, {100, 100, 100, 100}},
-        {"7 and 9 stay apart", {7, 9}, {1, 1}, {7, 9}},
-        {"7, 8, 9 form one group", {7, 8, 9}, {1, 1, 1}, {7, 7, 7}},
-        {"the last member whose count rises wins", {20, 21, 22}, {10, 1, 2}, {22, 22, 22}},
-        {"a peak in the middle", {20, 21, 22}, {1, 10, 3}, {21, 21, 21}},
-        {"equal counts keep the smaller", {20, 21}, {5, 5}, {20, 20}},
-        {"a rise re-maps the whole group only", {10, 50, 51, 52}, {9, 1, 1, 4}, {10, 52, 52, 52}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(GroupRepresentatives(row.table, row.counts), row.map);
-    }
-}
 
 TEST(BuildLearnedCode, TablesDistinctDurationsAndIndexesEachPair)
 {

@@ -1,4 +1,4 @@
-#include "capture/PulseConversion.h"
+#include "ircode/analysis/PulseConversion.h"
 
 #include <cstddef>
 #include <utility>

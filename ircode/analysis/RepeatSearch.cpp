@@ -1,4 +1,4 @@
-#include "capture/RepeatSearch.h"
+#include "ircode/analysis/RepeatSearch.h"
 
 #include <algorithm>
 #include <array>

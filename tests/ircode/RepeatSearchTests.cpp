@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "capture/DurationTable.h"
-#include "capture/RepeatSearch.h"
+#include "ircode/analysis/DurationTable.h"
+#include "ircode/analysis/RepeatSearch.h"
 #include "tests/capture/CorpusCaptures.h"
 #include "tests/capture/PairTrains.h"
 
@@ -187,7 +187,7 @@ TEST(RepeatSearchTest, FastAgreesWithPlainOnTheCorpusCaptures)
         CPairTrain train = TrainFromMicroseconds(capture.durationsUs, capture.nCarrierHz, 1499);
         int counts[DurationTable::kRoom];
         unsigned map[DurationTable::kRoom];
-        CUIntArray table;
+        std::vector<unsigned> table;
         if (!DurationTable::Build({train.marks.data(), train.spaces.data(), counts, map}, train.PairCount(), true,
                                   table))
             continue;
