@@ -74,7 +74,7 @@ TEST_F(LineFaultTest, UnpluggedInTheMiddleOfThePulseRead)
 
 TEST_F(LineFaultTest, UnpluggedInTheMiddleOfTheFirmwareUpload)
 {
-    const std::string path = ::testing::TempDir() + "irlearner-faults-firmware.s19";
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-irlearner-faults-firmware.s19";
     std::ofstream(path, std::ios::binary) << FirmwareRecords(12);
     CString firmware(path.c_str());
     Replug();

@@ -144,7 +144,7 @@ TEST_F(PtyFaultTest, UnpluggedInTheMiddleOfThePulseRead)
 
 TEST_F(PtyFaultTest, UnpluggedInTheMiddleOfTheFirmwareUpload)
 {
-    const std::string path = ::testing::TempDir() + "irlearner-pty-faults.s19";
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-irlearner-pty-faults.s19";
     std::ofstream(path, std::ios::binary) << FirmwareRecords(8);
     CString firmware(path.c_str());
     CIrLearner learner;
@@ -234,7 +234,7 @@ TEST_F(PtyFaultTest, TwoCommandsOnOnePort)
     CPluggedDevice device("nec", -1);
     ASSERT_TRUE(device.Started());
     const std::string slave = device.Line().SlavePath();
-    const std::string profile = ::testing::TempDir() + "irlearner-two-commands.ini";
+    const std::string profile = ::testing::TempDir() + std::to_string(::getpid()) + "-irlearner-two-commands.ini";
     std::remove(profile.c_str());
 
     // The first command learns: it holds the port while it waits for the key.

@@ -2,6 +2,8 @@
 // by one, the verdict, and a good image changing the version lines.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -103,7 +105,7 @@ class FirmwareOnTheLine : public CSimFixture {};
 // The learner's upgrade, file to verdict, on the virtual clock.
 TEST_F(FirmwareOnTheLine, UpgradeReachesTheDeviceLineForLine)
 {
-    const std::string path = ::testing::TempDir() + "irlearner-sim-firmware.s19";
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-irlearner-sim-firmware.s19";
     {
         std::ofstream file(path, std::ios::binary);
         for (const std::string& line : GoodImage()) file << line;
