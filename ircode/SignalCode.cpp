@@ -57,7 +57,8 @@ bool CarrierCodeOf(int carrierHz, unsigned& carrierCode, std::string& error)
     const long code = carrierHz > 0 ? std::lround(4000000.0 / carrierHz) : 0;
     if (code < static_cast<long>(kLowestCarrierCode) || code > static_cast<long>(kHighestCarrierCode)) {
         char text[128];
-        std::snprintf(text, sizeof text, "a carrier of %.1f kHz is outside the learner's carrier range (15.7 to 90.9 kHz)",
+        std::snprintf(text, sizeof text,
+                      "a carrier of %.1f kHz is outside the learner's carrier range (15.7 to 90.9 kHz)",
                       carrierHz / 1000.0);
         error = text;
         return false;
