@@ -306,6 +306,6 @@ constexpr CorpusCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<CorpusCase>& info) { return CaseName(info.param); });
+                         [](const ::testing::TestParamInfo<CorpusCase>& testCase) { return CaseName(testCase.param); });
 
 } // namespace

@@ -65,7 +65,7 @@ TEST_F(TransmitPtyTest, LearnedCodeArrivesAsTheSameCode)
     EXPECT_EQ(tx.indices, std::vector<unsigned>(subFn.m_indexSequence.Items()));
 
     ASSERT_EQ(m_learner.DAVOK_StopTestContinuous(), 1) << m_learner.m_nLastError;
-    EXPECT_TRUE(Eventually([](const CDeviceTransmission& tx) { return !tx.bActive && tx.nStops == 2; }));
+    EXPECT_TRUE(Eventually([](const CDeviceTransmission& stopped) { return !stopped.bActive && stopped.nStops == 2; }));
 }
 
 TEST_F(TransmitPtyTest, CodeLearnedFromTheDeviceGoesBackAsLearned)
