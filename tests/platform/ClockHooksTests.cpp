@@ -69,20 +69,41 @@ TEST(ClockTest, ScopesNestAndNullRestoresTheRealClock)
     EXPECT_EQ(&CurrentClock(), &real);
 }
 
+// The real clock reads CLOCK_REALTIME; the bounds are read from it too, so no
+// resolution of another clock comes in (std::time reads a coarse clock that can
+// still show the last second just after a second boundary).
+struct tagRealNow {
+    std::tm utc;
+    int nMsOfDay;
+};
+
+tagRealNow RealNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tagRealNow now{};
+    gmtime_r(&ts.tv_sec, &now.utc);
+    now.nMsOfDay = ((now.utc.tm_hour * 60 + now.utc.tm_min) * 60 + now.utc.tm_sec) * 1000 +
+                   static_cast<int>(ts.tv_nsec / 1'000'000);
+    return now;
+}
+
 TEST(ClockTest, TheRealClockGivesTheUtcTimeOfDay)
 {
     SYSTEMTIME t{};
-    const std::time_t before = std::time(nullptr);
+    const tagRealNow before = RealNow();
     GetSystemTime(&t);
-    const std::time_t after = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&before, &utc);
-    const int beforeS = (utc.tm_hour * 60 + utc.tm_min) * 60 + utc.tm_sec;
-    gmtime_r(&after, &utc);
-    const int afterS = (utc.tm_hour * 60 + utc.tm_min) * 60 + utc.tm_sec;
-    const int got = MsOfDay(t) / 1000;
-    EXPECT_TRUE(got == beforeS || got == afterS) << got << " not in " << beforeS << ".." << afterS;
-    EXPECT_EQ(t.wYear, utc.tm_year + 1900);
+    const tagRealNow after = RealNow();
+    const int got = MsOfDay(t);
+    // Midnight between the two readings: the day's count starts again.
+    const bool inside = before.nMsOfDay <= after.nMsOfDay ? before.nMsOfDay <= got && got <= after.nMsOfDay
+                                                          : before.nMsOfDay <= got || got <= after.nMsOfDay;
+    EXPECT_TRUE(inside) << got << " not in " << before.nMsOfDay << ".." << after.nMsOfDay;
+    const std::tm& day = got >= before.nMsOfDay ? before.utc : after.utc;
+    EXPECT_EQ(t.wYear, day.tm_year + 1900);
+    EXPECT_EQ(t.wMonth, day.tm_mon + 1);
+    EXPECT_EQ(t.wDay, day.tm_mday);
+    EXPECT_EQ(t.wDayOfWeek, day.tm_wday);
     EXPECT_LT(t.wMilliseconds, 1000);
 }
 
