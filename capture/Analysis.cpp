@@ -27,7 +27,7 @@ private:
 
 } // namespace
 
-int CIrLearner::FindValue(const CUIntArray& array, int value) { return DurationTable::Find(array.Items(), value); }
+int CIrLearner::FindValue(const CUIntArray& array, int value) { return DurationTable::Find(ArrayView(array), value); }
 
 int CIrLearner::BuildDurationTable(CIrSubFnObj* subFn, int pairs)
 {
@@ -44,14 +44,14 @@ int CIrLearner::BuildDurationTable(CIrSubFnObj* subFn, int pairs)
 
 void CIrLearner::GroupDurations(CIrSubFnObj* subFn)
 {
-    DurationTable::Group(subFn->m_timingTable.Items(), m_valueCounts, m_valueMap);
+    DurationTable::Group(ArrayView(subFn->m_timingTable), m_valueCounts, m_valueMap);
 }
 
 void CIrLearner::FindRepeat(CIrSubFnObj* subFn, int* intro, int* repeat)
 {
     // The last pair takes no part in the search, and is not mapped either.
     if (OptimisationOn(*this))
-        DurationTable::MapToRepresentatives(m_marks, m_spaces, m_nPairCount - 1, subFn->m_timingTable.Items(),
+        DurationTable::MapToRepresentatives(m_marks, m_spaces, m_nPairCount - 1, ArrayView(subFn->m_timingTable),
                                             m_valueMap);
     CLearnerSearchHooks hooks(m_hWnd);
     const RepeatSearch::tagFrame frame = RepeatSearch::FindFast({m_marks, m_spaces, m_links, m_nPairCount}, hooks);

@@ -138,7 +138,7 @@ CIrSubFnObj* CIrLearner::Process(unsigned char callerByte, int noRepeatSearch)
     WriteHeader(*subFn, m_nCarrierCode, intro, repeat, callerByte);
     if (repeat == 0 && noRepeatSearch == 0) ChooseTransmissionType(*this, *subFn, intro);
     ModifyArray(subFn->m_indexSequence, [&](std::vector<unsigned>& indices) {
-        Assembly::AppendIndexSequence(subFn->m_timingTable.Items(), m_marks, m_spaces, intro + repeat, indices);
+        Assembly::AppendIndexSequence(ArrayView(subFn->m_timingTable), m_marks, m_spaces, intro + repeat, indices);
     });
     FinishTimingTable(*subFn, m_nCarrierCode);
 
