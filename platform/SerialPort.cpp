@@ -156,6 +156,10 @@ int vptReadChar()
 
 int vptCheckRtsCts(int) { return Backend().CheckCts() == 1 ? 1 : 0; }
 
+int SerialPortDescriptor() { return Backend().Descriptor(); }
+
+int SerialBufferedBytes() { return Backend().Buffered(); }
+
 const char* SerialOpenErrorText(int result)
 {
     switch (result) {

@@ -47,6 +47,11 @@ public:
     virtual void Write(const char* data, std::size_t length) = 0;
     virtual int Read() = 0;
     virtual int CheckCts() = 0;
+    // The open line's descriptor for a host that waits on it with poll(2),
+    // and how many bytes were read from it but not yet handed out (they no
+    // longer wake such a poll); -1 and 0 for a backend without a descriptor.
+    virtual int Descriptor() const { return -1; }
+    virtual int Buffered() const { return 0; }
 };
 
 // Installs a backend; null restores the termios one. Returns the previous.
@@ -55,6 +60,12 @@ IRPLATFORM_API ISerialBackend* SetSerialBackend(ISerialBackend* backend);
 // The path that port number n opens: $IRLEARNER_COM<n>, else /dev/ttyS<n-1>;
 // empty for n < 1.
 IRPLATFORM_API std::string SerialPortPath(int port);
+
+// The open port's descriptor (-1: none) and the bytes read from it that
+// vptReadChar has not handed out yet, for a host whose event loop polls the
+// line itself (the LIRC plugin).
+IRPLATFORM_API int SerialPortDescriptor();
+IRPLATFORM_API int SerialBufferedBytes();
 
 // A short text for an open result (for hosts that explain a failure).
 IRPLATFORM_API const char* SerialOpenErrorText(int result);

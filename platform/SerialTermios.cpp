@@ -107,6 +107,9 @@ public:
         return VPT_NOTHING;
     }
 
+    int Descriptor() const override { return m_fd; }
+    int Buffered() const override { return m_nTail - m_nHead; }
+
     int CheckCts() override
     {
         if (m_fd < 0) return 0;

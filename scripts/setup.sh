@@ -11,7 +11,10 @@ command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v clang-format >/dev/null 2>&1 || need="$need clang-format"
 # The code library's JSON reader; LIRC's own tools read our lircd.conf in the tests.
 [ -f /usr/include/nlohmann/json.hpp ] || need="$need nlohmann-json3-dev"
-command -v irsimsend >/dev/null 2>&1 || need="$need lirc"
+# The LIRC plugin builds against liblirc-dev; its tests run lircd, irsend,
+# mode2 and irw from lirc.
+[ -f /usr/include/lirc/driver.h ] || need="$need liblirc-dev"
+{ command -v irsimsend >/dev/null 2>&1 && [ -x /usr/sbin/lircd ]; } || need="$need lirc"
 for pkg in "$@"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
