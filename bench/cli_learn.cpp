@@ -105,9 +105,9 @@ void BM_LearnHeldNecKey(benchmark::State& state)
         state.SkipWithError("the irlearner command is not built");
         return;
     }
-    CSimSignal signal;
+    CHeldKey signal;
     Signals::Find("nec", signal);
-    const double keyS = std::accumulate(signal.durationsUs.begin(), signal.durationsUs.end(), 0.0) / 1e6;
+    const double keyS = TotalUs(signal.HeldUs()) / 1e6;
     CDeviceModel device(2);
     device.SetSignal(signal, 0); // pressed as soon as the learner arms
     CPtyLine line(device);
@@ -159,7 +159,7 @@ void BM_IdleWhileWaitingForAKey(benchmark::State& state)
         state.SkipWithError("the irlearner command is not built");
         return;
     }
-    CSimSignal signal;
+    CHeldKey signal;
     Signals::Find("nec", signal);
     CDeviceModel device(2);
     device.SetSignal(signal, -1); // nobody presses the key

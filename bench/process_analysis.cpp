@@ -69,10 +69,10 @@ void RunAnalysis(benchmark::State& state, const CPairTrain& train, int optimisat
     state.counters["table"] = subFn.m_timingTable.GetSize();
 }
 
-CPairTrain HeldKey(const CSimSignal& signal, double jitterPercent)
+CPairTrain HeldKey(const CHeldKey& signal, double jitterPercent)
 {
-    const CSimSignal held = jitterPercent > 0 ? Signals::WithJitter(signal, jitterPercent, 7) : signal;
-    return TrainFromMicroseconds(held.durationsUs, held.nCarrierHz, 199);
+    const CHeldKey held = jitterPercent > 0 ? Signals::WithJitter(signal, jitterPercent, 7) : signal;
+    return TrainFromMicroseconds(held.HeldUs(), held.signal.nCarrierHz, 199);
 }
 
 void BM_NecHeld(benchmark::State& state)
@@ -223,7 +223,7 @@ void BM_InProcessNecLearn(benchmark::State& state)
         CInProcessLine line(device, clock);
         CIrLearner learner;
         learner.OpenPort(1);
-        const CSimSignal signal = Signals::WithJitter(Signals::NecHeld(0x00, 0x45, 3), 2.0, 11);
+        const CHeldKey signal = Signals::WithJitter(Signals::NecHeld(0x00, 0x45, 3), 2.0, 11);
         device.SetSignal(signal, 0);
         CCountingLine counting(line);
         CWnd host;
@@ -234,7 +234,7 @@ void BM_InProcessNecLearn(benchmark::State& state)
         virtualMs = double(clock.NowUs() - virtualStart) / 1000;
         realMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - realStart).count();
         long signalUs = 0;
-        for (int us : signal.durationsUs) signalUs += us;
+        for (int us : signal.HeldUs()) signalUs += us;
         pacedMs = signalUs / 1000.0 + counting.m_nBytesRead * 10 * 1000.0 / 38400;
         intro = subFn ? subFn->m_nIntroPairs : -1;
         repeat = subFn ? subFn->m_nRepeatPairs : -1;

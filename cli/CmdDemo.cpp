@@ -10,11 +10,11 @@
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
 #include "cli/Session.h"
-#include "cli/SubFnCopy.h"
+#include "cli/core/SubFnCopy.h"
 #include "cli/core/SvgPlot.h"
 #include "cli/core/TextReport.h"
-#include "ircode/CodeBuilder.h"
-#include "ircode/formats/Pronto.h"
+#include "ircode/formats/Format.h"
+#include "ircode/formats/KeySignal.h"
 #include "sim/PtyLine.h"
 
 namespace {
@@ -44,7 +44,7 @@ int RunDemo(const CGlobalOptions& global, const COptions&)
         return kExitFailure;
     }
 
-    CSimSignal signal;
+    CHeldKey signal;
     Signals::Find("nec", signal);
     CDeviceModel device(2);
     device.SetSignal(signal, kPressAfterMs);
@@ -91,12 +91,12 @@ int RunDemo(const CGlobalOptions& global, const COptions&)
     }
 
     Step("send it back");
-    // Through its Pronto hex, as a code from another tool would come.
-    CProntoCode pronto;
-    CTimedCode timed;
+    // Through its Pronto hex, read and built as send reads a code from
+    // another tool.
+    CRemote remote;
     CLearnedCode code;
-    if (!ParsePronto(ProntoOf(result.code), pronto, error) || !ProntoToTimed(pronto, timed, error) ||
-        !BuildLearnedCode(timed, code, error)) {
+    if (!ReadFormat(*FindFormat("pronto"), ProntoOf(result.code), remote, error) || remote.keys.size() != 1 ||
+        !LearnedOfKey(remote.keys[0], code, error)) {
         PrintError("the learned code does not go back: " + error);
         return kExitFailure;
     }

@@ -10,7 +10,7 @@
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
 #include "cli/Session.h"
-#include "cli/SubFnCopy.h"
+#include "cli/core/SubFnCopy.h"
 #include "ircode/CodeBuilder.h"
 #include "ircode/formats/Format.h"
 #include "ircode/formats/KeySignal.h"

@@ -17,7 +17,7 @@ namespace {
 constexpr int kLookEveryMs = 20;
 
 // A built-in signal by name, else a file of durations.
-bool LoadSignal(const std::string& signalName, CSimSignal& signal, std::string& error)
+bool LoadSignal(const std::string& signalName, CHeldKey& signal, std::string& error)
 {
     if (Signals::Find(signalName, signal)) return true;
     std::string text;
@@ -52,7 +52,7 @@ int RunSim(const CGlobalOptions& global, const COptions& options)
     double pressAfter = -1;
     if (options.Has("press-after") && !ParseSeconds(options.Get("press-after"), pressAfter))
         return UsageError("sim", "--press-after takes a number of seconds, not '" + options.Get("press-after") + "'");
-    CSimSignal signal;
+    CHeldKey signal;
     if (!LoadSignal(options.Get("signal", "nec"), signal, error)) return UsageError("sim", error);
 
     CDeviceModel device(static_cast<int>(type));

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "cli/Interrupt.h"
-#include "cli/SubFnCopy.h"
 #include "cli/TerminalDialog.h"
+#include "cli/core/SubFnCopy.h"
 #include "platform/LengthyOp.h"
 
 namespace {

@@ -2,15 +2,11 @@
 // the W and T/Q reports, sent as fast as the line takes them.
 #include "sim/DeviceModel.h"
 
-#include <numeric>
 #include <string>
 
 namespace {
 
-std::int64_t SignalNs(const CSimSignal& signal)
-{
-    return std::accumulate(signal.durationsUs.begin(), signal.durationsUs.end(), std::int64_t(0)) * 1000;
-}
+std::int64_t SignalNs(const CIrSignal& received) { return TotalUs(received.introUs) * 1000; }
 
 } // namespace
 
@@ -18,9 +14,11 @@ bool CDeviceModel::IsArmed() const { return m_bArmed; }
 
 bool CDeviceModel::HasCapture() const { return m_bHasCapture; }
 
-void CDeviceModel::SetSignal(const CSimSignal& signal, int pressDelayMs)
+void CDeviceModel::SetSignal(const CHeldKey& key, int pressDelayMs)
 {
-    m_signal = signal;
+    m_signal = key.signal;
+    m_signal.introUs = key.HeldUs();
+    m_signal.repeatUs.clear();
     m_bHasSignal = true;
     m_nPressDelayMs = pressDelayMs;
     if (m_bArmed && m_nCapturedNs == INT64_MAX)
@@ -42,8 +40,7 @@ void CDeviceModel::Arm(int sampleRate, bool automatic)
     m_report.Stop();
     Disarm();
     m_bHasCapture = false;
-    m_capture = CSimSignal{};
-    m_capture.durationsUs.clear();
+    m_capture = CIrSignal{};
     m_bArmed = true;
     m_bAutomatic = automatic;
     m_nSampleRate = sampleRate;
@@ -61,8 +58,7 @@ void CDeviceModel::Disarm()
 void CDeviceModel::CaptureNow(std::int64_t pressNs)
 {
     if (!m_bArmed) return;
-    m_pressed = m_bHasSignal ? m_signal : CSimSignal{};
-    if (!m_bHasSignal) m_pressed.durationsUs.clear();
+    m_pressed = m_bHasSignal ? m_signal : CIrSignal{};
     m_nCapturedNs = pressNs + SignalNs(m_pressed);
 }
 
@@ -108,8 +104,8 @@ void CDeviceModel::CmdTimedReport(const std::string&) { StartReport(CReportWords
 
 void CDeviceModel::StartReport(CReportWords::EKind kind)
 {
-    CSimSignal capture = m_capture;
-    if (!m_bHasCapture) capture.durationsUs.clear();
+    CIrSignal capture = m_capture;
+    if (!m_bHasCapture) capture.introUs.clear();
     m_report.Start(capture, m_nSampleRate, kind, m_bChatter);
     m_nReportWords = 0;
     m_nReportStartNs = m_nNowNs;

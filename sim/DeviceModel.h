@@ -55,7 +55,7 @@ public:
     // --- the user's side ----------------------------------------------------
     // The key the user will press, and when: after pressDelayMs once armed
     // (-1: only when PressKey is called).
-    void SetSignal(const CSimSignal& signal, int pressDelayMs = 0);
+    void SetSignal(const CHeldKey& key, int pressDelayMs = 0);
     // The user presses the key now: an armed device captures the signal.
     void PressKey(std::int64_t nowUs);
 
@@ -81,7 +81,8 @@ public:
     int SampleLength() const { return m_nSampleLength; }
     bool IsArmed() const;
     bool HasCapture() const;
-    const CSimSignal& Capture() const { return m_capture; }
+    // What the receiver saw, all of it in the intro.
+    const CIrSignal& Capture() const { return m_capture; }
     // Every byte that reached the device as it decoded it (garbled ones too).
     const std::string& Received() const { return m_strReceived; }
     void ClearReceived() { m_strReceived.clear(); }
@@ -180,16 +181,16 @@ private:
     int m_nCtsDropAfter = -1;
     int m_nCutWordAfter = -1;
 
-    // The capture.
-    CSimSignal m_signal;
+    // The capture: signals as received, all of them in the intro.
+    CIrSignal m_signal;
     bool m_bHasSignal = false;
     int m_nPressDelayMs = 0;
     bool m_bArmed = false;
     bool m_bAutomatic = false;
     std::int64_t m_nPressNs = INT64_MAX;    // the scheduled key press
     std::int64_t m_nCapturedNs = INT64_MAX; // when the pressed key's signal is over
-    CSimSignal m_pressed;                   // the signal of the key being pressed
-    CSimSignal m_capture;
+    CIrSignal m_pressed;                    // the signal of the key being pressed
+    CIrSignal m_capture;
     bool m_bHasCapture = false;
     CReportWords m_report;
     int m_nReportWords = 0;

@@ -13,9 +13,9 @@ int SimTicksPerUs(int sampleRate)
     }
 }
 
-int SimAutoSampleRate(const CSimSignal& signal)
+int SimAutoSampleRate(const CIrSignal& received)
 {
-    std::vector<int> durations = signal.durationsUs;
+    std::vector<int> durations = received.introUs;
     if (durations.size() % 2 == 0 && !durations.empty()) durations.pop_back(); // the trailing gap
     const long long longest = durations.empty() ? 0 : *std::max_element(durations.begin(), durations.end());
     for (int rate = 1; rate <= 3; ++rate)
@@ -40,11 +40,13 @@ void SimAppendWord(std::uint32_t word, char* out, std::size_t& length)
     put(word & 0xFF);
 }
 
-void CReportWords::Start(const CSimSignal& capture, int sampleRate, EKind kind, bool endless)
+void CReportWords::Start(const CIrSignal& capture, int sampleRate, EKind kind, bool endless)
 {
+    constexpr double kUnknownDuty = 0.33;
     m_signal = capture;
+    if (m_signal.dDutyCycle <= 0) m_signal.dDutyCycle = kUnknownDuty;
     m_eKind = kind;
-    m_bEndless = endless && !capture.durationsUs.empty();
+    m_bEndless = endless && !capture.introUs.empty();
     m_bActive = true;
     m_dTicksPerUs = SimTicksPerUs(sampleRate);
     m_nPair = 0;

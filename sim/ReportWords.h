@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sim/Signal.h"
+#include "ircode/Signal.h"
 
 // The largest count a word can carry: 21 bits, also the silence after the
 // last mark.
@@ -19,7 +19,7 @@ int SimTicksPerUs(int sampleRate);
 
 // The finest sample rate at which the longest duration of the signal (the
 // trailing gap aside) fits 21 bits; 3 when none does.
-int SimAutoSampleRate(const CSimSignal& signal);
+int SimAutoSampleRate(const CIrSignal& received);
 
 // A report word as the device sends it: 2 hex digits for 0..0x7F, else 6
 // with the top bit set; upper case.
@@ -29,7 +29,8 @@ class CReportWords {
 public:
     enum EKind { RAW, TIMED };
     // endless: the capture starts over instead of ending (a chattering device).
-    void Start(const CSimSignal& capture, int sampleRate, EKind kind, bool endless);
+    // The capture as received: its intro, and its duty (0.33 when not known).
+    void Start(const CIrSignal& capture, int sampleRate, EKind kind, bool endless);
     void Stop() { m_bActive = false; }
     bool IsActive() const { return m_bActive; }
     // The next word, end words included; false once the report is over.
@@ -38,14 +39,14 @@ public:
 private:
     bool NextPair(std::uint32_t& first, std::uint32_t& second);
     std::uint32_t Ticks(double fromUs, double toUs) const;
-    std::size_t PairCount() const { return (m_signal.durationsUs.size() + 1) / 2; }
-    int Mark(std::size_t pair) const { return m_signal.durationsUs[2 * pair]; }
+    std::size_t PairCount() const { return (m_signal.introUs.size() + 1) / 2; }
+    int Mark(std::size_t pair) const { return m_signal.introUs[2 * pair]; }
     int Space(std::size_t pair) const
     {
-        return 2 * pair + 1 < m_signal.durationsUs.size() ? m_signal.durationsUs[2 * pair + 1] : 0;
+        return 2 * pair + 1 < m_signal.introUs.size() ? m_signal.introUs[2 * pair + 1] : 0;
     }
 
-    CSimSignal m_signal;
+    CIrSignal m_signal;
     EKind m_eKind = RAW;
     bool m_bEndless = false;
     bool m_bActive = false;

@@ -1,16 +1,18 @@
-// A remote-control signal as the device model receives it: a carrier, a duty
-// cycle and alternating mark/space durations in microseconds (mark first).
-// A held key is one such sequence: an intro and copies of the repeat frame.
+// The keys the simulated user presses: a neutral signal under its name, held
+// for a number of copies of its repeat part (what the receiver sees is
+// HeldDurations of the two). The built-in set and signal text.
 #pragma once
 
 #include <string>
 #include <vector>
 
-struct CSimSignal {
-    std::string strName;
-    int nCarrierHz = 38000; // 0: unmodulated
-    double dDutyCycle = 0.33;
-    std::vector<int> durationsUs; // mark, space, mark, ...; may end with a mark
+#include "ircode/Signal.h"
+
+struct CHeldKey : CNamedSignal {
+    int nRepeats = 0; // copies of the repeat part sent after the intro
+
+    // Mark, space, mark, ... as received while the key is held; may end with a mark.
+    std::vector<int> HeldUs() const { return HeldDurations(signal, nRepeats); }
 };
 
 namespace Signals {
@@ -25,18 +27,22 @@ namespace Signals {
 //   "many-durations" a frame with 16 distinct, well separated durations
 std::vector<std::string> Names();
 // The named signal; false when there is none.
-bool Find(const std::string& name, CSimSignal& signal);
+bool Find(const std::string& name, CHeldKey& key);
 
-CSimSignal NecHeld(unsigned address, unsigned command, int repeats);
-CSimSignal Rc5Held(unsigned address, unsigned command, int copies);
-CSimSignal Sony12Held(unsigned address, unsigned command, int copies);
+// A frame (the intro) and its repeat part, held for `repeats` (`copies` - 1)
+// repeats.
+CHeldKey NecHeld(unsigned address, unsigned command, int repeats);
+CHeldKey Rc5Held(unsigned address, unsigned command, int copies);
+CHeldKey Sony12Held(unsigned address, unsigned command, int copies);
 
-// Adds uniform jitter of up to +-percent to every duration (seeded, so the
-// result is the same every time).
-CSimSignal WithJitter(const CSimSignal& signal, double percent, unsigned seed);
+// Adds uniform jitter of up to +-percent to every duration received (seeded,
+// so the result is the same every time). Each copy jitters differently, so
+// the result is one intro without a repeat part.
+CHeldKey WithJitter(const CHeldKey& key, double percent, unsigned seed);
 
-// A signal from text: "carrier=<Hz> duty=<0..1>" on one line (optional) and
-// durations in microseconds separated by blanks; false on malformed text.
-bool Parse(const std::string& text, CSimSignal& signal, std::string& error);
+// A signal from text: "carrier=<Hz> duty=<0..1>" on one line (optional:
+// 38000 Hz and 0.33) and durations in microseconds separated by blanks, all
+// of them the intro; false on malformed text.
+bool Parse(const std::string& text, CHeldKey& out, std::string& error);
 
 } // namespace Signals

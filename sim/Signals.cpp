@@ -10,13 +10,16 @@
 
 namespace {
 
+constexpr int kDefaultCarrierHz = 38000;
+constexpr double kDefaultDuty = 0.33;
+
 // A frame that must start every periodUs: its last duration (a mark) gets the
 // gap that fills the period.
-void AppendFrame(std::vector<int>& out, const std::vector<int>& frame, int periodUs)
+std::vector<int> Framed(std::vector<int> frame, int periodUs)
 {
-    out.insert(out.end(), frame.begin(), frame.end());
     const int length = std::accumulate(frame.begin(), frame.end(), 0);
-    out.push_back(periodUs - length);
+    frame.push_back(periodUs - length);
+    return frame;
 }
 
 void AppendBitsLsbFirst(std::vector<int>& frame, unsigned value, int bits, int mark, int zeroSpace, int oneSpace)
@@ -36,27 +39,38 @@ std::vector<int> NecFrame(unsigned address, unsigned command)
     return frame;
 }
 
-CSimSignal Named(const char* name, int carrierHz, std::vector<int> durations)
+CHeldKey Named(const char* name, int carrierHz, std::vector<int> intro, std::vector<int> repeat = {}, int repeats = 0)
 {
-    CSimSignal signal;
-    signal.strName = name;
-    signal.nCarrierHz = carrierHz;
-    signal.durationsUs = std::move(durations);
-    return signal;
+    CHeldKey key;
+    key.strName = name;
+    key.signal.nCarrierHz = carrierHz;
+    key.signal.dDutyCycle = kDefaultDuty;
+    key.signal.introUs = std::move(intro);
+    key.signal.repeatUs = std::move(repeat);
+    key.nRepeats = repeats;
+    return key;
+}
+
+// A frame sent `copies` times while the key is held: once as the intro, then
+// as the repeat part.
+CHeldKey Copies(const char* name, int carrierHz, const std::vector<int>& frame, int copies)
+{
+    if (copies <= 0) return Named(name, carrierHz, {});
+    return Named(name, carrierHz, frame, frame, copies - 1);
 }
 
 // An air-conditioner style frame of 27 bytes: 218 pairs, sent once.
-CSimSignal LongFrame()
+CHeldKey LongFrame()
 {
     std::vector<int> frame = {3400, 1700};
     for (unsigned i = 0; i < 27; ++i) AppendBitsLsbFirst(frame, (i * 0x5B + 0x23) & 0xFF, 8, 430, 430, 1300);
     frame.push_back(430);
     frame.push_back(20000);
-    return Named("long", 38000, frame);
+    return Named("long", kDefaultCarrierHz, frame);
 }
 
 // Sixteen durations 25 % apart, every one used as a mark and as a space.
-CSimSignal ManyDurations()
+CHeldKey ManyDurations()
 {
     std::vector<int> levels;
     // 30 % apart from 500 us up: far enough that no grouping chains two levels,
@@ -64,11 +78,8 @@ CSimSignal ManyDurations()
     for (int j = 0; j < 17; ++j) levels.push_back(int(std::lround(500 * std::pow(1.3, j))));
     // Sixteen levels once each (about 110 ms), the seventeenth's place taken
     // by the gap to the next frame, one frame every 150 ms.
-    std::vector<int> frame(levels.begin(), levels.end());
-    std::vector<int> durations;
-    AppendFrame(durations, std::vector<int>(frame.begin(), frame.end() - 1), 150000);
-    AppendFrame(durations, std::vector<int>(frame.begin(), frame.end() - 1), 150000);
-    return Named("many-durations", 38000, durations);
+    const std::vector<int> frame = Framed(std::vector<int>(levels.begin(), levels.end() - 1), 150000);
+    return Copies("many-durations", kDefaultCarrierHz, frame, 2);
 }
 
 // A number that is the whole of text.
@@ -88,44 +99,41 @@ std::vector<std::string> Names()
     return {"nec", "nec-single", "rc5", "sony12", "unmodulated", "long", "many-durations"};
 }
 
-bool Find(const std::string& name, CSimSignal& signal)
+bool Find(const std::string& name, CHeldKey& key)
 {
     if (name == "nec") {
-        signal = NecHeld(0x00, 0x45, 3);
+        key = NecHeld(0x00, 0x45, 3);
     } else if (name == "nec-single") {
-        signal = NecHeld(0x00, 0x45, 0);
-        signal.strName = name;
+        key = NecHeld(0x00, 0x45, 0);
+        key.strName = name;
     } else if (name == "rc5") {
-        signal = Rc5Held(0x05, 0x0C, 3);
+        key = Rc5Held(0x05, 0x0C, 3);
     } else if (name == "sony12") {
-        signal = Sony12Held(0x01, 0x15, 3);
+        key = Sony12Held(0x01, 0x15, 3);
     } else if (name == "unmodulated") {
-        signal = NecHeld(0x04, 0x08, 2);
-        signal.strName = name;
-        signal.nCarrierHz = 0;
+        key = NecHeld(0x04, 0x08, 2);
+        key.strName = name;
+        key.signal.nCarrierHz = 0;
     } else if (name == "long") {
-        signal = LongFrame();
+        key = LongFrame();
     } else if (name == "many-durations") {
-        signal = ManyDurations();
+        key = ManyDurations();
     } else {
         return false;
     }
     return true;
 }
 
-CSimSignal NecHeld(unsigned address, unsigned command, int repeats)
+CHeldKey NecHeld(unsigned address, unsigned command, int repeats)
 {
     constexpr int kPeriodUs = 108000;
-    std::vector<int> durations;
-    const std::vector<int> frame = NecFrame(address, command);
-    AppendFrame(durations, frame, kPeriodUs);
-    for (int i = 0; i < repeats; ++i) AppendFrame(durations, {9000, 2250, 560}, kPeriodUs);
-    return Named("nec", 38000, durations);
+    return Named("nec", kDefaultCarrierHz, Framed(NecFrame(address, command), kPeriodUs),
+                 Framed({9000, 2250, 560}, kPeriodUs), repeats);
 }
 
 // Bi-phase: a one is a half-bit of space then a half-bit of mark, a zero the
 // other way round; the space before the first start bit is idle line.
-CSimSignal Rc5Held(unsigned address, unsigned command, int copies)
+CHeldKey Rc5Held(unsigned address, unsigned command, int copies)
 {
     constexpr int kHalfUs = 889, kPeriodUs = 114000;
     const unsigned bits = 1u << 13 | (command < 64 ? 1u << 12 : 0) | (address & 0x1F) << 6 | (command & 0x3F);
@@ -146,12 +154,10 @@ CSimSignal Rc5Held(unsigned address, unsigned command, int copies)
         }
     }
     if (!level) frame.pop_back(); // a trailing space joins the gap
-    std::vector<int> durations;
-    for (int i = 0; i < copies; ++i) AppendFrame(durations, frame, kPeriodUs);
-    return Named("rc5", 36000, durations);
+    return Copies("rc5", 36000, Framed(frame, kPeriodUs), copies);
 }
 
-CSimSignal Sony12Held(unsigned address, unsigned command, int copies)
+CHeldKey Sony12Held(unsigned address, unsigned command, int copies)
 {
     constexpr int kPeriodUs = 45000;
     std::vector<int> frame = {2400, 600};
@@ -161,26 +167,26 @@ CSimSignal Sony12Held(unsigned address, unsigned command, int copies)
         frame.push_back(600);
     }
     frame.pop_back(); // the last bit's space is the gap
-    std::vector<int> durations;
-    for (int i = 0; i < copies; ++i) AppendFrame(durations, frame, kPeriodUs);
-    return Named("sony12", 40000, durations);
+    return Copies("sony12", 40000, Framed(frame, kPeriodUs), copies);
 }
 
-CSimSignal WithJitter(const CSimSignal& signal, double percent, unsigned seed)
+CHeldKey WithJitter(const CHeldKey& key, double percent, unsigned seed)
 {
-    CSimSignal out = signal;
+    CHeldKey out = key;
+    out.signal.introUs = key.HeldUs();
+    out.signal.repeatUs.clear();
+    out.nRepeats = 0;
     std::mt19937 random(seed); // the engine's sequence is fixed by the standard
-    for (int& d : out.durationsUs) {
+    for (int& d : out.signal.introUs) {
         const double u = double(random()) / double(std::mt19937::max()) * 2 - 1;
         d = std::max(1, int(std::lround(d * (1 + u * percent / 100))));
     }
     return out;
 }
 
-bool Parse(const std::string& text, CSimSignal& signal, std::string& error)
+bool Parse(const std::string& text, CHeldKey& out, std::string& error)
 {
-    CSimSignal parsed;
-    parsed.strName = "parsed";
+    CHeldKey parsed = Named("parsed", kDefaultCarrierHz, {});
     std::istringstream input(text);
     std::string word;
     while (input >> word) {
@@ -192,14 +198,14 @@ bool Parse(const std::string& text, CSimSignal& signal, std::string& error)
                 error = "not a number: " + word;
                 return false;
             }
-            if (!parsed.durationsUs.empty()) {
+            if (!parsed.signal.introUs.empty()) {
                 error = "settings come before the durations: " + word;
                 return false;
             }
             if (key == "carrier" && number >= 0 && number <= 1'000'000 && number == std::floor(number)) {
-                parsed.nCarrierHz = int(number);
+                parsed.signal.nCarrierHz = int(number);
             } else if (key == "duty" && number > 0 && number < 1) {
-                parsed.dDutyCycle = number;
+                parsed.signal.dDutyCycle = number;
             } else {
                 error = "bad setting: " + word;
                 return false;
@@ -211,13 +217,13 @@ bool Parse(const std::string& text, CSimSignal& signal, std::string& error)
             error = "not a duration in microseconds: " + word;
             return false;
         }
-        parsed.durationsUs.push_back(int(value));
+        parsed.signal.introUs.push_back(int(value));
     }
-    if (parsed.durationsUs.empty()) {
+    if (parsed.signal.introUs.empty()) {
         error = "no durations";
         return false;
     }
-    signal = parsed;
+    out = parsed;
     return true;
 }
 

@@ -36,7 +36,7 @@ TEST_F(CapturePtyTest, NecHeldKey)
 {
     CIrLearner learner;
     ASSERT_EQ(learner.OpenPort(8), IRL_SUCCESS);
-    const CSimSignal nec = Signals::NecHeld(0x00, 0x45, 4);
+    const CHeldKey nec = Signals::NecHeld(0x00, 0x45, 4);
     m_line.WithDevice([&](CDeviceModel& device) { device.SetSignal(nec, 0); });
 
     const auto start = std::chrono::steady_clock::now();
@@ -53,7 +53,7 @@ TEST_F(CapturePtyTest, NecHeldKey)
     EXPECT_NEAR(subFn->m_nCarrierCode, 105, 1);
     EXPECT_EQ(subFn->m_indexSequence.GetSize(), 72);
     EXPECT_EQ(CIrLearner::s_bTaskRunning.load(), 0);
-    const double heldSeconds = std::accumulate(nec.durationsUs.begin(), nec.durationsUs.end(), 0.0) / 1e6;
+    const double heldSeconds = TotalUs(nec.HeldUs()) / 1e6;
     RecordProperty("learn_seconds", std::to_string(seconds));
     RecordProperty("key_held_seconds", std::to_string(heldSeconds));
 }

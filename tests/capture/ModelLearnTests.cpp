@@ -21,7 +21,7 @@ protected:
     ~ModelLearnTest() override { SetDialogRunner(nullptr); }
 
     // Learn with the key pressed right after arming, then Process.
-    std::unique_ptr<CIrSubFnObj> LearnAndProcess(CIrLearner& learner, const CSimSignal& signal)
+    std::unique_ptr<CIrSubFnObj> LearnAndProcess(CIrLearner& learner, const CHeldKey& signal)
     {
         m_device.SetSignal(signal, 0);
         CRecordingHost host;
@@ -30,9 +30,9 @@ protected:
         return std::unique_ptr<CIrSubFnObj>(learner.Process(0x11, 0));
     }
 
-    static CSimSignal Named(const char* name)
+    static CHeldKey Named(const char* name)
     {
-        CSimSignal signal;
+        CHeldKey signal;
         EXPECT_TRUE(Signals::Find(name, signal)) << name;
         return signal;
     }
@@ -71,8 +71,8 @@ TEST_F(ModelLearnTest, NecHeldKeyGivesItsFrameAndRepeatCode)
         auto learner = OpenLearner();
         learner->m_prefs.bAutoSampleRate = row.bAutoSampleRate;
         learner->m_prefs.nSampleRate = row.nSampleRate;
-        const CSimSignal nec = Signals::NecHeld(0x00, 0x45, 4);
-        const CSimSignal sent = row.dJitterPercent > 0 ? Signals::WithJitter(nec, row.dJitterPercent, 5) : nec;
+        const CHeldKey nec = Signals::NecHeld(0x00, 0x45, 4);
+        const CHeldKey sent = row.dJitterPercent > 0 ? Signals::WithJitter(nec, row.dJitterPercent, 5) : nec;
         auto subFn = LearnAndProcess(*learner, sent);
         ASSERT_TRUE(subFn);
         EXPECT_EQ(learner->m_nLastError, IRL_SUCCESS);
@@ -89,7 +89,7 @@ TEST_F(ModelLearnTest, NecHeldKeyGivesItsFrameAndRepeatCode)
         ASSERT_EQ(indices.GetSize(), 2 * 36);
         for (int k = 0; k < indices.GetSize(); ++k) {
             SCOPED_TRACE(k);
-            const double expected = nec.durationsUs[size_t(k)] / periodUs;
+            const double expected = nec.HeldUs()[size_t(k)] / periodUs;
             EXPECT_NEAR(double(table[int(indices[k])]), expected, 1.0);
         }
     }

@@ -20,15 +20,15 @@ class Learn : public CCliTest {};
 // signal's own.
 void ExpectDurationsOf(const CJsonObject& json, const std::string& signalName)
 {
-    CSimSignal signal;
+    CHeldKey signal;
     ASSERT_TRUE(Signals::Find(signalName, signal));
+    const std::vector<int> held = signal.HeldUs();
     const std::vector<long> learned = json.Array("durations_us");
-    ASSERT_LE(learned.size(), signal.durationsUs.size() + 1);
+    ASSERT_LE(learned.size(), held.size() + 1);
     const double period = json.Number("carrier_code") * 0.25;
-    for (size_t i = 0; i < learned.size() && i < signal.durationsUs.size(); ++i) {
+    for (size_t i = 0; i < learned.size() && i < held.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR(double(learned[i]), double(signal.durationsUs[i]),
-                    std::max(2 * period, 0.03 * signal.durationsUs[i]));
+        EXPECT_NEAR(double(learned[i]), double(held[i]), std::max(2 * period, 0.03 * held[i]));
     }
 }
 

@@ -32,19 +32,19 @@ inline std::vector<int> OneFrame(const CCorpusCapture& capture)
     return frame;
 }
 
-inline CSimSignal HeldKey(const CCorpusCapture& capture, bool repeated)
+inline CHeldKey HeldKey(const CCorpusCapture& capture, bool repeated)
 {
-    CSimSignal signal;
-    signal.strName = capture.strId;
+    CHeldKey key;
+    key.strName = capture.strId;
     // The file's duty cycle (0.33 or 0.4) changes no carrier cycle's length,
     // so the model's default stands for it.
-    signal.nCarrierHz = capture.nCarrierHz;
+    key.signal.nCarrierHz = capture.nCarrierHz;
     if (!repeated) {
-        signal.durationsUs = capture.durationsUs;
+        key.signal.introUs = capture.durationsUs;
     } else {
-        const std::vector<int> frame = OneFrame(capture);
-        for (int copy = 0; copy < 3; ++copy)
-            signal.durationsUs.insert(signal.durationsUs.end(), frame.begin(), frame.end());
+        key.signal.introUs = OneFrame(capture);
+        key.signal.repeatUs = key.signal.introUs;
+        key.nRepeats = 2;
     }
-    return signal;
+    return key;
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli/core/SubFnCopy.h"
 #include "ircode/CodeBuilder.h"
 #include "ircode/formats/Pronto.h"
 #include "platform/Dialog.h"
@@ -81,7 +82,7 @@ CLearnResult CorpusTest::LearnOne(const CCorpusCapture& capture)
 {
     const CorpusCase& c = GetParam();
     CLearnResult result;
-    const CSimSignal held = HeldKey(capture, c.bRepeated);
+    const CHeldKey held = HeldKey(capture, c.bRepeated);
     m_device.SetSignal(held, 0);
 
     CIrLearner learner;
@@ -140,7 +141,7 @@ CLearnResult CorpusTest::LearnOne(const CCorpusCapture& capture)
         result.problems.push_back("carrier code " + std::to_string(obj->m_nCarrierCode) + " for " +
                                   std::to_string(capture.nCarrierHz) + " Hz");
 
-    CheckDurations(*obj, learner, held.durationsUs, result);
+    CheckDurations(*obj, learner, held.HeldUs(), result);
     if (c.bRepeated) CheckRepeat(*obj, capture, learner.m_nPairCount, result);
     if (invalid.empty()) CheckPronto(*obj, result);
     return result;
@@ -224,12 +225,7 @@ void CorpusTest::CheckRepeat(CIrSubFnObj& obj, const CCorpusCapture& capture, in
 
 void CorpusTest::CheckPronto(CIrSubFnObj& obj, CLearnResult& result)
 {
-    CLearnedCode code;
-    code.nCarrierCode = obj.m_nCarrierCode;
-    code.nIntroPairs = obj.m_nIntroPairs;
-    code.nRepeatPairs = obj.m_nRepeatPairs;
-    code.timingTable = obj.m_timingTable.Items();
-    code.indexSequence = obj.m_indexSequence.Items();
+    const CLearnedCode code = FromSubFn(obj);
     const std::string text = FormatPronto(TimedToPronto(TimedFromLearned(code)));
     CProntoCode pronto;
     CTimedCode timed;

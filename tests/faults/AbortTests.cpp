@@ -165,7 +165,7 @@ TEST_F(AbortTest, LearnFromAnotherThreadAtEveryWait)
     for (const LearnWaitRow& row : kLearnWaits) {
         SCOPED_TRACE(row.name);
         auto learner = ReadyLearner();
-        CSimSignal nec; // nobody presses: the capture waits for the abort
+        CHeldKey nec; // nobody presses: the capture waits for the abort
         ASSERT_TRUE(Signals::Find("nec", nec));
         m_device.SetSignal(nec, -1);
         int result;
@@ -185,7 +185,7 @@ TEST_F(AbortTest, LearnFromAnotherThreadAtEveryWait)
 TEST_F(AbortTest, LearnFromTheKeepAliveHandler)
 {
     auto learner = ReadyLearner();
-    CSimSignal nec;
+    CHeldKey nec;
     ASSERT_TRUE(Signals::Find("nec", nec));
     m_device.SetSignal(nec, -1);
     CFaultHost host(50);

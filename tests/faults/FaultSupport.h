@@ -181,7 +181,7 @@ protected:
     void Replug(const char* signal = "nec", int type = 2)
     {
         UseDevice(type);
-        CSimSignal held;
+        CHeldKey held;
         ASSERT_TRUE(Signals::Find(signal, held));
         m_device.SetSignal(held, 100);
     }

@@ -33,7 +33,7 @@ protected:
 TEST_F(LineFaultTest, UnpluggedWhileLearnWaitsForTheKey)
 {
     auto learner = HeldKeyLearner();
-    CSimSignal nec;
+    CHeldKey nec;
     ASSERT_TRUE(Signals::Find("nec", nec));
     m_device.SetSignal(nec, -1); // the user has not pressed yet
     // Unplugged at the 100th keep-alive; the user gives up at the 3000th.

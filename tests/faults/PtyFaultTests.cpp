@@ -39,7 +39,7 @@ class CPluggedDevice {
 public:
     explicit CPluggedDevice(const char* signal = "nec", int pressDelayMs = 100)
     {
-        CSimSignal held;
+        CHeldKey held;
         if (Signals::Find(signal, held)) m_device.SetSignal(held, pressDelayMs);
         m_bStarted = m_line.Start();
         if (m_bStarted) ::setenv(("IRLEARNER_COM" + std::to_string(kPort)).c_str(), m_line.SlavePath().c_str(), 1);

@@ -19,7 +19,7 @@ protected:
     std::unique_ptr<CIrLearner> FirstLearner()
     {
         Replug();
-        CSimSignal nec;
+        CHeldKey nec;
         EXPECT_TRUE(Signals::Find("nec", nec));
         m_device.SetSignal(nec, -1);
         return OpenLearner();

@@ -14,12 +14,12 @@ constexpr std::int64_t kSecondUs = 1'000'000;
 
 // 100 kHz at 30 %: a 10 us cycle, on for 3 us. Two cycles of mark, 15 us of
 // space, one cycle of mark.
-CSimSignal TinySignal()
+CHeldKey TinySignal()
 {
-    CSimSignal signal;
-    signal.nCarrierHz = 100000;
-    signal.dDutyCycle = 0.3;
-    signal.durationsUs = {20, 15, 10};
+    CHeldKey signal;
+    signal.signal.nCarrierHz = 100000;
+    signal.signal.dDutyCycle = 0.3;
+    signal.signal.introUs = {20, 15, 10};
     return signal;
 }
 
@@ -28,7 +28,7 @@ CSimSignal TinySignal()
 struct CCapturedDevice {
     CDeviceModel device{2};
     std::int64_t nowUs = 0;
-    CCapturedDevice(const CSimSignal& signal, int rate)
+    CCapturedDevice(const CHeldKey& signal, int rate)
     {
         device.SetSignal(signal, 0);
         Send("M2\r");
@@ -92,8 +92,8 @@ TEST(DeviceCapture, TypeOneArmsWithZAtRateThreeAndTimesWithT)
 TEST(DeviceCapture, PromptFollowsTheKeyPressAndTheSignal)
 {
     CDeviceModel device(2);
-    CSimSignal signal = TinySignal();
-    signal.durationsUs = {9000, 4500, 560}; // 14.06 ms
+    CHeldKey signal = TinySignal();
+    signal.signal.introUs = {9000, 4500, 560}; // 14.06 ms
     device.SetSignal(signal, 50);
     SendText(device, "M2\r", 19200, 0);
     EXPECT_EQ("M2\r\n>", Collect(device, 19200, 10'000));
@@ -151,8 +151,9 @@ TEST(DeviceCapture, AutomaticModeSendsTheFinestRateThatHoldsTheLongestDuration)
     for (const RateRow& row : kRateRows) {
         SCOPED_TRACE(row.name);
         CDeviceModel device(2);
-        CSimSignal signal;
-        signal.durationsUs = row.durationsUs;
+        CHeldKey signal;
+        signal.signal.nCarrierHz = 38000;
+        signal.signal.introUs = row.durationsUs;
         device.SetSignal(signal, 0);
         SendText(device, "A\r", 19200, 0);
         const std::string out = Collect(device, 19200, 10 * kSecondUs);
@@ -163,7 +164,7 @@ TEST(DeviceCapture, AutomaticModeSendsTheFinestRateThatHoldsTheLongestDuration)
 
 TEST(DeviceCapture, EscapeStopsAReportAndAnswersThePrompt)
 {
-    CSimSignal nec;
+    CHeldKey nec;
     ASSERT_TRUE(Signals::Find("nec", nec));
     CCapturedDevice captured(nec, 2);
     captured.nowUs += kSecondUs;
@@ -193,9 +194,9 @@ TEST(DeviceCapture, ReportCutInTheMiddleOfAWord)
 // ticks as in microseconds.
 TEST(DeviceCapture, RawCyclesAverageToTheExactCarrierPeriod)
 {
-    CSimSignal signal;
+    CIrSignal signal;
     signal.nCarrierHz = 38000;
-    signal.durationsUs = {9000, 4500, 560};
+    signal.introUs = {9000, 4500, 560};
     CReportWords report;
     report.Start(signal, 3, CReportWords::RAW, false);
     std::vector<std::uint32_t> words;

@@ -52,7 +52,7 @@ TEST_F(LearnOverModel, BuiltInKeysAreLearnedWithTheirCarriers)
     for (const LearnRow& row : kLearnRows) {
         SCOPED_TRACE(row.name);
         UseDevice(row.hardwareType);
-        CSimSignal signal;
+        CHeldKey signal;
         ASSERT_TRUE(Signals::Find(row.signal, signal));
         m_device.SetSignal(Signals::WithJitter(signal, 3, 11), 200);
         auto learner = OpenLearner();
@@ -77,7 +77,7 @@ TEST_F(LearnOverModel, BuiltInKeysAreLearnedWithTheirCarriers)
 // device keeps the capture for the second report.
 TEST_F(LearnOverModel, LongFrameIsReadAgainWithTheExtendedLimit)
 {
-    CSimSignal signal;
+    CHeldKey signal;
     ASSERT_TRUE(Signals::Find("long", signal));
     m_device.SetSignal(signal, 0);
     auto learner = OpenLearner();

@@ -19,13 +19,14 @@ TEST(Signals, EveryNameIsFound)
 {
     for (const std::string& name : Signals::Names()) {
         SCOPED_TRACE(name);
-        CSimSignal signal;
+        CHeldKey signal;
         ASSERT_TRUE(Signals::Find(name, signal));
         EXPECT_EQ(name, signal.strName);
-        EXPECT_GE(signal.durationsUs.size(), 4u);
-        EXPECT_TRUE(std::all_of(signal.durationsUs.begin(), signal.durationsUs.end(), [](int d) { return d > 0; }));
+        EXPECT_GE(signal.HeldUs().size(), 4u);
+        const std::vector<int> held = signal.HeldUs();
+        EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](int d) { return d > 0; }));
     }
-    CSimSignal signal;
+    CHeldKey signal;
     EXPECT_FALSE(Signals::Find("no-such-key", signal));
 }
 
@@ -33,9 +34,9 @@ TEST(Signals, EveryNameIsFound)
 // codes of two pairs, every one starting 108 ms after the one before.
 TEST(Signals, NecFrameThenRepeatCodes)
 {
-    const CSimSignal nec = Signals::NecHeld(0x00, 0x45, 2);
-    const std::vector<int>& d = nec.durationsUs;
-    EXPECT_EQ(38000, nec.nCarrierHz);
+    const CHeldKey nec = Signals::NecHeld(0x00, 0x45, 2);
+    const std::vector<int>& d = nec.HeldUs();
+    EXPECT_EQ(38000, nec.signal.nCarrierHz);
     ASSERT_EQ(2u * 34 + 2 * 2 * 2, d.size());
     EXPECT_EQ(9000, d[0]);
     EXPECT_EQ(4500, d[1]);
@@ -48,6 +49,25 @@ TEST(Signals, NecFrameThenRepeatCodes)
     // Command 0x45, LSB first: 1 0 1 0 0 0 1 0.
     constexpr int kCommandBits[8] = {1, 0, 1, 0, 0, 0, 1, 0};
     for (int bit = 0; bit < 8; ++bit) EXPECT_EQ(kCommandBits[bit] ? 1690 : 560, d[size_t(35 + 2 * bit)]) << bit;
+}
+
+// As a neutral signal the held key is one frame as the intro and one repeat
+// code as the repeat part, the hold counting the copies of the latter.
+TEST(Signals, HeldKeysAreAnIntroAndCopiesOfTheRepeatPart)
+{
+    const CHeldKey nec = Signals::NecHeld(0x00, 0x45, 2);
+    EXPECT_EQ(68u, nec.signal.introUs.size());
+    EXPECT_EQ((std::vector<int>{9000, 2250, 560, 108'000 - 11'810}), nec.signal.repeatUs);
+    EXPECT_EQ(2, nec.nRepeats);
+    // A frame sent three times: one intro and two repeats of the same frame.
+    const CHeldKey rc5 = Signals::Rc5Held(0x05, 0x0C, 3);
+    EXPECT_EQ(rc5.signal.introUs, rc5.signal.repeatUs);
+    EXPECT_EQ(2, rc5.nRepeats);
+    EXPECT_TRUE(Signals::Rc5Held(0x05, 0x0C, 0).HeldUs().empty());
+    // Jitter differs copy by copy: the result is one intro.
+    const CHeldKey jittered = Signals::WithJitter(nec, 5, 7);
+    EXPECT_FALSE(jittered.signal.HasRepeat());
+    EXPECT_EQ(nec.HeldUs().size(), jittered.signal.introUs.size());
 }
 
 struct FrameRow {
@@ -65,10 +85,10 @@ TEST(Signals, Rc5AndSonyKeepTheirCarriersAndPeriods)
     };
     for (const FrameRow& row : rows) {
         SCOPED_TRACE(row.name);
-        CSimSignal signal;
+        CHeldKey signal;
         ASSERT_TRUE(Signals::Find(row.name, signal));
-        EXPECT_EQ(row.carrierHz, signal.nCarrierHz);
-        const std::vector<int>& d = signal.durationsUs;
+        EXPECT_EQ(row.carrierHz, signal.signal.nCarrierHz);
+        const std::vector<int>& d = signal.HeldUs();
         ASSERT_EQ(0u, d.size() % 2);
         // Three copies: the durations split into three frames of one period.
         const std::size_t frame = d.size() / 3;
@@ -83,13 +103,14 @@ TEST(Signals, Rc5AndSonyKeepTheirCarriersAndPeriods)
 
 TEST(Signals, LongUnmodulatedAndManyDurations)
 {
-    CSimSignal signal;
+    CHeldKey signal;
     ASSERT_TRUE(Signals::Find("long", signal));
-    EXPECT_GT(signal.durationsUs.size(), 2u * 200);
+    EXPECT_GT(signal.HeldUs().size(), 2u * 200);
     ASSERT_TRUE(Signals::Find("unmodulated", signal));
-    EXPECT_EQ(0, signal.nCarrierHz);
+    EXPECT_EQ(0, signal.signal.nCarrierHz);
     ASSERT_TRUE(Signals::Find("many-durations", signal));
-    std::set<int> distinct(signal.durationsUs.begin(), signal.durationsUs.end() - 1);
+    const std::vector<int> held = signal.HeldUs();
+    std::set<int> distinct(held.begin(), held.end() - 1);
     distinct.erase(*distinct.rbegin()); // the gap between the frames
     EXPECT_GE(distinct.size(), 16u);
     for (auto it = std::next(distinct.begin()); it != distinct.end(); ++it)
@@ -98,14 +119,15 @@ TEST(Signals, LongUnmodulatedAndManyDurations)
 
 TEST(Signals, JitterIsBoundedAndRepeatable)
 {
-    const CSimSignal nec = Signals::NecHeld(0x00, 0x45, 1);
-    const CSimSignal a = Signals::WithJitter(nec, 5, 7), b = Signals::WithJitter(nec, 5, 7);
-    const CSimSignal c = Signals::WithJitter(nec, 5, 8);
-    EXPECT_EQ(a.durationsUs, b.durationsUs);
-    EXPECT_NE(a.durationsUs, c.durationsUs);
-    EXPECT_NE(a.durationsUs, nec.durationsUs);
-    for (std::size_t i = 0; i < nec.durationsUs.size(); ++i) {
-        EXPECT_LE(std::abs(a.durationsUs[i] - nec.durationsUs[i]), nec.durationsUs[i] * 5 / 100 + 1) << i;
+    const CHeldKey nec = Signals::NecHeld(0x00, 0x45, 1);
+    const CHeldKey a = Signals::WithJitter(nec, 5, 7), b = Signals::WithJitter(nec, 5, 7);
+    const CHeldKey c = Signals::WithJitter(nec, 5, 8);
+    EXPECT_EQ(a.HeldUs(), b.HeldUs());
+    EXPECT_NE(a.HeldUs(), c.HeldUs());
+    EXPECT_NE(a.HeldUs(), nec.HeldUs());
+    const std::vector<int> jittered = a.HeldUs(), exact = nec.HeldUs();
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+        EXPECT_LE(std::abs(jittered[i] - exact[i]), exact[i] * 5 / 100 + 1) << i;
     }
 }
 
@@ -137,18 +159,18 @@ TEST(Signals, ParseText)
     };
     for (const ParseRow& row : rows) {
         SCOPED_TRACE(row.name);
-        CSimSignal signal;
-        signal.nCarrierHz = 12345;
+        CHeldKey signal;
+        signal.signal.nCarrierHz = 12345;
         std::string error;
         ASSERT_EQ(row.ok, Signals::Parse(row.text, signal, error));
         if (!row.ok) {
             EXPECT_FALSE(error.empty());
-            EXPECT_EQ(12345, signal.nCarrierHz); // untouched on failure
+            EXPECT_EQ(12345, signal.signal.nCarrierHz); // untouched on failure
             continue;
         }
-        EXPECT_EQ(row.carrierHz, signal.nCarrierHz);
-        EXPECT_DOUBLE_EQ(row.duty, signal.dDutyCycle);
-        EXPECT_EQ(row.durationsUs, signal.durationsUs);
+        EXPECT_EQ(row.carrierHz, signal.signal.nCarrierHz);
+        EXPECT_DOUBLE_EQ(row.duty, signal.signal.dDutyCycle);
+        EXPECT_EQ(row.durationsUs, signal.HeldUs());
     }
 }
 

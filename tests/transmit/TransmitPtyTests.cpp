@@ -70,7 +70,7 @@ TEST_F(TransmitPtyTest, LearnedCodeArrivesAsTheSameCode)
 
 TEST_F(TransmitPtyTest, CodeLearnedFromTheDeviceGoesBackAsLearned)
 {
-    CSimSignal signal;
+    CHeldKey signal;
     ASSERT_TRUE(Signals::Find("nec", signal));
     m_line.WithDevice([&](CDeviceModel& device) { device.SetSignal(signal, 0); });
     ASSERT_EQ(m_learner.Learn(nullptr), 1) << m_learner.m_nLastError;

@@ -1,4 +1,4 @@
-#include "cli/SubFnCopy.h"
+#include "cli/core/SubFnCopy.h"
 
 CLearnedCode FromSubFn(const CIrSubFnObj& subFn)
 {
