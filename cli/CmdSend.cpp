@@ -104,7 +104,7 @@ int RunSend(const CGlobalOptions& global, const COptions& options)
     const std::string name = source == "-" ? "standard input" : source;
     CLearnedCode code;
     CBuildReport report;
-    if (!LearnedOfKey(key, code, error, &report)) {
+    if (!LearnedOfKey(key, CProtocolSet::Shipped(), code, error, &report)) {
         PrintError(name + ": " + key.Name() + ": " + error);
         return kExitFailure;
     }

@@ -26,9 +26,12 @@ struct CFormatNotes {
     void Add(const std::string& key, const std::string& text) { lines.push_back(key + ": " + text); }
 };
 
+class CProtocolSet;
+
 struct CWriteOptions {
     bool bRawOnly = false; // lirc: raw_codes even where a parametric remote fits
     bool bParsed = false;  // flipper: decodable raw entries become parsed ones
+    const CProtocolSet* pProtocols = nullptr; // null: the shipped protocols
 };
 
 struct CFormatRow {

@@ -12,6 +12,15 @@ namespace {
 const CFormatRow* const kRows[] = {
     &kJsonRow,
     &kProntoRow,
+    &kFlipperRow,
+    &kLircRow,
+    &kBroadlinkRow,
+    &kBroadlinkHexRow,
+    &kSendirRow,
+    &kIrremoteRow,
+    &kEsphomeRow,
+    &kTasmotaRow,
+    &kMode2Row,
 };
 
 std::string_view FirstExtension(const CFormatRow& row)

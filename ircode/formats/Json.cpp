@@ -387,10 +387,6 @@ bool ReadJson(std::string_view text, CRemote& remote, std::string& error)
     for (size_t i = 0; i < keys.size(); ++i) {
         CRemoteKey key;
         if (!ReadKey(keys[i], "keys[" + std::to_string(i) + "] ", key, error, true)) return false;
-        if (remote.IndexOf(key.Name()) >= 0) {
-            error = "keys[" + std::to_string(i) + "] \"name\": '" + key.Name() + "' is there twice";
-            return false;
-        }
         remote.keys.push_back(std::move(key));
     }
     return true;

@@ -1,8 +1,10 @@
 #include "ircode/formats/KeySignal.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "ircode/SignalCode.h"
+#include "ircode/formats/TextScan.h"
 
 namespace {
 
@@ -10,21 +12,60 @@ constexpr int kLeastGapUs = 40000;
 
 } // namespace
 
-bool SignalOfKey(const CRemoteKey& key, CIrSignal& signal, std::string& error)
+const CProtocolSet& ProtocolsOf(const CWriteOptions& options)
+{
+    return options.pProtocols ? *options.pProtocols : CProtocolSet::Shipped();
+}
+
+std::string FlipperBytes(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X %02X %02X %02X", value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF,
+                  value >> 24);
+    return text;
+}
+
+bool ReadFlipperBytes(const std::string& text, std::uint32_t& value)
+{
+    value = 0;
+    int count = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && text[at] == ' ') ++at;
+        if (at >= text.size()) break;
+        const size_t end = std::min(text.find(' ', at), text.size());
+        unsigned long long byte = 0;
+        if (end - at != 2 || !ReadHex(std::string_view(text).substr(at, 2), 0xFF, byte) || count == 4) return false;
+        value |= static_cast<std::uint32_t>(byte) << (8 * count++);
+        at = end;
+    }
+    return count > 0;
+}
+
+bool SignalOfKey(const CRemoteKey& key, const CProtocolSet& protocols, CIrSignal& signal, std::string& error)
 {
     if (!key.Signal().IsEmpty()) {
         signal = key.Signal();
         return true;
     }
-    if (key.parsed) {
-        error = "its " + key.parsed->strProtocol + " entry cannot be turned into a signal here";
+    if (!key.parsed) {
+        error = "it holds no signal";
         return false;
     }
-    error = "it holds no signal";
-    return false;
+    std::uint32_t address = 0, command = 0;
+    if (!ReadFlipperBytes(key.parsed->strAddress, address) || !ReadFlipperBytes(key.parsed->strCommand, command)) {
+        error = "its " + key.parsed->strProtocol + " address or command is not up to four hex bytes";
+        return false;
+    }
+    if (!protocols.EncodeFlipper(key.parsed->strProtocol, address, command, signal, error)) {
+        error = "its " + key.parsed->strProtocol + " entry cannot be built: " + error;
+        return false;
+    }
+    return true;
 }
 
-bool LearnedOfKey(const CRemoteKey& key, CLearnedCode& code, std::string& error, CBuildReport* build)
+bool LearnedOfKey(const CRemoteKey& key, const CProtocolSet& protocols, CLearnedCode& code, std::string& error,
+                  CBuildReport* build)
 {
     if (key.learned) {
         code = *key.learned;
@@ -32,7 +73,22 @@ bool LearnedOfKey(const CRemoteKey& key, CLearnedCode& code, std::string& error,
     }
     if (key.timed) return BuildLearnedCode(*key.timed, code, error, build);
     CIrSignal signal;
-    return SignalOfKey(key, signal, error) && LearnedFromSignal(signal, code, error, build);
+    return SignalOfKey(key, protocols, signal, error) && LearnedFromSignal(signal, code, error, build);
+}
+
+std::optional<CProtocolMatch> DecodeKey(const CRemoteKey& key, const CProtocolSet& protocols)
+{
+    if (key.Signal().IsEmpty()) return std::nullopt;
+    std::vector<CProtocolMatch> matches = protocols.Decode(key.Signal());
+    if (matches.empty()) return std::nullopt;
+    return matches.front();
+}
+
+std::string DescribeMatch(const CProtocolMatch& match)
+{
+    std::string text = match.strProtocol;
+    for (const auto& [name, value] : match.parameters) text += " " + name + "=" + std::to_string(value);
+    return text;
 }
 
 int DefaultGapUs(const CIrSignal& signal)
@@ -43,16 +99,67 @@ int DefaultGapUs(const CIrSignal& signal)
     return std::max(longest, kLeastGapUs);
 }
 
-bool SignalWithGap(const CRemoteKey& key, CIrSignal& signal, CFormatNotes& notes, std::string& error)
+bool SignalWithGap(const CRemoteKey& key, const CProtocolSet& protocols, CIrSignal& signal, CFormatNotes& notes,
+                   std::string& error)
 {
-    if (!SignalOfKey(key, signal, error)) return false;
+    if (!SignalOfKey(key, protocols, signal, error)) return false;
     std::vector<int>& last = signal.HasRepeat() ? signal.repeatUs : signal.introUs;
     const bool unmeasured = key.learned && key.learned->nRepeatPairs == 0 && !last.empty() && !EndsWithMark(last);
     if (!unmeasured && !EndsWithMark(last)) return true;
     if (unmeasured) last.pop_back();
-    const int gap = DefaultGapUs(signal);
+    int gap = DefaultGapUs(signal);
+    std::string whose = "the default";
+    CIrSignal frame;
+    std::string ignored;
+    if (const std::optional<CProtocolMatch> match = DecodeKey(key, protocols);
+        match && protocols.Encode(match->strProtocol, match->parameters, frame, ignored) && !frame.introUs.empty() &&
+        !EndsWithMark(frame.introUs)) {
+        gap = frame.introUs.back();
+        whose = match->strProtocol + "'s";
+    }
     last.push_back(gap);
-    notes.Add(key.Name(),
-              "a final gap of " + std::to_string(gap) + " us was added (the capture ended at its last mark)");
+    notes.Add(key.Name(), "a final gap of " + std::to_string(gap) + " us (" + whose +
+                              ") was added: the capture ended at its last mark");
+    return true;
+}
+
+bool ListDurations(const CRemoteKey& key, const CProtocolSet& protocols, bool endAtMark, CIrSignal& signal,
+                   std::vector<int>& durations, CFormatNotes& notes, std::string& error)
+{
+    if (!SignalOfKey(key, protocols, signal, error)) {
+        error = key.Name() + ": " + error;
+        return false;
+    }
+    if (signal.HasRepeat()) notes.Add(key.Name(), "the repeat split is not kept (intro and one repeat written)");
+    durations = HeldDurations(signal, 1);
+    const bool unmeasured = key.learned && key.learned->nRepeatPairs == 0;
+    if ((unmeasured || endAtMark) && !EndsWithMark(durations)) durations.pop_back();
+    if (endAtMark && !unmeasured && !EndsWithMark(HeldDurations(signal, 1)))
+        notes.Add(key.Name(), "the final gap is not kept (the format ends at the last mark)");
+    if (durations.empty()) {
+        error = key.Name() + ": no durations";
+        return false;
+    }
+    return true;
+}
+
+bool SignalFromList(std::vector<int> durations, int carrierHz, CIrSignal& signal, std::string& error)
+{
+    if (durations.empty()) {
+        error = "no durations";
+        return false;
+    }
+    if (durations.size() > kMaxDurations) {
+        error = "more than " + std::to_string(kMaxDurations) + " durations";
+        return false;
+    }
+    for (size_t i = 0; i < durations.size(); ++i)
+        if (durations[i] <= 0 || durations[i] > kMaxDurationUs) {
+            error = "duration " + std::to_string(i + 1) + " is not from 1 to " + std::to_string(kMaxDurationUs) + " us";
+            return false;
+        }
+    signal = CIrSignal{};
+    signal.nCarrierHz = carrierHz;
+    signal.introUs = std::move(durations);
     return true;
 }

@@ -111,7 +111,7 @@ bool ReadPronto(std::string_view text, CRemote& remote, std::string& error)
     return true;
 }
 
-bool WritePronto(const CRemote& remote, const CWriteOptions&, std::string& text, CFormatNotes& notes,
+bool WritePronto(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
                  std::string& error)
 {
     const bool named = remote.keys.size() != 1;
@@ -123,12 +123,12 @@ bool WritePronto(const CRemote& remote, const CWriteOptions&, std::string& text,
             code = TimedToPronto(TimedFromLearned(*key.learned));
         } else {
             CIrSignal signal;
-            if (!SignalOfKey(key, signal, error)) {
+            if (!SignalOfKey(key, ProtocolsOf(options), signal, error)) {
                 error = key.Name() + ": " + error;
                 return false;
             }
             if (EndsWithMark(signal.introUs) || EndsWithMark(signal.repeatUs)) {
-                if (!SignalWithGap(key, signal, notes, error)) return false;
+                if (!SignalWithGap(key, ProtocolsOf(options), signal, notes, error)) return false;
                 if (EndsWithMark(signal.introUs)) signal.introUs.push_back(DefaultGapUs(signal));
             }
             if (signal.dDutyCycle > 0) notes.Add(key.Name(), "the duty cycle is not kept");

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Walks text line by line; Line() is the current line without its end.
 class CLineCursor {
@@ -14,8 +15,9 @@ public:
     std::string_view Line() const { return m_line; }
     std::string_view Trimmed() const;
     int Number() const { return m_nLine; }
-    // The text from the start of the current line to the end.
-    std::string_view Rest() const { return m_text.substr(m_nLineStart); }
+    // Where the current line starts, and where the next one does.
+    size_t Start() const { return m_nLineStart; }
+    size_t End() const { return m_nPos < m_text.size() ? m_nPos : m_text.size(); }
     // "line N: " for an error.
     std::string At() const { return "line " + std::to_string(m_nLine) + ": "; }
 
@@ -39,3 +41,25 @@ bool ReadHex(std::string_view text, unsigned long long high, unsigned long long&
 bool ReadDecimal(std::string_view text, double low, double high, double& value);
 // Text made safe to quote in an error, kept short.
 std::string Quoted(std::string_view text);
+
+// A file of several codes, each after a comment line naming it ("# power");
+// text before the first such line is one code named "code".
+struct CTextBlock {
+    std::string strName;
+    std::string_view body;
+    int nFirstLine = 1; // the body's first line in the file
+};
+// False when a name is empty or too long, or there are too many blocks.
+bool SplitNamedBlocks(std::string_view text, std::string_view mark, std::vector<CTextBlock>& blocks,
+                      std::string& error);
+// The body's lines, skipping blanks: the line's text and its number in the file.
+template <typename F>
+bool ForEachLine(const CTextBlock& block, F&& each)
+{
+    CLineCursor cursor(block.body);
+    while (cursor.Next()) {
+        const std::string_view line = cursor.Trimmed();
+        if (!line.empty() && !each(line, block.nFirstLine + cursor.Number() - 1)) return false;
+    }
+    return true;
+}

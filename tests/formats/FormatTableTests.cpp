@@ -52,10 +52,6 @@ TEST(FormatTable, ARefusalNamesTheFieldOrLine)
          "\"index_sequence\": [0, 0]}",
          "\"carrier_code\": 300"},
         {"a key without a name", "{\"remote\": \"tv\", \"keys\": [{\"intro_us\": [500, 500]}]}", "keys[0] \"name\""},
-        {"a key twice",
-         "{\"remote\": \"tv\", \"keys\": [{\"name\": \"a\", \"intro_us\": [5, 5]}, {\"name\": \"a\", \"intro_us\": [5, "
-         "5]}]}",
-         "keys[1] \"name\": 'a' is there twice"},
         {"learn's failure", "{\n  \"status\": 108,\n  \"message\": \"User Abort\"\n}\n", "status 108 (User Abort)"},
         {"nesting", "{\"keys\": [[[[[[[[[[[[]]]]]]]]]]]]}", "nested deeper"},
         {"Pronto word", "# power\n0000 006D 0000 0001 0155 0E4X\n", "line 2: word 6"},

@@ -1,0 +1,161 @@
+#include "cli/RemoteFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/OutputFile.h"
+#include "platform/FileReplace.h"
+
+namespace {
+
+// An exclusive lock on the file at path that still is the file at path: a
+// writer before us may have renamed a new file over the one we opened.
+class CFileLock {
+public:
+    ~CFileLock()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool Acquire(const std::string& path, std::string& error)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (m_fd < 0) {
+                error = "cannot open " + path + ": " + std::strerror(errno);
+                return false;
+            }
+            int locked;
+            do locked = ::flock(m_fd, LOCK_EX);
+            while (locked != 0 && errno == EINTR);
+            if (locked != 0) {
+                error = "cannot lock " + path + ": " + std::strerror(errno);
+                return false;
+            }
+            struct stat held {}, named {};
+            if (::fstat(m_fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+                held.st_dev == named.st_dev)
+                return true;
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        error = "cannot lock " + path + ": it is replaced again and again";
+        return false;
+    }
+    bool ReadAll(std::string& text, std::string& error) const
+    {
+        text.clear();
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = std::string("cannot read: ") + std::strerror(errno);
+                return false;
+            }
+            if (n == 0) return true;
+            text.append(buffer, static_cast<size_t>(n));
+            if (text.size() > kMaxFormatBytes) {
+                error = "larger than " + std::to_string(kMaxFormatBytes >> 20) + " MiB";
+                return false;
+            }
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+bool LoadRemote(const std::string& path, const CFormatRow* forced, CLoadedRemote& loaded, std::string& error)
+{
+    std::string text;
+    if (!ReadInput(path, kMaxFormatBytes, text, error)) return false;
+    const std::string name = path == "-" ? "standard input" : path;
+    if (forced) {
+        loaded.pFormat = forced;
+        loaded.strWhy = "as asked";
+        if (!ReadFormat(*forced, text, loaded.remote, error)) {
+            error = name + ": " + forced->pszName + ": " + error;
+            return false;
+        }
+        return true;
+    }
+    CReadChoice choice;
+    if (!ReadAnyFormat(text, path, loaded.remote, choice, error)) {
+        error = name + ": " + error;
+        return false;
+    }
+    loaded.pFormat = choice.pFormat;
+    loaded.strWhy = choice.strWhy;
+    return true;
+}
+
+const CFormatRow* RemoteSaveFormat(const std::string& path, std::string& error)
+{
+    const CFormatRow* format = FormatOfPath(path);
+    const std::string_view name = format ? format->pszName : "";
+    if (name == "json" || name == "flipper" || name == "lirc") return format;
+    error = path + ": a remote is saved as .json (irlearner's own), .ir or .lircd.conf";
+    return nullptr;
+}
+
+std::string KeyList(const CRemote& remote)
+{
+    std::string list;
+    for (const std::string& name : remote.KeyNames()) list += (list.empty() ? "" : ", ") + name;
+    return list.empty() ? "(none)" : list;
+}
+
+std::string NowIso8601()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+bool UpdateRemoteFile(const std::string& path, const std::function<bool(CRemote&, std::string&)>& change,
+                      CFormatNotes& notes, std::string& error)
+{
+    const CFormatRow* format = RemoteSaveFormat(path, error);
+    if (!format) return false;
+    CFileLock lock;
+    if (!lock.Acquire(path, error)) return false;
+    std::string text;
+    if (!lock.ReadAll(text, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    CRemote remote;
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        remote.strName = std::filesystem::path(path).filename().string();
+        remote.strName = remote.strName.substr(0, remote.strName.find('.'));
+        if (remote.strName.empty()) remote.strName = kDefaultRemoteName;
+    } else {
+        CReadChoice choice;
+        if (!ReadAnyFormat(text, path, remote, choice, error)) {
+            error = path + ": " + error;
+            return false;
+        }
+    }
+    if (!change(remote, error)) return false;
+    std::string written;
+    if (!format->pfnWrite(remote, CWriteOptions{}, written, notes, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    if (const int failure = FileReplace::Replace(path, written, 0644); failure != 0) {
+        error = "cannot write " + path + ": " + std::strerror(failure);
+        return false;
+    }
+    return true;
+}

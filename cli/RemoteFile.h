@@ -1,0 +1,34 @@
+// Remote files for the commands: reading any known format by content, the
+// format a remote is saved in (its name's extension, else the format it was
+// read as), and the read-modify-write under an exclusive lock with an atomic
+// replace, so that two writers lose neither's key and a crash leaves the old
+// file or the new one.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ircode/Remote.h"
+#include "ircode/formats/Format.h"
+
+struct CLoadedRemote {
+    CRemote remote;
+    const CFormatRow* pFormat = nullptr;
+    std::string strWhy; // why that format was taken
+};
+
+// Reads path ("-": standard input) in the format forced (null: sniffed).
+bool LoadRemote(const std::string& path, const CFormatRow* forced, CLoadedRemote& loaded, std::string& error);
+// The format a remote at path is saved in: .json, .ir, .lircd.conf/.conf.
+const CFormatRow* RemoteSaveFormat(const std::string& path, std::string& error);
+// "a, b, c".
+std::string KeyList(const CRemote& remote);
+// The key learned now, under its name, with the time it was learned.
+std::string NowIso8601();
+
+// Locks path (creating it empty when missing), reads the remote it holds
+// (none when empty), lets change alter it, and replaces the file with the
+// result. False (with the reason) when any step fails; the file is then as
+// it was. The notes collect what the format could not carry.
+bool UpdateRemoteFile(const std::string& path, const std::function<bool(CRemote&, std::string&)>& change,
+                      CFormatNotes& notes, std::string& error);

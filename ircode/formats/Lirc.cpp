@@ -1,0 +1,558 @@
+// LIRC's lircd.conf: one remote, written as raw_codes (frequency,
+// duty_cycle, gap, eps/aeps) or, where every key decodes to the same
+// pulse-distance protocol, as a parametric SPACE_ENC remote with begin
+// codes. Reads raw_codes and the parametric SPACE_ENC and RC5 forms. Keeps
+// names, order, carrier and duty; holds one gap for the whole remote, no
+// repeat split in raw_codes (the intro and one repeat frame are written),
+// no learner code, comments or learn time.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "ircode/formats/FormatRows.h"
+#include "ircode/formats/KeySignal.h"
+#include "ircode/formats/TextScan.h"
+
+namespace {
+
+constexpr int kEps = 30;
+constexpr int kAeps = 100;
+constexpr int kMaxBits = 64;
+constexpr int kDefaultCarrierHz = 38000;
+constexpr int kDurationsPerLine = 6;
+
+struct CPair {
+    int nPulse = 0, nSpace = 0;
+    bool IsSet() const { return nPulse > 0 || nSpace > 0; }
+};
+
+// A remote's parameters as the file states them.
+struct CLircRemote {
+    std::string strName;
+    std::vector<std::string> flags;
+    int nBits = 0, nPreBits = 0, nPostBits = 0;
+    unsigned long long nPre = 0, nPost = 0, nToggleMask = 0;
+    CPair header, one, zero, repeat, pre, post;
+    int nPtrail = 0, nPlead = 0, nGap = 0, nFrequency = kDefaultCarrierHz, nDuty = 0;
+    bool bRaw = false;
+    std::vector<std::pair<std::string, unsigned long long>> codes;
+    std::vector<std::pair<std::string, std::vector<int>>> rawCodes;
+
+    bool Has(std::string_view flag) const { return std::find(flags.begin(), flags.end(), flag) != flags.end(); }
+};
+
+std::vector<std::string_view> Words(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        if (at >= line.size()) break;
+        size_t end = at;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+        words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+bool ReadNumber(std::string_view word, unsigned long long& value)
+{
+    if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) return ReadHex(word, ~0ULL, value);
+    long long whole = 0;
+    if (!ReadWhole(word, 0, kMaxDurationUs, whole)) return false;
+    value = static_cast<unsigned long long>(whole);
+    return true;
+}
+
+class CLircParser {
+public:
+    explicit CLircParser(std::string_view text) : m_cursor(text) {}
+
+    bool Parse(CLircRemote& remote, std::string& error)
+    {
+        enum { Outside, InRemote, InCodes, InRaw, Done } state = Outside;
+        std::string* rawName = nullptr;
+        while (m_cursor.Next()) {
+            std::string_view line = m_cursor.Line();
+            line = TrimBlanks(line.substr(0, line.find('#')));
+            if (line.empty()) continue;
+            const std::vector<std::string_view> words = Words(line);
+            if (words.size() > kMaxDurations) return Fail("too many values on one line", error);
+            const std::string_view first = words[0];
+            auto pair = [&](const char* what) { return words.size() == 2 && words[0] == "begin" && words[1] == what; };
+            auto ends = [&](const char* what) { return words.size() == 2 && words[0] == "end" && words[1] == what; };
+            if (state == Done) {
+                if (pair("remote")) return Fail("a second remote: irlearner reads one remote per file", error);
+                return Fail("text after 'end remote'", error);
+            }
+            if (state == Outside) {
+                if (!pair("remote")) return Fail("expected 'begin remote', found " + Quoted(line), error);
+                state = InRemote;
+                continue;
+            }
+            if (state == InCodes) {
+                if (ends("codes")) {
+                    state = InRemote;
+                    continue;
+                }
+                unsigned long long code = 0;
+                if (words.size() < 2 || !ReadNumber(words[1], code))
+                    return Fail("expected 'NAME CODE' in begin codes, found " + Quoted(line), error);
+                if (!AddName(remote, first, error)) return false;
+                remote.codes.emplace_back(std::string(first), code);
+                continue;
+            }
+            if (state == InRaw) {
+                if (ends("raw_codes")) {
+                    state = InRemote;
+                    continue;
+                }
+                if (first == "name") {
+                    if (words.size() != 2) return Fail("field 'name' takes one name", error);
+                    if (!AddName(remote, words[1], error)) return false;
+                    remote.rawCodes.emplace_back(std::string(words[1]), std::vector<int>{});
+                    rawName = &remote.rawCodes.back().first;
+                    continue;
+                }
+                if (!rawName) return Fail("durations before the first 'name' in raw_codes", error);
+                std::vector<int>& durations = remote.rawCodes.back().second;
+                for (std::string_view word : words) {
+                    long long value = 0;
+                    if (!ReadWhole(word, 1, kMaxDurationUs, value))
+                        return Fail("raw code '" + *rawName + "': " + Quoted(word) + " is not a duration", error);
+                    if (durations.size() >= kMaxDurations)
+                        return Fail("raw code '" + *rawName + "': more than " + std::to_string(kMaxDurations) +
+                                        " durations",
+                                    error);
+                    durations.push_back(static_cast<int>(value));
+                }
+                continue;
+            }
+            if (ends("remote")) {
+                state = Done;
+                continue;
+            }
+            if (pair("codes")) {
+                state = InCodes;
+                continue;
+            }
+            if (pair("raw_codes")) {
+                state = InRaw;
+                remote.bRaw = true;
+                continue;
+            }
+            if (!ReadParameter(remote, words, error)) return false;
+        }
+        if (state == Outside) return Fail("no 'begin remote'", error);
+        if (state != Done) return Fail("the file ends inside the remote (no 'end remote')", error);
+        return true;
+    }
+
+private:
+    bool Fail(const std::string& why, std::string& error)
+    {
+        error = m_cursor.At() + why;
+        return false;
+    }
+
+    bool AddName(CLircRemote& remote, std::string_view name, std::string& error)
+    {
+        if (name.size() > kMaxNameBytes) return Fail("a key name longer than " + std::to_string(kMaxNameBytes), error);
+        if (remote.codes.size() + remote.rawCodes.size() >= kMaxKeys)
+            return Fail("more than " + std::to_string(kMaxKeys) + " keys", error);
+        return true;
+    }
+
+    bool ReadParameter(CLircRemote& remote, const std::vector<std::string_view>& words, std::string& error)
+    {
+        const std::string field(words[0]);
+        auto values = [&](size_t count, std::vector<unsigned long long>& out) {
+            out.clear();
+            if (words.size() < 1 + count) return Fail("field '" + field + "' needs " + std::to_string(count) + " values", error);
+            for (size_t i = 1; i <= count; ++i) {
+                unsigned long long value = 0;
+                if (!ReadNumber(words[i], value))
+                    return Fail("field '" + field + "': " + Quoted(words[i]) + " is not a number", error);
+                out.push_back(value);
+            }
+            return true;
+        };
+        std::vector<unsigned long long> v;
+        auto asInt = [](unsigned long long value) { return static_cast<int>(std::min<unsigned long long>(value, kMaxDurationUs)); };
+        static const std::map<std::string, CPair CLircRemote::*> kPairs = {
+            {"header", &CLircRemote::header}, {"one", &CLircRemote::one},   {"zero", &CLircRemote::zero},
+            {"repeat", &CLircRemote::repeat}, {"pre", &CLircRemote::pre},   {"post", &CLircRemote::post},
+        };
+        static const std::map<std::string, int CLircRemote::*> kInts = {
+            {"ptrail", &CLircRemote::nPtrail}, {"plead", &CLircRemote::nPlead}, {"gap", &CLircRemote::nGap},
+            {"frequency", &CLircRemote::nFrequency}, {"duty_cycle", &CLircRemote::nDuty},
+            {"bits", &CLircRemote::nBits}, {"pre_data_bits", &CLircRemote::nPreBits},
+            {"post_data_bits", &CLircRemote::nPostBits},
+        };
+        static const std::map<std::string, unsigned long long CLircRemote::*> kMasks = {
+            {"pre_data", &CLircRemote::nPre}, {"post_data", &CLircRemote::nPost},
+            {"toggle_bit_mask", &CLircRemote::nToggleMask},
+        };
+        if (field == "name") {
+            if (words.size() != 2 || words[1].size() > kMaxNameBytes) return Fail("field 'name' takes one name", error);
+            remote.strName = std::string(words[1]);
+        } else if (field == "flags") {
+            if (words.size() != 2) return Fail("field 'flags' takes one list (A|B)", error);
+            std::string_view list = words[1];
+            while (!list.empty()) {
+                const size_t bar = std::min(list.find('|'), list.size());
+                remote.flags.emplace_back(list.substr(0, bar));
+                list.remove_prefix(std::min(bar + 1, list.size()));
+            }
+        } else if (auto p = kPairs.find(field); p != kPairs.end()) {
+            if (!values(2, v)) return false;
+            remote.*(p->second) = CPair{asInt(v[0]), asInt(v[1])};
+        } else if (auto i = kInts.find(field); i != kInts.end()) {
+            if (!values(1, v)) return false; // a second gap value is LIRC's own
+            remote.*(i->second) = asInt(v[0]);
+        } else if (auto m = kMasks.find(field); m != kMasks.end()) {
+            if (!values(1, v)) return false;
+            remote.*(m->second) = v[0];
+        }
+        // Other parameters (eps, aeps, min_repeat, driver, ...) change nothing a signal holds.
+        if (remote.nBits > kMaxBits || remote.nPreBits > kMaxBits || remote.nPostBits > kMaxBits)
+            return Fail("field '" + field + "': at most " + std::to_string(kMaxBits) + " bits", error);
+        if (remote.nFrequency > kMaxCarrierHz) return Fail("field 'frequency' is above 1 MHz", error);
+        if (remote.nDuty > 100) return Fail("field 'duty_cycle' is above 100", error);
+        return true;
+    }
+
+    CLineCursor m_cursor;
+};
+
+// Durations as LIRC sends them: pulses and spaces merged where two of a kind meet.
+class CTrain {
+public:
+    void Pulse(int us) { Add(us, true); }
+    void Space(int us) { Add(us, false); }
+    void Pair(const CPair& pair)
+    {
+        Pulse(pair.nPulse);
+        Space(pair.nSpace);
+    }
+    std::vector<int> m_us;
+    int Total() const
+    {
+        long long sum = 0;
+        for (int us : m_us) sum += us;
+        return static_cast<int>(std::min<long long>(sum, kMaxDurationUs));
+    }
+
+private:
+    void Add(int us, bool pulse)
+    {
+        if (us <= 0) return;
+        const bool lastPulse = m_us.size() % 2 == 1;
+        if (!m_us.empty() && lastPulse == pulse) m_us.back() = std::min(m_us.back() + us, kMaxDurationUs);
+        else if (m_us.empty() && !pulse) return; // a train starts with a pulse
+        else m_us.push_back(us);
+    }
+};
+
+void AddBits(CTrain& train, const CLircRemote& remote, unsigned long long value, int bits)
+{
+    const bool reverse = remote.Has("REVERSE");
+    for (int k = 0; k < bits; ++k) {
+        const int bit = reverse ? k : bits - 1 - k;
+        const bool one = (value >> bit) & 1;
+        if (remote.Has("RC5")) {
+            // Biphase: a one is space then pulse, a zero pulse then space.
+            if (one) {
+                train.Space(remote.one.nSpace);
+                train.Pulse(remote.one.nPulse);
+            } else {
+                train.Pulse(remote.zero.nPulse);
+                train.Space(remote.zero.nSpace);
+            }
+        } else {
+            train.Pair(one ? remote.one : remote.zero);
+        }
+    }
+}
+
+void EndWithGap(CTrain& train, const CLircRemote& remote)
+{
+    int gap = remote.nGap;
+    if (remote.Has("CONST_LENGTH")) gap = std::max(remote.nGap - train.Total(), 1);
+    if (gap <= 0) gap = 1;
+    train.Space(gap);
+}
+
+bool BuildParametric(const CLircRemote& remote, unsigned long long code, CIrSignal& signal, std::string& error)
+{
+    if (!remote.Has("SPACE_ENC") && !remote.Has("RC5")) {
+        error = "flags " + (remote.flags.empty() ? std::string("(none)") : remote.flags[0]) +
+                ": only SPACE_ENC and RC5 remotes are read";
+        return false;
+    }
+    if (remote.nBits <= 0 || !remote.one.IsSet() || !remote.zero.IsSet()) {
+        error = "a parametric remote needs bits, one and zero";
+        return false;
+    }
+    CTrain frame;
+    if (remote.header.IsSet()) frame.Pair(remote.header);
+    frame.Pulse(remote.nPlead);
+    if (remote.nPreBits) AddBits(frame, remote, remote.nPre, remote.nPreBits);
+    if (remote.pre.IsSet()) frame.Pair(remote.pre);
+    AddBits(frame, remote, code, remote.nBits);
+    if (remote.post.IsSet()) frame.Pair(remote.post);
+    if (remote.nPostBits) AddBits(frame, remote, remote.nPost, remote.nPostBits);
+    frame.Pulse(remote.nPtrail);
+    EndWithGap(frame, remote);
+    signal.introUs = frame.m_us;
+    if (remote.repeat.IsSet()) {
+        CTrain again;
+        again.Pair(remote.repeat);
+        again.Pulse(remote.nPtrail);
+        EndWithGap(again, remote);
+        signal.repeatUs = again.m_us;
+    }
+    if (EndsWithMark(signal.introUs)) signal.introUs.push_back(1);
+    return true;
+}
+
+bool ReadLirc(std::string_view text, CRemote& result, std::string& error)
+{
+    CLircRemote remote;
+    CLircParser parser(text);
+    if (!parser.Parse(remote, error)) return false;
+    result.strName = remote.strName.empty() ? kDefaultRemoteName : remote.strName;
+    const int hz = remote.nFrequency;
+    const double duty = remote.nDuty > 0 && remote.nDuty < 100 ? remote.nDuty / 100.0 : 0;
+    for (auto& [name, durations] : remote.rawCodes) {
+        CRemoteKey key;
+        key.named.strName = name;
+        if (durations.empty()) {
+            error = "raw code '" + name + "' holds no durations";
+            return false;
+        }
+        key.named.signal.nCarrierHz = hz;
+        key.named.signal.dDutyCycle = duty;
+        key.named.signal.introUs = std::move(durations);
+        if (EndsWithMark(key.named.signal.introUs) && remote.nGap > 0)
+            key.named.signal.introUs.push_back(remote.nGap);
+        result.keys.push_back(std::move(key));
+    }
+    for (const auto& [name, code] : remote.codes) {
+        CRemoteKey key;
+        key.named.strName = name;
+        if (!BuildParametric(remote, code, key.named.signal, error)) {
+            error = "key '" + name + "': " + error;
+            return false;
+        }
+        key.named.signal.nCarrierHz = hz;
+        key.named.signal.dDutyCycle = duty;
+        result.keys.push_back(std::move(key));
+    }
+    if (result.keys.empty()) {
+        error = "the remote has no keys";
+        return false;
+    }
+    return true;
+}
+
+// Writing.
+
+void AppendField(std::string& text, const char* field, const std::string& value)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-16s%s\n", field, value.c_str());
+    text += line;
+}
+
+std::string PairText(const CPair& pair) { return std::to_string(pair.nPulse) + " " + std::to_string(pair.nSpace); }
+
+struct CKeySignal {
+    const CRemoteKey* pKey;
+    CIrSignal signal;
+};
+
+// A pulse-distance description that every key's frame fits: the header
+// pair, bits of equal pulses with two space lengths, a trailing pulse, and
+// the protocol's short repeat frame where it has one.
+bool FitSpaceEnc(const std::vector<CKeySignal>& keys, CLircRemote& remote)
+{
+    auto near = [](int a, int b) { return std::abs(a - b) <= std::max(kAeps, b * kEps / 100); };
+    const std::vector<int>& first = keys[0].signal.introUs;
+    if (first.size() < 6 || first.size() % 2 != 0) return false;
+    const int bits = static_cast<int>(first.size() / 2) - 2;
+    if (bits < 1 || bits > kMaxBits) return false;
+    remote.header = CPair{first[0], first[1]};
+    remote.nPtrail = first[first.size() - 2];
+    // Bit spaces: the shortest is zero, anything clearly longer is one.
+    int shortest = first[3], longest = first[3];
+    for (int b = 0; b < bits; ++b) {
+        shortest = std::min(shortest, first[3 + 2 * b]);
+        longest = std::max(longest, first[3 + 2 * b]);
+    }
+    if (near(longest, shortest)) longest = shortest * 3; // every bit the same: guess the other
+    remote.zero = CPair{first[2], shortest};
+    remote.one = CPair{first[2], longest};
+    remote.nBits = bits;
+    long long total = 0;
+    for (int us : first) total += us;
+    remote.nGap = static_cast<int>(std::min<long long>(total, kMaxDurationUs));
+    remote.flags = {"SPACE_ENC", "CONST_LENGTH"};
+    const std::vector<int>& repeat = keys[0].signal.repeatUs;
+    if (repeat.size() == 4) remote.repeat = CPair{repeat[0], repeat[1]};
+    for (const CKeySignal& each : keys) {
+        const std::vector<int>& us = each.signal.introUs;
+        if (us.size() != first.size() || !near(us[0], remote.header.nPulse) || !near(us[1], remote.header.nSpace))
+            return false;
+        unsigned long long code = 0;
+        for (int b = 0; b < bits; ++b) {
+            const int pulse = us[2 + 2 * b], space = us[3 + 2 * b];
+            if (!near(pulse, remote.zero.nPulse)) return false;
+            const bool one = near(space, remote.one.nSpace);
+            if (!one && !near(space, remote.zero.nSpace)) return false;
+            code = code << 1 | (one ? 1 : 0);
+        }
+        if (!near(us[us.size() - 2], remote.nPtrail)) return false;
+        const std::vector<int>& again = each.signal.repeatUs;
+        if (remote.repeat.IsSet() ? again.size() != 4 || !near(again[0], remote.repeat.nPulse) ||
+                                        !near(again[1], remote.repeat.nSpace)
+                                  : !again.empty())
+            return false;
+        remote.codes.emplace_back(each.pKey->Name(), code);
+    }
+    return true;
+}
+
+bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
+               std::string& error)
+{
+    if (remote.keys.empty()) {
+        error = "a lircd.conf remote needs at least one key";
+        return false;
+    }
+    const CProtocolSet& protocols = ProtocolsOf(options);
+    std::vector<CKeySignal> keys;
+    CFormatNotes gapNotes;
+    for (const CRemoteKey& key : remote.keys) {
+        if (key.Name().empty() || key.Name().find_first_of(" \t\n#") != std::string::npos) {
+            error = key.Name() + ": a LIRC key name holds no blank or '#'";
+            return false;
+        }
+        CKeySignal each{&key, {}};
+        if (!SignalWithGap(key, protocols, each.signal, gapNotes, error)) {
+            error = key.Name() + ": " + error;
+            return false;
+        }
+        keys.push_back(std::move(each));
+    }
+    const CIrSignal& lead = keys[0].signal;
+    // Parametric where every key decodes to one protocol and the description fits them all.
+    CLircRemote parametric;
+    bool useParametric = !options.bRawOnly;
+    std::string protocol;
+    bool toggles = false;
+    for (const CRemoteKey& key : remote.keys) {
+        if (!useParametric) break;
+        const std::optional<CProtocolMatch> match = DecodeKey(key, protocols);
+        useParametric = match && (protocol.empty() || match->strProtocol == protocol);
+        if (match) protocol = match->strProtocol, toggles = toggles || match->bHasToggle;
+    }
+    useParametric = useParametric && FitSpaceEnc(keys, parametric);
+    std::string name = remote.strName.empty() ? kDefaultRemoteName : remote.strName;
+    for (char& ch : name)
+        if (ch == ' ' || ch == '\t' || ch == '#') ch = '_';
+    text = "# written by irlearner\nbegin remote\n\n";
+    AppendField(text, "name", name);
+    if (useParametric) {
+        AppendField(text, "bits", std::to_string(parametric.nBits));
+        AppendField(text, "flags", "SPACE_ENC|CONST_LENGTH");
+    } else {
+        AppendField(text, "flags", "RAW_CODES");
+    }
+    AppendField(text, "eps", std::to_string(kEps));
+    AppendField(text, "aeps", std::to_string(kAeps));
+    if (useParametric) {
+        AppendField(text, "header", PairText(parametric.header));
+        AppendField(text, "one", PairText(parametric.one));
+        AppendField(text, "zero", PairText(parametric.zero));
+        AppendField(text, "ptrail", std::to_string(parametric.nPtrail));
+        if (parametric.repeat.IsSet()) AppendField(text, "repeat", PairText(parametric.repeat));
+        if (toggles) AppendField(text, "toggle_bit_mask", "0x0");
+    }
+    AppendField(text, "frequency", std::to_string(lead.nCarrierHz));
+    if (lead.dDutyCycle > 0)
+        AppendField(text, "duty_cycle", std::to_string(std::clamp(static_cast<int>(std::lround(lead.dDutyCycle * 100)), 1, 99)));
+    int gap = 0;
+    if (useParametric) {
+        gap = parametric.nGap;
+    } else {
+        for (const CKeySignal& each : keys) {
+            const std::vector<int> held = HeldDurations(each.signal, 1);
+            gap = std::max(gap, held.back());
+        }
+    }
+    AppendField(text, "gap", std::to_string(gap));
+    for (const CKeySignal& each : keys) {
+        if (each.signal.nCarrierHz != lead.nCarrierHz)
+            notes.Add(each.pKey->Name(), "its carrier (" + std::to_string(each.signal.nCarrierHz) +
+                                             " Hz) is not kept: the remote has one frequency");
+        if (!useParametric && each.signal.HasRepeat())
+            notes.Add(each.pKey->Name(), "the repeat split is not kept (intro and one repeat written)");
+        if (!useParametric && HeldDurations(each.signal, 1).back() != gap)
+            notes.Add(each.pKey->Name(), "its final gap (" + std::to_string(HeldDurations(each.signal, 1).back()) +
+                                             " us) is not kept: the remote has one gap");
+    }
+    if (!useParametric) notes.lines.insert(notes.lines.end(), gapNotes.lines.begin(), gapNotes.lines.end());
+    if (useParametric) {
+        text += "\n  begin codes\n";
+        char line[160];
+        for (const auto& [key, code] : parametric.codes) {
+            std::snprintf(line, sizeof line, "    %-24s 0x%0*llX\n", key.c_str(), (parametric.nBits + 3) / 4, code);
+            text += line;
+        }
+        text += "  end codes\n\nend remote\n";
+        return true;
+    }
+    text += "\n  begin raw_codes\n";
+    for (const CKeySignal& each : keys) {
+        text += "\n    name " + each.pKey->Name() + "\n";
+        std::vector<int> held = HeldDurations(each.signal, 1);
+        held.pop_back(); // the gap is the remote's
+        for (size_t i = 0; i < held.size(); ++i) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%s%7d", i % kDurationsPerLine == 0 ? "      " : " ", held[i]);
+            text += number;
+            if (i % kDurationsPerLine == kDurationsPerLine - 1 || i + 1 == held.size()) text += "\n";
+        }
+    }
+    text += "\n  end raw_codes\n\nend remote\n";
+    return true;
+}
+
+int SniffLirc(std::string_view text, std::string& why)
+{
+    CLineCursor cursor(text);
+    while (cursor.Next()) {
+        std::string_view line = cursor.Line();
+        line = TrimBlanks(line.substr(0, line.find('#')));
+        if (line.empty()) continue;
+        const std::vector<std::string_view> words = Words(line);
+        if (words.size() == 2 && words[0] == "begin" && words[1] == "remote") {
+            why = "its first line is 'begin remote'";
+            return 2;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+const CFormatRow kLircRow = {
+    "lirc", ".lircd.conf .conf", "LIRC lircd.conf remote (raw_codes, or parametric SPACE_ENC)",
+    "the repeat split in raw_codes, per-key carriers and gaps (one per remote), the learner's code, "
+    "comments and the learn time",
+    SniffLirc, ReadLirc, WriteLirc,
+};
