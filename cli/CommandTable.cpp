@@ -11,11 +11,13 @@ extern const CCommand g_cmdUpgrade;
 extern const CCommand g_cmdPrefs;
 extern const CCommand g_cmdSim;
 extern const CCommand g_cmdDemo;
+extern const CCommand g_cmdConvert;
+extern const CCommand g_cmdShow;
 
 namespace {
 
 const CCommand* const kCommands[] = {
-    &g_cmdDetect, &g_cmdLearn, &g_cmdSend, &g_cmdUpgrade, &g_cmdPrefs, &g_cmdSim, &g_cmdDemo,
+    &g_cmdDetect, &g_cmdLearn, &g_cmdSend, &g_cmdUpgrade, &g_cmdPrefs, &g_cmdSim, &g_cmdDemo, &g_cmdConvert, &g_cmdShow,
 };
 
 constexpr COptionSpec kGlobalOptions[] = {

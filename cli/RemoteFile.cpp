@@ -37,7 +37,8 @@ public:
                 error = "cannot lock " + path + ": " + std::strerror(errno);
                 return false;
             }
-            struct stat held {}, named {};
+            struct stat held {
+            }, named{};
             if (::fstat(m_fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
                 held.st_dev == named.st_dev)
                 return true;

@@ -119,8 +119,8 @@ bool FromPacket(const std::string& bytes, CRemoteKey& key, std::string& error)
     }
     const size_t length = at(2) | at(3) << 8;
     if (length + 4 > bytes.size()) {
-        error = "bytes 3-4 count " + std::to_string(length) + " bytes, but " + std::to_string(bytes.size() - 4) +
-                " follow";
+        error =
+            "bytes 3-4 count " + std::to_string(length) + " bytes, but " + std::to_string(bytes.size() - 4) + " follow";
         return false;
     }
     std::vector<int>& durations = key.named.signal.introUs;
@@ -167,7 +167,10 @@ bool ToPacket(const CRemoteKey& key, const CWriteOptions& options, std::string& 
               std::string& error)
 {
     CIrSignal signal;
-    if (!SignalWithGap(key, ProtocolsOf(options), signal, notes, error)) return false;
+    if (!SignalWithGap(key, ProtocolsOf(options), signal, notes, error)) {
+        error = key.Name() + ": " + error;
+        return false;
+    }
     if (signal.HasRepeat()) notes.Add(key.Name(), "the repeat split is not kept (intro and one repeat written)");
     if (signal.nCarrierHz != kAssumedCarrierHz) notes.Add(key.Name(), "the carrier is not kept (38 kHz is assumed)");
     std::string data;
@@ -197,10 +200,7 @@ bool ToPacket(const CRemoteKey& key, const CWriteOptions& options, std::string& 
     return true;
 }
 
-std::string_view CodeOf(std::string_view line)
-{
-    return StartsWith(line, "b64:") ? line.substr(4) : line;
-}
+std::string_view CodeOf(std::string_view line) { return StartsWith(line, "b64:") ? line.substr(4) : line; }
 
 bool ReadLines(std::string_view text, bool hex, CRemote& remote, std::string& error)
 {
@@ -214,7 +214,8 @@ bool ReadLines(std::string_view text, bool hex, CRemote& remote, std::string& er
         const bool read = ForEachLine(block, [&](std::string_view line, int number) {
             std::string bytes;
             const std::string_view code = CodeOf(line);
-            if (++lines > 1) error = "one code per name";
+            if (++lines > 1)
+                error = "one code per name";
             else if ((hex ? FromHex(code, bytes, error) : FromBase64(code, bytes, error)) &&
                      FromPacket(bytes, key, error))
                 return true;
@@ -228,8 +229,8 @@ bool ReadLines(std::string_view text, bool hex, CRemote& remote, std::string& er
     return !remote.keys.empty();
 }
 
-bool WriteLines(const CRemote& remote, const CWriteOptions& options, bool hex, std::string& text,
-                CFormatNotes& notes, std::string& error)
+bool WriteLines(const CRemote& remote, const CWriteOptions& options, bool hex, std::string& text, CFormatNotes& notes,
+                std::string& error)
 {
     for (const CRemoteKey& key : remote.keys) {
         std::string bytes;
@@ -295,13 +296,21 @@ bool WriteHexCodes(const CRemote& remote, const CWriteOptions& options, std::str
 } // namespace
 
 const CFormatRow kBroadlinkRow = {
-    "broadlink",  ".b64 .broadlink", "Broadlink IR code, base64 (Home Assistant's form)",
+    "broadlink",
+    ".b64 .broadlink",
+    "Broadlink IR code, base64 (Home Assistant's form)",
     "the carrier, the duty cycle and the repeat split; durations to one tick (30.45 us)",
-    SniffBase64,  ReadBase64,        WriteBase64,
+    SniffBase64,
+    ReadBase64,
+    WriteBase64,
 };
 
 const CFormatRow kBroadlinkHexRow = {
-    "broadlink-hex", ".broadlink-hex", "Broadlink IR code, hex",
+    "broadlink-hex",
+    ".broadlink-hex",
+    "Broadlink IR code, hex",
     "the carrier, the duty cycle and the repeat split; durations to one tick (30.45 us)",
-    SniffHex,        ReadHexCodes,     WriteHexCodes,
+    SniffHex,
+    ReadHexCodes,
+    WriteHexCodes,
 };

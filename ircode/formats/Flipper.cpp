@@ -121,7 +121,7 @@ bool ReadField(std::string_view field, std::string_view value, CEntry& entry, st
         if (!ReadDurations(value, key.named.signal.introUs, error)) return error = "field 'data': " + error, false;
     } else if (field == "protocol" || field == "address" || field == "command") {
         if (!key.parsed) key.parsed = CParsedEntry{};
-        std::string& to = field == "protocol" ? key.parsed->strProtocol
+        std::string& to = field == "protocol"  ? key.parsed->strProtocol
                           : field == "address" ? key.parsed->strAddress
                                                : key.parsed->strCommand;
         bool& seen = field == "protocol" ? entry.bProtocol : field == "address" ? entry.bAddress : entry.bCommand;
@@ -245,11 +245,12 @@ bool WriteFlipper(const CRemote& remote, const CWriteOptions& options, std::stri
                     "\ncommand: " + parsed->strCommand + "\n";
         } else {
             CIrSignal signal;
-            if (!SignalWithGap(key, protocols, signal, notes, error)) {
+            if (!SignalWithGap(key, protocols, signal, notes, error, false)) {
                 error = key.Name() + ": " + error;
                 return false;
             }
-            if (signal.HasRepeat()) notes.Add(key.Name(), "the repeat split is not kept (intro and one repeat written)");
+            if (signal.HasRepeat())
+                notes.Add(key.Name(), "the repeat split is not kept (intro and one repeat written)");
             if (signal.dDutyCycle <= 0) signal.dDutyCycle = kDefaultDuty;
             text += "type: raw\nfrequency: " + std::to_string(signal.nCarrierHz) +
                     "\nduty_cycle: " + DutyText(signal.dDutyCycle) + "\ndata: ";
@@ -273,7 +274,11 @@ int SniffFlipper(std::string_view text, std::string& why)
 } // namespace
 
 const CFormatRow kFlipperRow = {
-    "flipper",   ".ir .IR", "Flipper Zero .ir file (raw and parsed entries)",
+    "flipper",
+    ".ir .IR",
+    "Flipper Zero .ir file (raw and parsed entries)",
     "the repeat split, the learner's own code and the learn time",
-    SniffFlipper, ReadFlipper, WriteFlipper,
+    SniffFlipper,
+    ReadFlipper,
+    WriteFlipper,
 };

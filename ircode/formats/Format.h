@@ -29,8 +29,8 @@ struct CFormatNotes {
 class CProtocolSet;
 
 struct CWriteOptions {
-    bool bRawOnly = false; // lirc: raw_codes even where a parametric remote fits
-    bool bParsed = false;  // flipper: decodable raw entries become parsed ones
+    bool bRawOnly = false;                    // lirc: raw_codes even where a parametric remote fits
+    bool bParsed = false;                     // flipper: decodable raw entries become parsed ones
     const CProtocolSet* pProtocols = nullptr; // null: the shipped protocols
 };
 

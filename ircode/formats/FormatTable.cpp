@@ -10,17 +10,8 @@ namespace {
 // Each row is defined beside its reader and writer; the order is the order
 // of the --help list.
 const CFormatRow* const kRows[] = {
-    &kJsonRow,
-    &kProntoRow,
-    &kFlipperRow,
-    &kLircRow,
-    &kBroadlinkRow,
-    &kBroadlinkHexRow,
-    &kSendirRow,
-    &kIrremoteRow,
-    &kEsphomeRow,
-    &kTasmotaRow,
-    &kMode2Row,
+    &kJsonRow,   &kProntoRow,   &kFlipperRow, &kLircRow,    &kBroadlinkRow, &kBroadlinkHexRow,
+    &kSendirRow, &kIrremoteRow, &kEsphomeRow, &kTasmotaRow, &kMode2Row,
 };
 
 std::string_view FirstExtension(const CFormatRow& row)

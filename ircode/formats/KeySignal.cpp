@@ -100,12 +100,12 @@ int DefaultGapUs(const CIrSignal& signal)
 }
 
 bool SignalWithGap(const CRemoteKey& key, const CProtocolSet& protocols, CIrSignal& signal, CFormatNotes& notes,
-                   std::string& error)
+                   std::string& error, bool markEnd)
 {
     if (!SignalOfKey(key, protocols, signal, error)) return false;
     std::vector<int>& last = signal.HasRepeat() ? signal.repeatUs : signal.introUs;
     const bool unmeasured = key.learned && key.learned->nRepeatPairs == 0 && !last.empty() && !EndsWithMark(last);
-    if (!unmeasured && !EndsWithMark(last)) return true;
+    if (!unmeasured && (!markEnd || !EndsWithMark(last))) return true;
     if (unmeasured) last.pop_back();
     int gap = DefaultGapUs(signal);
     std::string whose = "the default";

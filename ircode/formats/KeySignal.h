@@ -31,8 +31,10 @@ int DefaultGapUs(const CIrSignal& signal);
 // to repeat ends with an unmeasured space as long as its last mark, and a
 // capture may end at a mark: either gets the protocol's gap where the code
 // decodes, else the default, and the notes say so.
+// With markEnd false, a signal that ends at a mark is left so (the format
+// adds its own gap); only the unmeasured space is replaced.
 bool SignalWithGap(const CRemoteKey& key, const CProtocolSet& protocols, CIrSignal& signal, CFormatNotes& notes,
-                   std::string& error);
+                   std::string& error, bool markEnd = true);
 // Whether a part ends with a mark (an odd count of durations).
 inline bool EndsWithMark(const std::vector<int>& part) { return part.size() % 2 != 0; }
 

@@ -170,7 +170,8 @@ private:
         const std::string field(words[0]);
         auto values = [&](size_t count, std::vector<unsigned long long>& out) {
             out.clear();
-            if (words.size() < 1 + count) return Fail("field '" + field + "' needs " + std::to_string(count) + " values", error);
+            if (words.size() < 1 + count)
+                return Fail("field '" + field + "' needs " + std::to_string(count) + " values", error);
             for (size_t i = 1; i <= count; ++i) {
                 unsigned long long value = 0;
                 if (!ReadNumber(words[i], value))
@@ -180,19 +181,26 @@ private:
             return true;
         };
         std::vector<unsigned long long> v;
-        auto asInt = [](unsigned long long value) { return static_cast<int>(std::min<unsigned long long>(value, kMaxDurationUs)); };
+        auto asInt = [](unsigned long long value) {
+            return static_cast<int>(std::min<unsigned long long>(value, kMaxDurationUs));
+        };
         static const std::map<std::string, CPair CLircRemote::*> kPairs = {
-            {"header", &CLircRemote::header}, {"one", &CLircRemote::one},   {"zero", &CLircRemote::zero},
-            {"repeat", &CLircRemote::repeat}, {"pre", &CLircRemote::pre},   {"post", &CLircRemote::post},
+            {"header", &CLircRemote::header}, {"one", &CLircRemote::one}, {"zero", &CLircRemote::zero},
+            {"repeat", &CLircRemote::repeat}, {"pre", &CLircRemote::pre}, {"post", &CLircRemote::post},
         };
         static const std::map<std::string, int CLircRemote::*> kInts = {
-            {"ptrail", &CLircRemote::nPtrail}, {"plead", &CLircRemote::nPlead}, {"gap", &CLircRemote::nGap},
-            {"frequency", &CLircRemote::nFrequency}, {"duty_cycle", &CLircRemote::nDuty},
-            {"bits", &CLircRemote::nBits}, {"pre_data_bits", &CLircRemote::nPreBits},
+            {"ptrail", &CLircRemote::nPtrail},
+            {"plead", &CLircRemote::nPlead},
+            {"gap", &CLircRemote::nGap},
+            {"frequency", &CLircRemote::nFrequency},
+            {"duty_cycle", &CLircRemote::nDuty},
+            {"bits", &CLircRemote::nBits},
+            {"pre_data_bits", &CLircRemote::nPreBits},
             {"post_data_bits", &CLircRemote::nPostBits},
         };
         static const std::map<std::string, unsigned long long CLircRemote::*> kMasks = {
-            {"pre_data", &CLircRemote::nPre}, {"post_data", &CLircRemote::nPost},
+            {"pre_data", &CLircRemote::nPre},
+            {"post_data", &CLircRemote::nPost},
             {"toggle_bit_mask", &CLircRemote::nToggleMask},
         };
         if (field == "name") {
@@ -250,9 +258,12 @@ private:
     {
         if (us <= 0) return;
         const bool lastPulse = m_us.size() % 2 == 1;
-        if (!m_us.empty() && lastPulse == pulse) m_us.back() = std::min(m_us.back() + us, kMaxDurationUs);
-        else if (m_us.empty() && !pulse) return; // a train starts with a pulse
-        else m_us.push_back(us);
+        if (!m_us.empty() && lastPulse == pulse)
+            m_us.back() = std::min(m_us.back() + us, kMaxDurationUs);
+        else if (m_us.empty() && !pulse)
+            return; // a train starts with a pulse
+        else
+            m_us.push_back(us);
     }
 };
 
@@ -336,8 +347,7 @@ bool ReadLirc(std::string_view text, CRemote& result, std::string& error)
         key.named.signal.nCarrierHz = hz;
         key.named.signal.dDutyCycle = duty;
         key.named.signal.introUs = std::move(durations);
-        if (EndsWithMark(key.named.signal.introUs) && remote.nGap > 0)
-            key.named.signal.introUs.push_back(remote.nGap);
+        if (EndsWithMark(key.named.signal.introUs) && remote.nGap > 0) key.named.signal.introUs.push_back(remote.nGap);
         result.keys.push_back(std::move(key));
     }
     for (const auto& [name, code] : remote.codes) {
@@ -416,9 +426,9 @@ bool FitSpaceEnc(const std::vector<CKeySignal>& keys, CLircRemote& remote)
         }
         if (!near(us[us.size() - 2], remote.nPtrail)) return false;
         const std::vector<int>& again = each.signal.repeatUs;
-        if (remote.repeat.IsSet() ? again.size() != 4 || !near(again[0], remote.repeat.nPulse) ||
-                                        !near(again[1], remote.repeat.nSpace)
-                                  : !again.empty())
+        if (remote.repeat.IsSet()
+                ? again.size() != 4 || !near(again[0], remote.repeat.nPulse) || !near(again[1], remote.repeat.nSpace)
+                : !again.empty())
             return false;
         remote.codes.emplace_back(each.pKey->Name(), code);
     }
@@ -483,7 +493,8 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
     }
     AppendField(text, "frequency", std::to_string(lead.nCarrierHz));
     if (lead.dDutyCycle > 0)
-        AppendField(text, "duty_cycle", std::to_string(std::clamp(static_cast<int>(std::lround(lead.dDutyCycle * 100)), 1, 99)));
+        AppendField(text, "duty_cycle",
+                    std::to_string(std::clamp(static_cast<int>(std::lround(lead.dDutyCycle * 100)), 1, 99)));
     int gap = 0;
     if (useParametric) {
         gap = parametric.nGap;
@@ -551,8 +562,12 @@ int SniffLirc(std::string_view text, std::string& why)
 } // namespace
 
 const CFormatRow kLircRow = {
-    "lirc", ".lircd.conf .conf", "LIRC lircd.conf remote (raw_codes, or parametric SPACE_ENC)",
+    "lirc",
+    ".lircd.conf .conf",
+    "LIRC lircd.conf remote (raw_codes, or parametric SPACE_ENC)",
     "the repeat split in raw_codes, per-key carriers and gaps (one per remote), the learner's code, "
     "comments and the learn time",
-    SniffLirc, ReadLirc, WriteLirc,
+    SniffLirc,
+    ReadLirc,
+    WriteLirc,
 };

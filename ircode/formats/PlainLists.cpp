@@ -72,8 +72,8 @@ std::vector<int> Magnitudes(const std::vector<long long>& values)
 
 // Each format reads one block (one code) and writes one.
 using CReadBlock = bool (*)(const CTextBlock& block, CRemoteKey& key, std::string& error);
-using CWriteKey = bool (*)(const CRemoteKey& key, const CWriteOptions& options, std::string& text,
-                           CFormatNotes& notes, std::string& error);
+using CWriteKey = bool (*)(const CRemoteKey& key, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
+                           std::string& error);
 
 bool ReadBlocks(std::string_view text, std::string_view mark, CReadBlock read, CRemote& remote, std::string& error)
 {
@@ -131,12 +131,12 @@ bool ReadIrremoteBlock(const CTextBlock& block, CRemoteKey& key, std::string& er
     int hz = kAssumedCarrierHz;
     if (const size_t send = body.find("sendRaw", close); send != std::string_view::npos) {
         const size_t from = body.find('(', send), to = body.find(')', send);
-        std::vector<long long> ignored;
-        const std::string_view args = from < to && to != std::string_view::npos ? body.substr(from + 1, to - from - 1)
-                                                                                 : std::string_view();
+        const std::string_view args =
+            from < to && to != std::string_view::npos ? body.substr(from + 1, to - from - 1) : std::string_view();
         const size_t comma = args.rfind(',');
         long long khz = 0;
-        if (comma == std::string_view::npos || !ReadWhole(TrimBlanks(args.substr(comma + 1)), 0, 1000, khz))
+        if (comma == std::string_view::npos || args.find(',') == comma ||
+            !ReadWhole(TrimBlanks(args.substr(comma + 1)), 0, 1000, khz))
             return error = "sendRaw(...) must end with the carrier in kHz", false;
         hz = static_cast<int>(khz * 1000);
     }
@@ -177,8 +177,10 @@ bool ReadEsphomeBlock(const CTextBlock& block, CRemoteKey& key, std::string& err
     if (const size_t at = body.find("carrier_frequency:"); at != std::string_view::npos) {
         std::string_view value = TrimBlanks(body.substr(at + 18, body.find('\n', at) - at - 18));
         double scale = 1;
-        if (value.size() > 3 && SameText(value.substr(value.size() - 3), "kHz")) scale = 1000, value.remove_suffix(3);
-        else if (value.size() > 2 && SameText(value.substr(value.size() - 2), "Hz")) value.remove_suffix(2);
+        if (value.size() > 3 && SameText(value.substr(value.size() - 3), "kHz"))
+            scale = 1000, value.remove_suffix(3);
+        else if (value.size() > 2 && SameText(value.substr(value.size() - 2), "Hz"))
+            value.remove_suffix(2);
         double number = 0;
         if (!ReadDecimal(TrimBlanks(value), 0, kMaxCarrierHz, number) || number * scale > kMaxCarrierHz)
             return error = "carrier_frequency " + Quoted(value) + " is not a frequency", false;
@@ -234,9 +236,11 @@ bool ReadCompact(std::string_view text, std::vector<int>& durations, std::string
             return error = "compact form: unexpected " + Quoted(text.substr(at, 1)), false;
         }
         if ((durations.size() % 2 == 0) != mark)
-            return error = "compact value " + std::to_string(durations.size() + 1) + ": marks and spaces must alternate",
+            return error =
+                       "compact value " + std::to_string(durations.size() + 1) + ": marks and spaces must alternate",
                    false;
-        if (durations.size() >= kMaxDurations) return error = "more than " + std::to_string(kMaxDurations) + " durations", false;
+        if (durations.size() >= kMaxDurations)
+            return error = "more than " + std::to_string(kMaxDurations) + " durations", false;
         durations.push_back(value);
     }
     return true;
@@ -301,7 +305,8 @@ bool ReadMode2Block(const CTextBlock& block, CRemoteKey& key, std::string& error
             return true;
         }
         if (!pulse && word != "space")
-            return error = "line " + std::to_string(number) + ": expected 'pulse N' or 'space N', found " + Quoted(line),
+            return error =
+                       "line " + std::to_string(number) + ": expected 'pulse N' or 'space N', found " + Quoted(line),
                    false;
         if (!ReadWhole(value, 1, kMaxDurationUs, us))
             return error = "line " + std::to_string(number) + ": " + Quoted(value) + " is not a duration", false;
@@ -410,22 +415,33 @@ int SniffMode2(std::string_view text, std::string& why)
 } // namespace
 
 const CFormatRow kIrremoteRow = {
-    "irremote", ".h .ino", "Arduino-IRremote raw array and sendRaw line",
+    "irremote",
+    ".h .ino",
+    "Arduino-IRremote raw array and sendRaw line",
     "the duty cycle, the repeat split and the final gap; the carrier to whole kHz",
-    SniffIrremote, ReadIrremote, WriteIrremote,
+    SniffIrremote,
+    ReadIrremote,
+    WriteIrremote,
 };
 const CFormatRow kEsphomeRow = {
-    "esphome", ".yaml .yml", "ESPHome transmit_raw action",
-    "the duty cycle and the repeat split",
-    SniffEsphome, ReadEsphome, WriteEsphome,
+    "esphome",   ".yaml .yml", "ESPHome transmit_raw action", "the duty cycle and the repeat split", SniffEsphome,
+    ReadEsphome, WriteEsphome,
 };
 const CFormatRow kTasmotaRow = {
-    "tasmota", ".tasmota", "Tasmota IRsend raw command",
+    "tasmota",
+    ".tasmota",
+    "Tasmota IRsend raw command",
     "the duty cycle and the repeat split; an unmodulated code (0 means 38 kHz)",
-    SniffTasmota, ReadTasmota, WriteTasmota,
+    SniffTasmota,
+    ReadTasmota,
+    WriteTasmota,
 };
 const CFormatRow kMode2Row = {
-    "mode2", ".mode2", "LIRC mode2 text (pulse N / space N)",
+    "mode2",
+    ".mode2",
+    "LIRC mode2 text (pulse N / space N)",
     "the carrier (38 kHz is assumed on reading), the duty cycle and the repeat split",
-    SniffMode2, ReadMode2, WriteMode2,
+    SniffMode2,
+    ReadMode2,
+    WriteMode2,
 };

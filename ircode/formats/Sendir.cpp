@@ -93,7 +93,8 @@ bool WriteSendir(const CRemote& remote, const CWriteOptions& options, std::strin
         }
         if (EndsWithMark(signal.introUs)) signal.introUs.push_back(DefaultGapUs(signal));
         if (signal.nCarrierHz < kLowestHz || signal.nCarrierHz > kHighestHz) {
-            error = key.Name() + ": sendir needs a carrier of 15 to 500 kHz, not " + std::to_string(signal.nCarrierHz) + " Hz";
+            error = key.Name() + ": sendir needs a carrier of 15 to 500 kHz, not " + std::to_string(signal.nCarrierHz) +
+                    " Hz";
             return false;
         }
         const std::vector<int> all = HeldDurations(signal, 1);
@@ -137,7 +138,11 @@ int SniffSendir(std::string_view text, std::string& why)
 } // namespace
 
 const CFormatRow kSendirRow = {
-    "sendir", ".sendir .gc", "Global Cache sendir command",
+    "sendir",
+    ".sendir .gc",
+    "Global Cache sendir command",
     "the duty cycle; durations to one carrier period; carriers outside 15-500 kHz",
-    SniffSendir, ReadSendir, WriteSendir,
+    SniffSendir,
+    ReadSendir,
+    WriteSendir,
 };

@@ -22,8 +22,11 @@ std::string_view CLineCursor::Trimmed() const { return TrimBlanks(m_line); }
 std::string_view TrimBlanks(std::string_view text)
 {
     size_t begin = 0, end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t' || text[begin] == '\r')) ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) --end;
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t' || text[begin] == '\r' || text[begin] == '\n'))
+        ++begin;
+    while (end > begin &&
+           (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n'))
+        --end;
     return text.substr(begin, end - begin);
 }
 
@@ -86,8 +89,7 @@ std::string Quoted(std::string_view text)
     return out + (text.size() > 40 ? "...'" : "'");
 }
 
-bool SplitNamedBlocks(std::string_view text, std::string_view mark, std::vector<CTextBlock>& blocks,
-                      std::string& error)
+bool SplitNamedBlocks(std::string_view text, std::string_view mark, std::vector<CTextBlock>& blocks, std::string& error)
 {
     blocks.clear();
     CLineCursor cursor(text);
@@ -95,8 +97,7 @@ bool SplitNamedBlocks(std::string_view text, std::string_view mark, std::vector<
     size_t start = 0;
     auto close = [&](size_t end) {
         current.body = text.substr(start, end - start);
-        if (TrimBlanks(current.body).find_first_not_of(" \t\r\n") != std::string_view::npos)
-            blocks.push_back(current);
+        if (TrimBlanks(current.body).find_first_not_of(" \t\r\n") != std::string_view::npos) blocks.push_back(current);
     };
     while (cursor.Next()) {
         const std::string_view line = cursor.Trimmed();

@@ -1,0 +1,219 @@
+// Each reader on the forms other tools write, worked examples from their
+// public documentation, the limits they refuse beyond, and the line and field
+// a refusal names.
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "ircode/formats/Format.h"
+#include "tests/formats/FormatFixtures.h"
+
+namespace {
+
+CRemote Read(const char* format, const std::string& text)
+{
+    CRemote remote;
+    std::string error;
+    EXPECT_TRUE(ReadFormat(*FindFormat(format), text, remote, error)) << error << "\n" << text;
+    return remote;
+}
+
+std::string Write(const char* format, const CRemote& remote, CFormatNotes* notes = nullptr)
+{
+    std::string text, error;
+    CFormatNotes local;
+    EXPECT_TRUE(FindFormat(format)->pfnWrite(remote, {}, text, notes ? *notes : local, error)) << error;
+    return text;
+}
+
+TEST(Broadlink, ReadsTheDocumentedExampleInBothEncodings)
+{
+    // A public example of one code in hex and in base64: 0x70 counted bytes,
+    // a long first mark (00 01 56), the device's 00 0D 05 trailer and padding.
+    const std::string hex =
+        "2600700000015692171117111612171116121612161117111735173517361636161117351735173517111636161216"
+        "121611171116121612163616111735173517351735173517351700053D0001554916000C4E0001554916000C4E"
+        "0001564817000C4D0001564917000C4C0001564917000D050000000000000000";
+    const std::string base64 =
+        "JgBwAAABVpIXERcRFhIXERYSFhIWERcRFzUXNRc2FjYWERc1FzUXNRcRFjYWEhYSFhEXERYSFhIWNhYRFzUXNRc1"
+        "FzUXNRc1FwAFPQABVUkWAAxOAAFVSRYADE4AAVZIFwAMTQABVkkXAAxMAAFWSRcADQUAAAAAAAAAAA==";
+    const CRemote fromHex = Read("broadlink-hex", hex);
+    const CRemote fromBase64 = Read("broadlink", "b64:" + base64);
+    ASSERT_EQ(fromHex.keys.size(), 1u);
+    ASSERT_EQ(fromBase64.keys.size(), 1u);
+    const std::vector<int>& us = fromHex.keys[0].Signal().introUs;
+    EXPECT_EQ(us, fromBase64.keys[0].Signal().introUs);
+    // 0x156 = 342 ticks of 8192/269 us, 0x92 = 146; the trailer 0x0D05 = 3333.
+    ASSERT_GE(us.size(), 2u);
+    EXPECT_EQ(us[0], 10415);
+    EXPECT_EQ(us[1], 4446);
+    EXPECT_EQ(us.back(), 101502);
+    EXPECT_EQ(us.size() % 2, 0u);
+    // Written back, the code is the same bytes up to the padding.
+    std::string lower = hex;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string written = Write("broadlink-hex", fromHex);
+    EXPECT_EQ(written.substr(8), lower.substr(8, written.size() - 9) + "\n");
+}
+
+TEST(Broadlink, AppendedTrailerAndLongValues)
+{
+    // 8892 us (0x124 ticks, escaped), 4446 us (0x92), counted length 5,
+    // then the 0D 05 that some tools append after the counted data.
+    const CRemote remote = Read("broadlink-hex", "26000500000124921e0d05");
+    ASSERT_EQ(remote.keys.size(), 1u);
+    EXPECT_EQ(remote.keys[0].Signal().introUs, (std::vector<int>{8892, 4446, 914}));
+}
+
+TEST(Tasmota, ReadsTheCompactFormOfItsDocumentation)
+{
+    const CRemote remote = Read("tasmota", "IRsend 0,+8570-4240+550-1580C-510+565-1565F-505Fh\n");
+    ASSERT_EQ(remote.keys.size(), 1u);
+    EXPECT_EQ(remote.keys[0].Signal().nCarrierHz, 38000); // 0 is 38 kHz
+    EXPECT_EQ(remote.keys[0].Signal().introUs,
+              (std::vector<int>{8570, 4240, 550, 1580, 550, 510, 565, 1565, 565, 505, 565, 505}));
+    EXPECT_EQ(Read("tasmota", "IRsend 36,415,277,166\n").keys[0].Signal().nCarrierHz, 36000);
+}
+
+TEST(Lirc, AParametricRemoteBecomesItsFrames)
+{
+    const CRemote remote = Read("lirc", "begin remote\n"
+                                        "  name  nec-tv\n  bits 16\n  flags SPACE_ENC|CONST_LENGTH\n"
+                                        "  header 9000 4500\n  one 560 1690\n  zero 560 560\n  ptrail 560\n"
+                                        "  repeat 9000 2250\n  pre_data_bits 16\n  pre_data 0x00FF\n"
+                                        "  gap 108000\n  frequency 38000\n"
+                                        "  begin codes\n    KEY_POWER 0xA25D  # a comment\n  end codes\n"
+                                        "end remote\n");
+    EXPECT_EQ(remote.strName, "nec-tv");
+    ASSERT_EQ(remote.keys.size(), 1u);
+    const CIrSignal& signal = remote.keys[0].Signal();
+    ASSERT_EQ(signal.introUs.size(), 68u); // header, 32 bits, the trailing mark, the gap
+    EXPECT_EQ(signal.introUs[0], 9000);
+    EXPECT_EQ(signal.introUs[3], 560);   // 0x00FF starts with a zero
+    EXPECT_EQ(signal.introUs[35], 1690); // ...and its ninth bit is a one
+    EXPECT_EQ(TotalUs(signal.introUs), 108000);
+    EXPECT_EQ(signal.repeatUs, (std::vector<int>{9000, 2250, 560, 108000 - 11810}));
+}
+
+TEST(Sendir, TheOffsetIsTheRepeatSplitAndTheLimitsHold)
+{
+    const CRemote remote = Read("sendir", "sendir,1:1,1,40000,1,3,40,20,8,8,16,40\n");
+    ASSERT_EQ(remote.keys.size(), 1u);
+    EXPECT_EQ(remote.keys[0].Signal().introUs, (std::vector<int>{1000, 500}));
+    EXPECT_EQ(remote.keys[0].Signal().repeatUs, (std::vector<int>{200, 200, 400, 1000}));
+    EXPECT_EQ(Write("sendir", remote), "sendir,1:1,1,40000,1,3,40,20,8,8,16,40\n");
+    struct Row {
+        const char* name;
+        CIrSignal signal;
+        const char* errorPart;
+    };
+    const Row rows[] = {
+        {"a carrier below 15 kHz", {14000, 0, {1000, 1000}, {}}, "15 to 500 kHz"},
+        {"a duration beyond 50000 periods", {40000, 0, {1000, 1300000}, {}}, "4 to 50000"},
+        {"fewer than 4 periods", {40000, 0, {50, 1000}, {}}, "4 to 50000"},
+        {"260 pairs", {40000, 0, std::vector<int>(520, 500), {}}, "fewer than 260"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CRemote one;
+        one.keys.resize(1);
+        one.keys[0].named = {"k", row.signal};
+        std::string text, error;
+        CFormatNotes notes;
+        EXPECT_FALSE(FindFormat("sendir")->pfnWrite(one, {}, text, notes, error));
+        EXPECT_NE(error.find(row.errorPart), std::string::npos) << error;
+    }
+}
+
+TEST(Flipper, AFileBeingRewrittenKeepsItsCommentsFieldsAndWideValues)
+{
+    const std::string file = "Filetype: IR signals file\nVersion: 1\n# Made by hand\n#\nname: Power\ntype: parsed\n"
+                             "protocol: NEC\naddress: 07 00 FF 00\ncommand: 02 00 00 00\nnote: x\n# \n"
+                             "name: Vol_up\r\ntype: raw\r\nfrequency: 38000\r\nduty_cycle: 0.33\r\n"
+                             "data: 9000 4500 560\r\n# end\n";
+    const CRemote remote = Read("flipper", file);
+    ASSERT_EQ(remote.keys.size(), 2u);
+    EXPECT_EQ(remote.keys[0].parsed, (CParsedEntry{"NEC", "07 00 FF 00", "02 00 00 00"}));
+    EXPECT_EQ(remote.keys[0].comments, (std::vector<std::string>{"# Made by hand", "#"}));
+    EXPECT_EQ(remote.keys[1].Signal().introUs, (std::vector<int>{9000, 4500, 560}));
+    EXPECT_EQ(Write("flipper", remote), file);
+}
+
+TEST(Readers, ARefusalNamesTheLineAndTheField)
+{
+    const std::string head = "Filetype: IR signals file\nVersion: 1\n";
+    struct Row {
+        const char* format;
+        std::string text;
+        const char* errorPart;
+    };
+    const Row rows[] = {
+        {"flipper", "Filetype: IR signals file\nVersion: 2\n", "line 2: field 'Version' must be 1"},
+        {"flipper", head + "name: a\ntype: raw\nfrequency: 38000\nduty_cycle: 0.33\ndata: 9000 -4500\n",
+         "line 7: field 'data': value 2"},
+        {"flipper", head + "name: a\ntype: raw\nfrequency: 38k\n", "line 5: field 'frequency'"},
+        {"flipper", head + "name: a\ntype: raw\nfrequency: 38000\n", "line 3: entry 'a': a raw entry needs"},
+        {"flipper", head + "type: raw\n", "line 3: field 'type' comes before the first 'name'"},
+        {"flipper", head + "name: a\ntype: raw\nfrequency: 38000\nduty_cycle: 0.33\ndata: 1 1\ndata: 1\n",
+         "line 8: field 'data' is there twice"},
+        {"lirc", "begin remote\n  name x\n  begin raw_codes\n    name a\n      900 abc\n",
+         "line 5: raw code 'a': 'abc'"},
+        {"lirc", "begin remote\n  name x\n  bits 99\n", "line 3: field 'bits'"},
+        {"lirc", "begin remote\nend remote\nbegin remote\n", "line 3: a second remote"},
+        {"lirc", "begin remote\n  name x\n", "no 'end remote'"},
+        {"broadlink-hex", "# a\n2600050000\n", "line 2: bytes 3-4 count 5 bytes, but 1 follow"},
+        {"broadlink-hex", "27000100\n", "line 1: byte 1 must be 26"},
+        {"broadlink", "JgB*", "line 1: character 4"},
+        {"mode2", "pulse 900\nspace 400\nflash 3\n", "line 3: expected 'pulse N'"},
+        {"mode2", "# a\npulse 900\nspace x\n", "line 3: 'x' is not a duration"},
+        {"tasmota", "IRsend 38000,+900Z\n", "compact letter 'Z'"},
+        {"esphome", "code: [900, 400]\n", "value 2: marks are positive"},
+        {"irremote", "uint16_t rawData[2] = {900, 450};\nIrSender.sendRaw(rawData, 2);\n", "carrier in kHz"},
+        {"sendir", "sendir,1:1,1,38000,1,2,10,10\n", "field 6 (OFFSET) must be odd"},
+        {"pronto", "# a\n0000 006D 0000 0001 0155 0E4X\n", "line 2: word 6"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        CRemote remote;
+        std::string error;
+        EXPECT_FALSE(ReadFormat(*FindFormat(row.format), row.text, remote, error));
+        EXPECT_NE(error.find(row.errorPart), std::string::npos) << error;
+    }
+}
+
+TEST(Readers, SizesBeyondTheLimitsAreRefusedNotCut)
+{
+    std::string durations;
+    for (size_t i = 0; i <= kMaxDurations; ++i) durations += " 500";
+    struct Row {
+        const char* format;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"flipper", "Filetype: IR signals file\nVersion: 1\nname: a\ntype: raw\nfrequency: 38000\nduty_cycle: "
+                    "0.33\ndata:" +
+                        durations + "\n"},
+        {"mode2",
+         [&] {
+             std::string text;
+             for (size_t i = 0; i <= kMaxDurations; ++i) text += i % 2 ? "space 500\n" : "pulse 500\n";
+             return text;
+         }()},
+        {"json", "{\"intro_us\": [" + std::string(durations.size() > 1 ? "500" : "") +
+                     [&] {
+                         std::string list;
+                         for (size_t i = 0; i < kMaxDurations; ++i) list += ", 500";
+                         return list;
+                     }() +
+                     "]}"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format);
+        CRemote remote;
+        std::string error;
+        EXPECT_FALSE(ReadFormat(*FindFormat(row.format), row.text, remote, error));
+        EXPECT_NE(error.find(std::to_string(kMaxDurations)), std::string::npos) << error;
+    }
+}
+
+} // namespace
