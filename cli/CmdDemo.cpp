@@ -96,7 +96,7 @@ int RunDemo(const CGlobalOptions& global, const COptions&)
     CRemote remote;
     CLearnedCode code;
     if (!ReadFormat(*FindFormat("pronto"), ProntoOf(result.code), remote, error) || remote.keys.size() != 1 ||
-        !LearnedOfKey(remote.keys[0], code, error)) {
+        !LearnedOfKey(remote.keys[0], CProtocolSet::Shipped(), code, error)) {
         PrintError("the learned code does not go back: " + error);
         return kExitFailure;
     }
