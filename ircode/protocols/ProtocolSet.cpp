@@ -1,8 +1,107 @@
-// The protocol set's public face: loading files into the table and handing
-// decode and encode requests to it.
+// The protocol set's public face: the table of parsed protocols (shared,
+// copied on write when a user file is added), decode across every protocol
+// with the fits ordered best first, and encode by name.
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "ircode/protocols/FlipperNames.h"
+#include "ircode/protocols/IrpDecode.h"
+#include "ircode/protocols/IrpRender.h"
+#include "ircode/protocols/ProtocolFile.h"
 #include "ircode/protocols/Protocols.h"
 
-class CProtocolTable {};
+struct CProtocolEntry {
+    std::string strName;
+    std::string strIrp;
+    CIrpProtocol irp;
+    CIrpCompiled compiled;
+    bool bHasToggle = false;
+    int nMinFrames = 1;
+};
+
+class CProtocolTable {
+public:
+    std::vector<std::shared_ptr<const CProtocolEntry>> entries;
+
+    const CProtocolEntry* Find(const std::string& name) const
+    {
+        for (const auto& entry : entries)
+            if (entry->strName == name) return entry.get();
+        return nullptr;
+    }
+};
+
+namespace {
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const std::string& fileName,
+                                                std::string& error)
+{
+    auto entry = std::make_shared<CProtocolEntry>();
+    entry->strName = line.strName;
+    entry->strIrp = Trim(line.strIrp);
+    int column = 0;
+    std::string message;
+    if (!ParseIrp(line.strIrp, entry->irp, message, column)) {
+        std::pair<int, int> at = line.positions.empty() ? std::pair<int, int>{0, 0} : line.positions.back();
+        if (column >= 0 && size_t(column) < line.positions.size())
+            at = line.positions[size_t(column)];
+        else if (!line.positions.empty())
+            at.second += 1;
+        error = fileName + ":" + std::to_string(at.first) + ":" + std::to_string(at.second) + ": " + line.strName +
+                ": " + message;
+        return nullptr;
+    }
+    entry->compiled = CompileIrp(entry->irp);
+    entry->bHasToggle = entry->irp.Parameter("T") != nullptr;
+    const CIrpShape& shape = entry->compiled.shape;
+    if (shape.pRepeat && shape.nPrefixItems == 0) entry->nMinFrames = std::max(1, shape.nIntroCopies);
+    return entry;
+}
+
+// Loads the shipped file once; a missing or broken file leaves the set empty.
+std::shared_ptr<const CProtocolTable> ShippedTable()
+{
+    static const std::shared_ptr<const CProtocolTable> s_table = [] {
+        auto table = std::make_shared<CProtocolTable>();
+        const std::string path = ShippedProtocolPath();
+        std::ifstream in(path);
+        if (!in) return std::shared_ptr<const CProtocolTable>(table);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<CProtocolLine> lines;
+        std::string error;
+        if (!SplitProtocolText(text.str(), path, lines, error)) return std::shared_ptr<const CProtocolTable>(table);
+        for (const CProtocolLine& line : lines)
+            if (auto entry = MakeEntry(line, path, error)) table->entries.push_back(std::move(entry));
+        return std::shared_ptr<const CProtocolTable>(table);
+    }();
+    return s_table;
+}
+
+std::string Range(const CIrpProtocol& irp, const CIrpParameter& parameter)
+{
+    return irp.names[size_t(parameter.nName)] + ":" + std::to_string(parameter.nMin) + ".." +
+           std::to_string(parameter.nMax);
+}
+
+struct CRankedMatch {
+    CProtocolMatch match;
+    size_t nCovered;
+    int nChecked;
+    double dError;
+    size_t nOrder;
+};
+
+} // namespace
 
 const CProtocolSet& CProtocolSet::Shipped()
 {
@@ -10,33 +109,185 @@ const CProtocolSet& CProtocolSet::Shipped()
     return s_shipped;
 }
 
-CProtocolSet::CProtocolSet() : m_table(std::make_shared<CProtocolTable>()) {}
+CProtocolSet::CProtocolSet() : m_table(ShippedTable()) {}
 CProtocolSet::~CProtocolSet() = default;
 CProtocolSet::CProtocolSet(const CProtocolSet&) = default;
 CProtocolSet& CProtocolSet::operator=(const CProtocolSet&) = default;
 
+bool CProtocolSet::AddText(const std::string& text, const std::string& fileName, std::string& error)
+{
+    std::vector<CProtocolLine> lines;
+    if (!SplitProtocolText(text, fileName, lines, error)) return false;
+    std::vector<std::shared_ptr<const CProtocolEntry>> added;
+    for (const CProtocolLine& line : lines) {
+        auto entry = MakeEntry(line, fileName, error);
+        if (!entry) return false;
+        added.push_back(std::move(entry));
+    }
+    // A user's definition of a known name replaces it in place.
+    auto table = std::make_shared<CProtocolTable>(*m_table);
+    for (auto& entry : added) {
+        auto same = std::find_if(table->entries.begin(), table->entries.end(),
+                                 [&](const auto& e) { return e->strName == entry->strName; });
+        if (same != table->entries.end())
+            *same = std::move(entry);
+        else
+            table->entries.push_back(std::move(entry));
+    }
+    m_table = std::move(table);
+    return true;
+}
+
 bool CProtocolSet::AddFile(const std::string& path, std::string& error)
 {
-    error = path + ":0:0: protocol files are not read yet";
-    return false;
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ":0:0: cannot be read";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return AddText(text.str(), path, error);
 }
 
-std::vector<std::string> CProtocolSet::Names() const { return {}; }
-
-std::string CProtocolSet::Irp(const std::string&) const { return {}; }
-
-std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal&) const { return {}; }
-
-bool CProtocolSet::Encode(const std::string& protocol, const std::map<std::string, long long>&, CIrSignal&,
-                          std::string& error) const
+std::vector<std::string> CProtocolSet::Names() const
 {
-    error = "unknown protocol " + protocol;
-    return false;
+    std::vector<std::string> names;
+    for (const auto& entry : m_table->entries) names.push_back(entry->strName);
+    return names;
 }
 
-bool CProtocolSet::EncodeFlipper(const std::string& flipperProtocol, std::uint32_t, std::uint32_t, CIrSignal&,
-                                 std::string& error) const
+std::string CProtocolSet::Irp(const std::string& protocol) const
 {
-    error = "unknown protocol " + flipperProtocol;
-    return false;
+    const CProtocolEntry* entry = m_table->Find(protocol);
+    return entry ? entry->strIrp : std::string();
+}
+
+std::string CProtocolSet::ParameterRanges(const std::string& protocol) const
+{
+    const CProtocolEntry* entry = m_table->Find(protocol);
+    if (!entry) return {};
+    std::string text;
+    for (const CIrpParameter& parameter : entry->irp.parameters)
+        text += (text.empty() ? "" : " ") + Range(entry->irp, parameter);
+    return text;
+}
+
+std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal& signal) const
+{
+    CIrpInput input;
+    PrepareIrpInput(signal, input);
+    std::vector<CRankedMatch> ranked;
+    CIrpDecoded decoded;
+    for (size_t order = 0; order < m_table->entries.size(); ++order) {
+        const CProtocolEntry& entry = *m_table->entries[order];
+        if (!DecodeIrp(entry.irp, entry.compiled, input, decoded)) continue;
+        CRankedMatch r;
+        r.match.strProtocol = entry.strName;
+        CIrpValues all;
+        for (size_t p = 0; p < entry.irp.parameters.size(); ++p) {
+            const CIrpParameter& parameter = entry.irp.parameters[p];
+            const std::string& name = entry.irp.names[size_t(parameter.nName)];
+            const long long value = decoded.env.values[size_t(parameter.nName)];
+            all[name] = value;
+            // A value equal to its default goes without saying; a toggle
+            // is always told.
+            if (!decoded.defaulted[p] || parameter.bMemory) r.match.parameters[name] = value;
+        }
+        CFlipperCode flipper;
+        if (FlipperFromValues(entry.strName, all, flipper)) {
+            r.match.strFlipperProtocol = flipper.strProtocol;
+            r.match.nFlipperAddress = flipper.nAddress;
+            r.match.nFlipperCommand = flipper.nCommand;
+        }
+        r.match.bRepeatDecoded = decoded.bRepeatDecoded;
+        r.match.bHasToggle = entry.bHasToggle;
+        r.match.nMinFrames = entry.nMinFrames;
+        r.nCovered = decoded.nEnd - decoded.nStart;
+        r.nChecked = decoded.nChecked;
+        r.dError = decoded.dError;
+        r.nOrder = order;
+        ranked.push_back(std::move(r));
+    }
+    // Most of the signal explained first, then a repeat part that fits, then the most bits that had to
+    // agree, then the closest timing, then the file's order.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const CRankedMatch& a, const CRankedMatch& b) {
+        if (a.nCovered != b.nCovered) return a.nCovered > b.nCovered;
+        if (a.match.bRepeatDecoded != b.match.bRepeatDecoded) return a.match.bRepeatDecoded;
+        if (a.nChecked != b.nChecked) return a.nChecked > b.nChecked;
+        if (a.dError != b.dError) return a.dError < b.dError;
+        return a.nOrder < b.nOrder;
+    });
+    std::vector<CProtocolMatch> matches;
+    matches.reserve(ranked.size());
+    for (CRankedMatch& r : ranked) matches.push_back(std::move(r.match));
+    return matches;
+}
+
+bool CProtocolSet::Encode(const std::string& protocol, const std::map<std::string, long long>& parameters,
+                          CIrSignal& signal, std::string& error) const
+{
+    const CProtocolEntry* entry = m_table->Find(protocol);
+    if (!entry) {
+        error = "unknown protocol " + protocol;
+        return false;
+    }
+    const CIrpProtocol& irp = entry->irp;
+    for (const auto& [name, value] : parameters) {
+        const CIrpParameter* parameter = irp.Parameter(name);
+        if (!parameter) {
+            error = protocol + " has no parameter " + name + " (it takes " + ParameterRanges(protocol) + ")";
+            return false;
+        }
+        if (value < parameter->nMin || value > parameter->nMax) {
+            error = protocol + ": " + name + "=" + std::to_string(value) + " is out of range " +
+                    std::to_string(parameter->nMin) + ".." + std::to_string(parameter->nMax);
+            return false;
+        }
+    }
+    CIrpEnv env;
+    for (const auto& [name, value] : parameters) env.Set(irp.FindName(name), value);
+    for (const CIrpParameter& parameter : irp.parameters) {
+        if (env.IsSet(parameter.nName)) continue;
+        const std::string& name = irp.names[size_t(parameter.nName)];
+        long long value = 0;
+        if (!parameter.bHasDefault) {
+            error = protocol + " needs " + name + " (" + Range(irp, parameter) + ")";
+            return false;
+        }
+        if (!EvaluateIrp(irp, parameter.defaultValue, env, value) || value < parameter.nMin || value > parameter.nMax) {
+            error = protocol + ": the default of " + name + " cannot be worked out from the other parameters";
+            return false;
+        }
+        env.Set(parameter.nName, value);
+    }
+    CIrpRendered rendered;
+    if (!RenderIrp(irp, env, rendered, error)) {
+        error = protocol + ": " + error;
+        return false;
+    }
+    signal = CIrSignal{};
+    signal.nCarrierHz = static_cast<int>(irp.dFrequencyHz + 0.5);
+    signal.dDutyCycle = irp.dDutyCycle;
+    signal.introUs = std::move(rendered.intro);
+    signal.repeatUs = std::move(rendered.repeat);
+    return true;
+}
+
+bool CProtocolSet::IsFlipperProtocol(const std::string& name) { return ::IsFlipperProtocol(name); }
+
+bool CProtocolSet::FlipperToProtocol(const std::string& flipperProtocol, std::uint32_t address, std::uint32_t command,
+                                     std::string& protocol, std::map<std::string, long long>& parameters,
+                                     std::string& error)
+{
+    return ValuesFromFlipper({flipperProtocol, address, command}, protocol, parameters, error);
+}
+
+bool CProtocolSet::EncodeFlipper(const std::string& flipperProtocol, std::uint32_t address, std::uint32_t command,
+                                 CIrSignal& signal, std::string& error) const
+{
+    std::string protocol;
+    std::map<std::string, long long> parameters;
+    return FlipperToProtocol(flipperProtocol, address, command, protocol, parameters, error) &&
+           Encode(protocol, parameters, signal, error);
 }

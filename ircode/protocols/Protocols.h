@@ -21,6 +21,7 @@ struct CProtocolMatch {
     std::uint32_t nFlipperCommand = 0;
     bool bRepeatDecoded = false; // the repeat part was recognised as this protocol's repeat
     bool bHasToggle = false;     // the protocol has a toggle parameter (T)
+    int nMinFrames = 1;          // frames a press sends at least (Sony: 3)
 };
 
 class CProtocolTable;
@@ -47,6 +48,18 @@ public:
     // A .ir file's parsed entry -> the signal.
     bool EncodeFlipper(const std::string& flipperProtocol, std::uint32_t address, std::uint32_t command,
                        CIrSignal& signal, std::string& error) const;
+
+    // Whether the name is a .ir file's protocol name that EncodeFlipper takes.
+    static bool IsFlipperProtocol(const std::string& name);
+    // The .ir protocol and parameters as our protocol and its parameters.
+    static bool FlipperToProtocol(const std::string& flipperProtocol, std::uint32_t address, std::uint32_t command,
+                                  std::string& protocol, std::map<std::string, long long>& parameters,
+                                  std::string& error);
+    // The parameters a protocol takes, as "D:0..255" etc.; "" when unknown.
+    std::string ParameterRanges(const std::string& protocol) const;
+    // Adds definitions from text in the protocol file's format; fileName
+    // names it in errors.
+    bool AddText(const std::string& text, const std::string& fileName, std::string& error);
 
 private:
     std::shared_ptr<const CProtocolTable> m_table;

@@ -1,0 +1,128 @@
+// The parsed form of one protocol in IRP notation: general settings,
+// bitspecs, the irstream tree, definitions and parameter ranges, plus the
+// parser that builds it and the expression evaluator that the renderer and
+// the decoder share. Names are numbered per protocol so that evaluation
+// indexes a small array instead of looking strings up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class EIrpOp : std::uint8_t {
+    Number,
+    Name,
+    Neg,
+    Not,
+    Compl,
+    BitCount,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Mod,
+    Pow,
+    Shl,
+    Shr,
+    And,
+    Or,
+    Xor,
+    LAnd,
+    LOr,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    Eq,
+    Ne,
+    Cond,
+    Bitfield, // args: value, width, shift; bComplement, bReverse; bInfinite: value::shift
+};
+
+struct CIrpExpr {
+    EIrpOp op = EIrpOp::Number;
+    long long nValue = 0; // Number: the value; Name: the name's index
+    bool bComplement = false;
+    bool bReverse = false;
+    bool bInfinite = false;
+    std::vector<CIrpExpr> args;
+};
+
+enum class EIrpItem : std::uint8_t { Flash, Gap, Extent, Bitfield, Stream, Assign };
+
+struct CIrpStream;
+
+struct CIrpItem {
+    EIrpItem kind = EIrpItem::Flash;
+    CIrpExpr expr;      // duration, bitfield or assigned value
+    double dNumber = 0; // a duration written as a plain number (bNumber)
+    bool bNumber = false;
+    char cUnit = 0;                 // 0: units of the general settings; 'u', 'm', 'p'
+    int nTarget = -1;               // Assign: the name's index
+    std::vector<CIrpStream> stream; // Stream: exactly one
+    int nColumn = 0;                // where the item starts in the IRP text
+};
+
+struct CIrpStream {
+    std::vector<CIrpItem> items;
+    int nBitspec = -1;     // the bitspec for bitfields inside; -1: the enclosing one
+    int nMinCopies = 1;    // repeat marker: (X)n, (X)n+, (X)* is 0+, (X)+ is 1+
+    bool bRepeats = false; // the marker ends with * or +
+};
+
+struct CIrpBitspec {
+    std::vector<CIrpStream> symbols; // 2, 4, 8 or 16 alternatives
+    int nBitsPerSymbol = 1;
+};
+
+struct CIrpParameter {
+    int nName = -1;
+    long long nMin = 0;
+    long long nMax = 0;
+    bool bMemory = false; // '@': kept between sends (a toggle)
+    bool bHasDefault = false;
+    CIrpExpr defaultValue;
+};
+
+struct CIrpProtocol {
+    double dFrequencyHz = 38000;
+    double dUnitUs = 1;
+    double dDutyCycle = 0; // 0: not stated
+    bool bMsb = false;
+    std::vector<CIrpBitspec> bitspecs;
+    CIrpStream body; // body.nBitspec is the top-level bitspec
+    std::vector<std::string> names;
+    std::vector<int> definitionOf; // per name: index into definitions, -1
+    std::vector<CIrpExpr> definitions;
+    std::vector<CIrpParameter> parameters; // in the order of the parameter ranges
+    std::vector<int> parameterOf;          // per name: index into parameters, -1
+
+    int FindName(const std::string& name) const;
+    const CIrpParameter* Parameter(const std::string& name) const;
+};
+
+// Parses IRP text; on failure error holds the message and errorColumn the
+// 0-based offset in text where it was found.
+bool ParseIrp(const std::string& text, CIrpProtocol& protocol, std::string& error, int& errorColumn);
+
+// At most this many names per protocol, so that values live in fixed arrays
+// that the decoder copies cheaply.
+constexpr int kMaxIrpNames = 48;
+
+// Values of the names while rendering or decoding: the bits known per name
+// (all ones once a value is set).
+struct CIrpEnv {
+    std::array<long long, kMaxIrpNames> values{};
+    std::array<std::uint64_t, kMaxIrpNames> known{};
+    bool IsSet(int name) const { return known[size_t(name)] == ~std::uint64_t{0}; }
+    void Set(int name, long long value)
+    {
+        values[size_t(name)] = value;
+        known[size_t(name)] = ~std::uint64_t{0};
+    }
+};
+
+// Evaluates expr; false when it needs a name that has no value yet, divides
+// by zero or nests definitions too deeply.
+bool EvaluateIrp(const CIrpProtocol& protocol, const CIrpExpr& expr, const CIrpEnv& env, long long& value);

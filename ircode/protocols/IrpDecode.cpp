@@ -1,0 +1,474 @@
+// Matching walks the irstream tree like the renderer but consumes input: a
+// cursor into the durations that may take part of one (biphase halves that
+// a receiver sees merged), tries every bitspec alternative and keeps the
+// closest, and checks parameter bits that appear twice (a complement, a
+// repeat frame) against each other.
+#include "ircode/protocols/IrpDecode.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kGlitchUs = 100;        // shorter pieces are receiver noise
+constexpr int kFillerUs = 65535;      // a receiver's "too long to count"
+constexpr int kLongGapUs = 4000;      // a frame may start after such a gap
+constexpr double kTrailingUs = 20000; // a gap this long ends any frame
+constexpr size_t kMaxStarts = 24;
+constexpr double kAbsorbedUs = 150;
+
+// Accepts +-15 % jitter plus a mark/space bias of 100 us with margin.
+double Tolerance(double us) { return 0.2 * us + 150; }
+
+long long Mask(long long width) { return width >= 63 ? -1 : (1LL << width) - 1; }
+
+long long Reverse(long long value, long long width)
+{
+    long long result = 0;
+    for (long long i = 0; i < width; ++i)
+        if ((value >> i) & 1) result |= 1LL << (width - 1 - i);
+    return result;
+}
+
+struct CCursor {
+    size_t index = 0;
+    double consumed = 0; // of durations[index]
+    double time = 0;     // microseconds matched so far
+    double error = 0;    // sum of relative errors
+    int count = 0;       // durations compared
+    bool bFrameStart = true;
+};
+
+struct CDeferred {
+    const CIrpExpr* field;
+    long long value;
+    long long width;
+};
+
+class CMatcher {
+public:
+    CMatcher(const CIrpProtocol& protocol, const std::vector<int>& durations, CIrpEnv& env)
+        : m_protocol(protocol), m_d(durations), m_env(env)
+    {
+    }
+
+    bool Items(const CIrpStream& stream, size_t count, int bitspec, CCursor& c, bool frame)
+    {
+        if (++m_nDepth > 32) return Leave(false);
+        const double start = c.time;
+        for (size_t i = 0; i < count; ++i) {
+            const CIrpItem& item = stream.items[i];
+            const bool trailing = frame && i + 1 == count;
+            if (!Item(item, bitspec, start, c, trailing)) return Leave(false);
+        }
+        return Leave(true);
+    }
+
+    // Resolves what the frame left open: defaults, checks on expressions,
+    // ranges. Called once, after the first frame.
+    bool Finish(CIrpDecoded& decoded)
+    {
+        const size_t n = m_protocol.parameters.size();
+        std::array<std::uint64_t, kMaxIrpNames> decodedBits{};
+        for (size_t p = 0; p < n; ++p) {
+            const int name = m_protocol.parameters[p].nName;
+            decodedBits[p] = m_env.known[size_t(name)];
+            if (decodedBits[p] != 0 && !m_env.IsSet(name)) m_env.Set(name, m_env.values[size_t(name)]);
+        }
+        // Defaults may refer to one another: settle them in rounds.
+        for (size_t round = 0; round <= n; ++round) {
+            bool progress = false;
+            for (size_t p = 0; p < n; ++p) {
+                const CIrpParameter& parameter = m_protocol.parameters[p];
+                if (m_env.IsSet(parameter.nName) || !parameter.bHasDefault) continue;
+                long long value = 0;
+                if (EvaluateIrp(m_protocol, parameter.defaultValue, m_env, value)) {
+                    m_env.Set(parameter.nName, value);
+                    progress = true;
+                }
+            }
+            if (!progress) break;
+        }
+        decoded.defaulted.assign(n, false);
+        for (size_t p = 0; p < n; ++p) {
+            const CIrpParameter& parameter = m_protocol.parameters[p];
+            if (!m_env.IsSet(parameter.nName)) m_env.Set(parameter.nName, 0);
+            if (parameter.bHasDefault && decodedBits[p] != 0) {
+                long long value = 0;
+                if (EvaluateIrp(m_protocol, parameter.defaultValue, m_env, value) &&
+                    value == m_env.values[size_t(parameter.nName)]) {
+                    decoded.defaulted[p] = true;
+                    m_nChecked += __builtin_popcountll(decodedBits[p]);
+                }
+            } else if (decodedBits[p] == 0) {
+                decoded.defaulted[p] = parameter.bHasDefault;
+            }
+        }
+        if (!CheckDeferred()) return false;
+        for (const CIrpParameter& parameter : m_protocol.parameters) {
+            const long long value = m_env.values[size_t(parameter.nName)];
+            if (value < parameter.nMin || value > parameter.nMax) return false;
+        }
+        return true;
+    }
+
+    bool CheckDeferred()
+    {
+        for (size_t i = 0; i < m_nDeferred; ++i) {
+            long long value = 0;
+            if (!EvaluateIrp(m_protocol, *m_deferred[i].field, m_env, value) || value != m_deferred[i].value)
+                return false;
+            m_nChecked += static_cast<int>(m_deferred[i].width);
+        }
+        m_nDeferred = 0;
+        return true;
+    }
+
+    int m_nChecked = 0;
+    bool m_bAnyBits = false; // a bitfield was read
+
+private:
+    const CIrpProtocol& m_protocol;
+    const std::vector<int>& m_d;
+    CIrpEnv& m_env;
+    int m_nDepth = 0;
+    std::array<CDeferred, 16> m_deferred{};
+    size_t m_nDeferred = 0;
+
+    bool Leave(bool result)
+    {
+        --m_nDepth;
+        return result;
+    }
+
+    static void Score(CCursor& c, double measured, double expected)
+    {
+        c.error += std::fabs(measured - expected) / (expected + 100);
+        ++c.count;
+    }
+
+    bool Duration(CCursor& c, bool flash, double expected, bool trailing)
+    {
+        if (expected <= 0) return true;
+        if (c.index >= m_d.size()) {
+            // A capture may stop before the final gap; never before a flash.
+            if (flash) return false;
+            c.time += expected;
+            return true;
+        }
+        const int value = m_d[c.index];
+        if ((value > 0) != flash) {
+            // A frame's leading gap is the end of whatever came before it; a
+            // piece shorter than the tolerance went into its neighbour.
+            if (c.consumed == 0 && ((!flash && c.bFrameStart) || expected < kAbsorbedUs)) {
+                c.time += expected;
+                return true;
+            }
+            return false;
+        }
+        c.bFrameStart = false;
+        const double remaining = std::abs(value) - c.consumed;
+        if (!flash && trailing && (remaining >= expected * 0.5 || remaining >= kTrailingUs)) {
+            Score(c, std::min(remaining, expected), expected);
+            c.time += remaining;
+            ++c.index;
+            c.consumed = 0;
+            return true;
+        }
+        if (std::fabs(remaining - expected) <= Tolerance(expected)) {
+            Score(c, remaining, expected);
+            c.time += remaining;
+            ++c.index;
+            c.consumed = 0;
+            return true;
+        }
+        if (remaining > expected) {
+            // Part of a longer duration: the next item must be of its sign.
+            c.consumed += expected;
+            c.time += expected;
+            return true;
+        }
+        return false;
+    }
+
+    bool Item(const CIrpItem& item, int bitspec, double streamStart, CCursor& c, bool trailing)
+    {
+        switch (item.kind) {
+        case EIrpItem::Flash:
+        case EIrpItem::Gap: {
+            double us = 0;
+            if (!ItemDurationUs(m_protocol, item, m_env, us)) return false;
+            return Duration(c, item.kind == EIrpItem::Flash, us, trailing);
+        }
+        case EIrpItem::Extent: {
+            double us = 0;
+            if (!ItemDurationUs(m_protocol, item, m_env, us)) return false;
+            return Duration(c, false, std::max(1.0, us - (c.time - streamStart)), true);
+        }
+        case EIrpItem::Assign: {
+            long long value = 0;
+            if (EvaluateIrp(m_protocol, item.expr, m_env, value) && m_protocol.parameterOf[size_t(item.nTarget)] < 0)
+                m_env.Set(item.nTarget, value);
+            return true;
+        }
+        case EIrpItem::Stream: {
+            const CIrpStream& inner = item.stream[0];
+            const int copies = inner.bRepeats ? std::max(1, inner.nMinCopies) : inner.nMinCopies;
+            for (int k = 0; k < copies; ++k)
+                if (!Items(inner, inner.items.size(), inner.nBitspec >= 0 ? inner.nBitspec : bitspec, c, false))
+                    return false;
+            return true;
+        }
+        case EIrpItem::Bitfield: return Bitfield(item.expr, bitspec, c);
+        }
+        return false;
+    }
+
+    bool Bitfield(const CIrpExpr& field, int bitspec, CCursor& c)
+    {
+        long long width = 0, shift = 0;
+        if (bitspec < 0 || !EvaluateIrp(m_protocol, field.args[1], m_env, width) ||
+            !EvaluateIrp(m_protocol, field.args[2], m_env, shift) || width < 0 || width > 63 || shift < 0 ||
+            shift + width > 63)
+            return false;
+        const CIrpBitspec& spec = m_protocol.bitspecs[size_t(bitspec)];
+        const int k = spec.nBitsPerSymbol;
+        if (width % k != 0) return false;
+        long long value = 0;
+        for (long long j = 0; j < width / k; ++j) {
+            int best = -1;
+            CCursor bestCursor;
+            for (size_t a = 0; a < spec.symbols.size(); ++a) {
+                CCursor trial = c;
+                if (!Items(spec.symbols[a], spec.symbols[a].items.size(), bitspec, trial, false)) continue;
+                // An alternative that ends inside a duration only wins when
+                // none ends cleanly: that is a bi-phase half merged with the next.
+                const bool clean = trial.consumed == 0;
+                const bool bestClean = best >= 0 && bestCursor.consumed == 0;
+                if (best < 0 || (clean && !bestClean) || (clean == bestClean && trial.error < bestCursor.error)) {
+                    best = static_cast<int>(a);
+                    bestCursor = trial;
+                }
+            }
+            if (best < 0) return false;
+            c = bestCursor;
+            if (m_protocol.bMsb)
+                value = (value << k) | best;
+            else
+                value |= static_cast<long long>(best) << (j * k);
+        }
+        return Assign(field, value, width, shift);
+    }
+
+    bool Assign(const CIrpExpr& field, long long value, long long width, long long shift)
+    {
+        const CIrpExpr& target = field.args[0];
+        const long long mask = Mask(width);
+        m_bAnyBits = true;
+        if (target.op == EIrpOp::Name && m_protocol.definitionOf[size_t(target.nValue)] < 0) {
+            long long raw = field.bReverse ? Reverse(value, width) : value;
+            if (field.bComplement) raw = ~raw & mask;
+            const auto bits = static_cast<std::uint64_t>(raw) << shift;
+            const auto bitMask = static_cast<std::uint64_t>(mask) << shift;
+            const size_t name = static_cast<size_t>(target.nValue);
+            auto& current = reinterpret_cast<std::uint64_t&>(m_env.values[name]);
+            const std::uint64_t overlap = m_env.known[name] & bitMask;
+            if ((current ^ bits) & overlap) return false;
+            m_nChecked += __builtin_popcountll(overlap);
+            current = (current & ~bitMask) | bits;
+            m_env.known[name] |= bitMask;
+            return true;
+        }
+        long long expected = 0;
+        if (EvaluateIrp(m_protocol, field, m_env, expected)) {
+            if (expected != value) return false;
+            m_nChecked += static_cast<int>(width);
+            return true;
+        }
+        if (m_nDeferred == m_deferred.size()) return false;
+        m_deferred[m_nDeferred++] = {&field, value, width};
+        return true;
+    }
+};
+
+bool BitspecsHoldDurations(const CIrpProtocol& protocol)
+{
+    for (const CIrpBitspec& spec : protocol.bitspecs)
+        for (const CIrpStream& symbol : spec.symbols)
+            for (const CIrpItem& item : symbol.items)
+                if (item.kind != EIrpItem::Flash && item.kind != EIrpItem::Gap && item.kind != EIrpItem::Extent)
+                    return false;
+    return true;
+}
+
+double FirstFlashUs(const CIrpProtocol& protocol, const CIrpStream* stream)
+{
+    if (!stream || stream->items.empty()) return 0;
+    const CIrpItem& item = stream->items[0];
+    CIrpEnv env;
+    double us = 0;
+    if (item.kind == EIrpItem::Flash && item.bNumber && ItemDurationUs(protocol, item, env, us)) return us;
+    return 0;
+}
+
+} // namespace
+
+void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
+{
+    std::vector<int>& d = input.durations;
+    d.clear();
+    d.reserve(signal.introUs.size() + signal.repeatUs.size());
+    input.nCarrierHz = signal.nCarrierHz;
+    input.nRepeatStart = static_cast<size_t>(-1);
+    // Durations alternate mark and space by position; a glitch (a piece too
+    // short to be sent, a zero, a filler in a mark's place) joins its
+    // neighbours into one duration of theirs.
+    bool flash = true;
+    auto add = [&](int us, bool isFlash) {
+        if (!d.empty() && (d.back() > 0) == isFlash)
+            d.back() += isFlash ? us : -us;
+        else
+            d.push_back(isFlash ? us : -us);
+    };
+    auto take = [&](const std::vector<int>& part) {
+        // Each part starts with a mark; one that follows a mark gets a gap between.
+        if (!d.empty() && d.back() > 0) d.push_back(-static_cast<int>(kTrailingUs));
+        flash = true;
+        for (int raw : part) {
+            const int us = raw < 0 ? 0 : raw;
+            const bool isFlash = flash;
+            flash = !flash;
+            if (us < kGlitchUs || (isFlash && us >= kFillerUs)) {
+                if (isFlash && us >= kFillerUs) add(us, false);
+                continue;
+            }
+            add(us, isFlash);
+        }
+    };
+    take(signal.introUs);
+    if (signal.HasRepeat()) {
+        input.nRepeatStart = d.size();
+        // Twice: a learner may cut its repeat frame at another place than
+        // the protocol, so one copy holds the end of a frame and the next
+        // one's start.
+        take(signal.repeatUs);
+        input.nCoverageBase = d.size();
+        // A capture that ended with a mark is stored with a final space as
+        // long as that mark: a stand-in for a gap never seen, not a gap.
+        auto standIn = [&] {
+            const size_t n = d.size();
+            if (n >= 2 && d[n - 1] < 0 && -d[n - 1] == d[n - 2] && d[n - 2] < kLongGapUs)
+                d[n - 1] = -static_cast<int>(kTrailingUs);
+        };
+        standIn();
+        take(signal.repeatUs);
+        standIn();
+    } else {
+        input.nCoverageBase = d.size();
+    }
+    while (!d.empty() && d.front() < 0) {
+        d.erase(d.begin());
+        if (input.nRepeatStart != static_cast<size_t>(-1) && input.nRepeatStart > 0) --input.nRepeatStart;
+        if (input.nCoverageBase > 0) --input.nCoverageBase;
+    }
+    if (input.nRepeatStart > d.size()) input.nRepeatStart = d.size();
+    input.starts.clear();
+    for (size_t i = 0; i < d.size() && input.starts.size() < kMaxStarts; ++i)
+        if (d[i] > 0 && (i == 0 || d[i - 1] <= -kLongGapUs || i == input.nRepeatStart)) input.starts.push_back(i);
+}
+
+CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
+{
+    CIrpCompiled compiled;
+    compiled.shape = ShapeOf(protocol);
+    compiled.bDecodable = BitspecsHoldDurations(protocol);
+    const CIrpShape& shape = compiled.shape;
+    compiled.dFirstFlashUs = FirstFlashUs(protocol, shape.nPrefixItems > 0 ? shape.pPrefix : shape.pRepeat);
+    compiled.dRepeatFirstFlashUs = FirstFlashUs(protocol, shape.pRepeat);
+    compiled.bPrefixIsLeader = shape.pRepeat && shape.nPrefixItems > 0;
+    for (size_t i = 0; i < shape.nPrefixItems; ++i) {
+        const EIrpItem kind = shape.pPrefix->items[i].kind;
+        if (kind != EIrpItem::Flash && kind != EIrpItem::Gap && kind != EIrpItem::Extent)
+            compiled.bPrefixIsLeader = false;
+    }
+    return compiled;
+}
+
+bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIrpInput& input, CIrpDecoded& decoded)
+{
+    if (!compiled.bDecodable || input.durations.empty()) return false;
+    const std::vector<int>& d = input.durations;
+    const CIrpShape& shape = compiled.shape;
+    const double first = compiled.dFirstFlashUs;
+    // A leader of durations only may be missing from a capture that starts
+    // after it; the repeated frames then stand alone.
+    const int attempts = compiled.bPrefixIsLeader ? 2 : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt)
+        for (size_t start : input.starts) {
+            const bool skipLeader = attempt == 1;
+            const double head = skipLeader ? compiled.dRepeatFirstFlashUs : first;
+            if (head > 0 && (d[start] < head - Tolerance(head) || d[start] > 3 * head + Tolerance(head))) continue;
+            decoded.env = CIrpEnv{};
+            CMatcher matcher(protocol, d, decoded.env);
+            CCursor c;
+            c.index = start;
+            int frames = 0, repeats = 0;
+            bool inRepeatRegion = false;
+            bool ok = true;
+            bool finished = false;
+            if (shape.nPrefixItems > 0 && !skipLeader) {
+                for (int copy = 0; ok && copy < shape.nPrefixCopies; ++copy) {
+                    c.bFrameStart = true;
+                    ok = matcher.Items(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, c, true);
+                }
+                if (!ok) continue;
+                // A prefix of durations only (a leader) leaves the values to the
+                // first repeated frame.
+                if (matcher.m_bAnyBits) {
+                    if (!matcher.Finish(decoded)) continue;
+                    finished = true;
+                }
+                frames = 1;
+            }
+            if (skipLeader) frames = 0;
+            int repeatFrames = 0;
+            while (shape.pRepeat && c.index < d.size()) {
+                CCursor trial = c;
+                trial.bFrameStart = true;
+                const CIrpEnv saved = decoded.env;
+                const int checked = matcher.m_nChecked;
+                bool frameOk =
+                    matcher.Items(*shape.pRepeat, shape.pRepeat->items.size(), shape.nRepeatBitspec, trial, true) &&
+                    trial.consumed == 0 && trial.index > c.index;
+                frameOk = frameOk && (finished ? matcher.CheckDeferred() : matcher.Finish(decoded));
+                if (!frameOk) {
+                    decoded.env = saved;
+                    matcher.m_nChecked = checked;
+                    break;
+                }
+                // A frame's checks count once, not once per copy.
+                if (finished) matcher.m_nChecked = checked;
+                finished = true;
+                if (c.index >= input.nRepeatStart) inRepeatRegion = true;
+                c = trial;
+                ++frames;
+                ++repeatFrames;
+            }
+            if (!finished || c.consumed != 0) continue;
+            repeats = repeatFrames;
+            if (frames == 0) continue;
+            // The frames must be most of what was captured.
+            if ((c.index - start) * 2 < std::min(d.size(), input.nCoverageBase)) continue;
+            decoded.nStart = start;
+            decoded.nEnd = c.index;
+            decoded.nFrames = frames;
+            decoded.nChecked = matcher.m_nChecked;
+            decoded.dError = c.count > 0 ? c.error / c.count : 0;
+            decoded.bRepeatDecoded = inRepeatRegion || repeats >= (shape.nPrefixItems > 0 ? shape.nIntroCopies + 1 : 2);
+            if (input.nCarrierHz > 0 && protocol.dFrequencyHz > 0)
+                decoded.dError += std::fabs(input.nCarrierHz - protocol.dFrequencyHz) / protocol.dFrequencyHz;
+            return true;
+        }
+    return false;
+}

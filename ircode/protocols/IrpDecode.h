@@ -1,0 +1,46 @@
+// The decoder: durations to a protocol's parameters, driven by the same
+// parsed protocol as the renderer. The input is prepared once per signal
+// (glitches merged, frame starts found) and matched against each protocol,
+// with the tolerances real receivers and the learner's quantising need.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "ircode/Signal.h"
+#include "ircode/protocols/Irp.h"
+#include "ircode/protocols/IrpShape.h"
+
+struct CIrpInput {
+    std::vector<int> durations; // flash positive, gap negative, alternating, a flash first
+    size_t nRepeatStart = 0;    // where the signal's repeat part begins; durations.size(): none
+    size_t nCoverageBase = 0;   // the intro and one repeat: what the frames must mostly explain
+    std::vector<size_t> starts; // where a frame may begin: the start and after each long gap
+    int nCarrierHz = 0;
+};
+
+void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input);
+
+// What the decoder precomputes per protocol.
+struct CIrpCompiled {
+    CIrpShape shape;
+    double dFirstFlashUs = 0;       // the first frame's first flash when constant; 0: not known
+    double dRepeatFirstFlashUs = 0; // the same for the repeated frame
+    bool bPrefixIsLeader = false;   // the part before the repeated frame holds durations only
+    bool bDecodable = true;         // bitspecs hold durations only
+};
+
+CIrpCompiled CompileIrp(const CIrpProtocol& protocol);
+
+struct CIrpDecoded {
+    CIrpEnv env;
+    std::vector<bool> defaulted; // per parameter: its value is its default
+    int nChecked = 0;            // bits that had to agree with the rest: the decode's specificity
+    double dError = 0;           // mean relative timing error
+    size_t nStart = 0, nEnd = 0; // the durations the frames cover
+    int nFrames = 0;
+    bool bRepeatDecoded = false;
+};
+
+bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIrpInput& input,
+               CIrpDecoded& decoded);

@@ -1,0 +1,45 @@
+// The split of a protocol into its intro and repeat parts, and duration units.
+#include "ircode/protocols/IrpShape.h"
+
+CIrpShape ShapeOf(const CIrpProtocol& protocol)
+{
+    CIrpShape shape;
+    const CIrpStream& body = protocol.body;
+    shape.nBitspec = body.nBitspec;
+    shape.pPrefix = &body;
+    shape.nPrefixCopies = body.bRepeats ? 1 : body.nMinCopies;
+    if (body.bRepeats) {
+        shape.pRepeat = &body;
+        shape.nRepeatBitspec = body.nBitspec;
+        shape.nIntroCopies = body.nMinCopies;
+        return shape;
+    }
+    for (size_t i = 0; i < body.items.size(); ++i) {
+        const CIrpItem& item = body.items[i];
+        if (item.kind != EIrpItem::Stream || !item.stream[0].bRepeats) continue;
+        shape.nPrefixItems = i;
+        shape.pRepeat = &item.stream[0];
+        shape.nRepeatBitspec = item.stream[0].nBitspec >= 0 ? item.stream[0].nBitspec : body.nBitspec;
+        shape.nIntroCopies = item.stream[0].nMinCopies;
+        return shape;
+    }
+    shape.nPrefixItems = body.items.size();
+    return shape;
+}
+
+bool ItemDurationUs(const CIrpProtocol& protocol, const CIrpItem& item, const CIrpEnv& env, double& us)
+{
+    double value = item.dNumber;
+    if (!item.bNumber) {
+        long long whole = 0;
+        if (!EvaluateIrp(protocol, item.expr, env, whole)) return false;
+        value = static_cast<double>(whole);
+    }
+    switch (item.cUnit) {
+    case 'u': us = value; break;
+    case 'm': us = value * 1000; break;
+    case 'p': us = protocol.dFrequencyHz > 0 ? value * 1e6 / protocol.dFrequencyHz : 0; break;
+    default: us = value * protocol.dUnitUs; break;
+    }
+    return us >= 0 && us < 1e9;
+}

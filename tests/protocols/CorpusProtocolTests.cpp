@@ -1,0 +1,180 @@
+// The shared corpus through the protocols: every parsed .ir entry encoded,
+// learned on the device model and decoded to the same .ir protocol, address
+// and command; every raw capture decoded as recorded and after learning,
+// without a crash or a hang, with a count per protocol for the docs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "ircode/protocols/Protocols.h"
+#include "tests/capture/CorpusCaptures.h"
+#include "tests/protocols/ModelLearn.h"
+
+namespace {
+
+std::string CorpusDir() { return CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"); }
+
+struct CParsedEntry {
+    std::string strId, strProtocol;
+    std::uint32_t nAddress = 0, nCommand = 0;
+};
+
+// "EE 87 00 00" read as a little-endian number: 0x87EE.
+std::uint32_t LittleEndian(const std::string& bytes)
+{
+    std::stringstream in(bytes);
+    std::uint32_t value = 0;
+    int shift = 0;
+    for (std::string byte; in >> byte && shift < 32; shift += 8)
+        value |= static_cast<std::uint32_t>(std::stoul(byte, nullptr, 16)) << shift;
+    return value;
+}
+
+std::vector<CParsedEntry> LoadParsed()
+{
+    std::vector<CParsedEntry> entries;
+    std::ifstream in(CorpusDir() + "/parsed-signals.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream row(line);
+        for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+        if (fields.size() < 5) continue;
+        entries.push_back({fields[0], fields[2], LittleEndian(fields[3]), LittleEndian(fields[4])});
+    }
+    return entries;
+}
+
+// The bits of address and command that a .ir protocol sends; a file may
+// hold more (one SIRC15 entry has address 0x19FA), which its sender drops.
+struct CSentBits {
+    const char* protocol;
+    int nAddressBits, nCommandBits;
+};
+constexpr CSentBits kSentBits[] = {
+    {"NEC", 8, 8},     {"NECext", 16, 16},   {"NEC42", 13, 8}, {"NEC42ext", 26, 16}, {"Samsung32", 8, 8},
+    {"RC5", 5, 6},     {"RC5X", 5, 6},       {"RC6", 8, 8},    {"SIRC", 5, 7},       {"SIRC15", 8, 7},
+    {"SIRC20", 13, 7}, {"Kaseikyo", 26, 10}, {"RCA", 4, 8},    {"Pioneer", 8, 8},
+};
+
+CParsedEntry AsSent(CParsedEntry e)
+{
+    for (const CSentBits& bits : kSentBits) {
+        if (e.strProtocol != bits.protocol) continue;
+        e.nAddress &= (1u << bits.nAddressBits) - 1;
+        e.nCommand &= (1u << bits.nCommandBits) - 1;
+    }
+    return e;
+}
+
+// The .ir format names an extended NEC code whose complements both hold
+// by the simpler name; so does a decoder that reads it back.
+CParsedEntry SimplerName(CParsedEntry e)
+{
+    if (e.strProtocol == "NECext" && (e.nAddress >> 8) == (~e.nAddress & 0xFF) &&
+        (e.nCommand >> 8) == (~e.nCommand & 0xFF))
+        e = {e.strId, "NEC", e.nAddress & 0xFF, e.nCommand & 0xFF};
+    if (e.strProtocol == "NEC42ext" && (e.nAddress >> 13) == (~e.nAddress & 0x1FFF) &&
+        (e.nCommand >> 8) == (~e.nCommand & 0xFF))
+        e = {e.strId, "NEC42", e.nAddress & 0x1FFF, e.nCommand & 0xFF};
+    return e;
+}
+
+std::string Hex(std::uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", v);
+    return text;
+}
+
+class ProtocolCorpusTest : public CModelLearnFixture {};
+
+TEST_F(ProtocolCorpusTest, ParsedEntriesComeBackAfterLearning)
+{
+    const std::vector<CParsedEntry> entries = LoadParsed();
+    if (entries.empty()) GTEST_SKIP() << "no corpus at " << CorpusDir();
+    EXPECT_EQ(entries.size(), 300u);
+    const CProtocolSet& set = CProtocolSet::Shipped();
+    int simpler = 0, masked = 0;
+    for (const CParsedEntry& entry : entries) {
+        SCOPED_TRACE(entry.strId + " " + entry.strProtocol + " " + Hex(entry.nAddress) + " " + Hex(entry.nCommand));
+        const CParsedEntry sent = AsSent(entry);
+        const CParsedEntry expected = SimplerName(sent);
+        simpler += expected.strProtocol != entry.strProtocol;
+        masked += sent.nAddress != entry.nAddress || sent.nCommand != entry.nCommand;
+        CIrSignal signal;
+        std::string error;
+        ASSERT_TRUE(set.EncodeFlipper(sent.strProtocol, sent.nAddress, sent.nCommand, signal, error)) << error;
+        CIrSignal learned;
+        ASSERT_TRUE(LearnSignal(signal, 3, CLearnSettings{}, learned));
+        for (const CIrSignal* form : {&signal, &learned}) {
+            SCOPED_TRACE(form == &signal ? "as encoded" : "learned");
+            const auto matches = set.Decode(*form);
+            ASSERT_FALSE(matches.empty());
+            const CProtocolMatch& best = matches.front();
+            SCOPED_TRACE("decoded as " + best.strProtocol);
+            EXPECT_EQ(best.strFlipperProtocol, expected.strProtocol);
+            EXPECT_EQ(Hex(best.nFlipperAddress), Hex(expected.nAddress));
+            EXPECT_EQ(Hex(best.nFlipperCommand), Hex(expected.nCommand));
+        }
+    }
+    std::printf("parsed entries named more simply on the way back: %d; with bits the sender drops: %d\n", simpler,
+                masked);
+}
+
+struct CRawCounts {
+    int nAsRecorded = 0;
+    int nLearned = 0;
+};
+
+TEST_F(ProtocolCorpusTest, RawCapturesDecodeAsRecordedAndAfterLearning)
+{
+    const std::vector<CCorpusCapture> captures = LoadCorpusCaptures(CorpusDir());
+    if (captures.empty()) GTEST_SKIP() << "no corpus at " << CorpusDir();
+    const CProtocolSet& set = CProtocolSet::Shipped();
+    std::map<std::string, CRawCounts> byProtocol;
+    int recorded = 0, learnedCount = 0, learnedDecoded = 0, disagree = 0;
+    for (const CCorpusCapture& capture : captures) {
+        SCOPED_TRACE(capture.strId);
+        CIrSignal raw;
+        raw.nCarrierHz = capture.nCarrierHz;
+        raw.introUs = capture.durationsUs;
+        const auto asRecorded = set.Decode(raw);
+        if (!asRecorded.empty()) {
+            ++recorded;
+            ++byProtocol[asRecorded.front().strProtocol].nAsRecorded;
+        }
+        CIrSignal learned;
+        if (!LearnSignal(capture.durationsUs, capture.nCarrierHz, CLearnSettings{}, learned)) continue;
+        ++learnedCount;
+        const auto afterLearning = set.Decode(learned);
+        if (afterLearning.empty()) continue;
+        ++learnedDecoded;
+        ++byProtocol[afterLearning.front().strProtocol].nLearned;
+        // Learning must not turn one code into another: what fits the
+        // learned code best fitted the capture too (a single NEC frame fits
+        // NEC1 and NEC2 alike; learned, it repeats, which is NEC2).
+        const CProtocolMatch& best = afterLearning.front();
+        if (!asRecorded.empty() && std::none_of(asRecorded.begin(), asRecorded.end(), [&](const CProtocolMatch& m) {
+                return m.strProtocol == best.strProtocol && m.parameters == best.parameters;
+            })) {
+            ADD_FAILURE() << "learned as " << best.strProtocol << ", recorded as " << asRecorded.front().strProtocol;
+            ++disagree;
+        }
+    }
+    std::printf("raw captures: %zu, decoded as recorded: %d; learned: %d, decoded after learning: %d; "
+                "different after learning: %d\n",
+                captures.size(), recorded, learnedCount, learnedDecoded, disagree);
+    std::printf("| protocol | as recorded | after learning |\n|---|---|---|\n");
+    for (const auto& [name, counts] : byProtocol)
+        std::printf("| %s | %d | %d |\n", name.c_str(), counts.nAsRecorded, counts.nLearned);
+    EXPECT_GT(recorded, 0);
+    EXPECT_EQ(disagree, 0);
+}
+
+} // namespace

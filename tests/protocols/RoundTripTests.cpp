@@ -1,0 +1,222 @@
+// Every shipped protocol encoded and decoded back: clean, with the faults
+// of real receivers, and learned through the device model at each sample
+// rate with and without jitter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "ircode/protocols/Protocols.h"
+#include "tests/protocols/ModelLearn.h"
+#include "tests/protocols/ProtocolRows.h"
+
+namespace {
+
+std::string Describe(const std::vector<CProtocolMatch>& matches)
+{
+    std::string text;
+    for (const CProtocolMatch& m : matches) {
+        text += " [" + m.strProtocol;
+        for (const auto& [k, v] : m.parameters) text += " " + k + "=" + std::to_string(v);
+        text += "]";
+    }
+    return text.empty() ? " nothing" : text;
+}
+
+// The row's code must be among the fits with exactly its parameters, and
+// the expected protocol must come first.
+void ExpectDecoded(const CProtocolRow& row, const std::vector<CProtocolMatch>& matches)
+{
+    SCOPED_TRACE("decoded:" + Describe(matches));
+    ASSERT_FALSE(matches.empty());
+    const std::string first = matches.front().strProtocol;
+    if (!row.twin || first != row.twin) {
+        EXPECT_EQ(first, row.best ? row.best : row.name);
+    }
+    const auto it = std::find_if(matches.begin(), matches.end(),
+                                 [&](const CProtocolMatch& m) { return m.strProtocol == row.name; });
+    ASSERT_NE(it, matches.end());
+    for (const auto& [name, value] : row.parameters) {
+        const auto p = it->parameters.find(name);
+        // A value equal to its default is left out of the report.
+        if (p == it->parameters.end()) continue;
+        EXPECT_EQ(p->second, value) << name;
+    }
+    for (const auto& [name, value] : it->parameters)
+        if (!row.parameters.count(name)) ADD_FAILURE() << "reported " << name << "=" << value << " not given";
+}
+
+unsigned Next(unsigned& seed)
+{
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFF;
+}
+
+// Faults that real receivers and captures add to the held durations.
+struct CDistortion {
+    const char* name;
+    std::function<std::vector<int>(std::vector<int>, const CIrSignal&)> apply;
+};
+
+const std::vector<CDistortion>& Distortions()
+{
+    static const std::vector<CDistortion> rows = {
+        {"clean", [](std::vector<int> d, const CIrSignal&) { return d; }},
+        {"jitter 15 %",
+         [](std::vector<int> d, const CIrSignal&) {
+             unsigned seed = 7;
+             for (int& us : d) us = int(us * (0.85 + 0.3 * Next(seed) / 65535.0));
+             return d;
+         }},
+        {"marks 100 us long",
+         [](std::vector<int> d, const CIrSignal&) {
+             for (size_t i = 0; i < d.size(); ++i) d[i] += i % 2 == 0 ? 100 : -100;
+             return d;
+         }},
+        {"marks 100 us short",
+         [](std::vector<int> d, const CIrSignal&) {
+             for (size_t i = 0; i < d.size(); ++i) d[i] += i % 2 == 0 ? -100 : 100;
+             return d;
+         }},
+        {"no trailing gap",
+         [](std::vector<int> d, const CIrSignal& s) {
+             d.resize(s.introUs.size() - 1);
+             return d;
+         }},
+        {"glitch space inside the first mark",
+         [](std::vector<int> d, const CIrSignal&) {
+             const int first = d[0];
+             d.insert(d.begin(), {first / 2, 30});
+             d[2] = first - first / 2 - 30;
+             return d;
+         }},
+        {"zero-length entry",
+         [](std::vector<int> d, const CIrSignal&) {
+             const int first = d[0];
+             d.insert(d.begin(), {first / 2, 0});
+             d[2] = first - first / 2;
+             return d;
+         }},
+        {"65535 filler after the frame",
+         [](std::vector<int> d, const CIrSignal& s) {
+             d.insert(d.begin() + long(s.introUs.size()), {65535, 30000});
+             return d;
+         }},
+    };
+    return rows;
+}
+
+TEST(ProtocolRoundTrip, EncodedCodesDecodeBackThroughReceiverFaults)
+{
+    const CProtocolSet& set = CProtocolSet::Shipped();
+    ASSERT_GE(set.Names().size(), 29u);
+    for (const CProtocolRow& row : ProtocolRows()) {
+        SCOPED_TRACE(row.name);
+        CIrSignal signal;
+        std::string error;
+        ASSERT_TRUE(set.Encode(row.name, row.parameters, signal, error)) << error;
+        for (const CDistortion& distortion : Distortions()) {
+            SCOPED_TRACE(distortion.name);
+            CIrSignal held;
+            held.nCarrierHz = signal.nCarrierHz;
+            held.introUs = distortion.apply(HeldDurations(signal, 3), signal);
+            ExpectDecoded(row, set.Decode(held));
+        }
+    }
+}
+
+TEST(ProtocolRoundTrip, CaptureStartingMidFrame)
+{
+    // Where the repeat part is a whole frame, the next frame still decodes.
+    const CProtocolSet& set = CProtocolSet::Shipped();
+    for (const CProtocolRow& row : ProtocolRows()) {
+        SCOPED_TRACE(row.name);
+        CIrSignal signal;
+        std::string error;
+        ASSERT_TRUE(set.Encode(row.name, row.parameters, signal, error)) << error;
+        if (signal.repeatUs.size() < 16) continue;
+        std::vector<int> held = HeldDurations(signal, 3);
+        CIrSignal late;
+        late.nCarrierHz = signal.nCarrierHz;
+        late.introUs.assign(held.begin() + long(signal.repeatUs.size() / 2) * 2, held.end());
+        ExpectDecoded(row, set.Decode(late));
+    }
+}
+
+TEST(ProtocolRoundTrip, RepeatPartAndToggleAreReported)
+{
+    const CProtocolSet& set = CProtocolSet::Shipped();
+    struct Row {
+        const char* name;
+        std::map<std::string, long long> parameters;
+        int repeats;
+        bool bRepeat;
+        bool bToggle;
+    };
+    const Row rows[] = {
+        {"NEC1", {{"D", 4}, {"F", 8}}, 2, true, false},  // the repeat code follows the frame
+        {"NEC1", {{"D", 4}, {"F", 8}}, 0, false, false}, // one frame alone
+        {"RC5", {{"D", 1}, {"F", 2}, {"T", 1}}, 1, true, true},
+        {"Sony12", {{"D", 1}, {"F", 2}}, 0, true, false}, // three frames per press
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CIrSignal signal;
+        std::string error;
+        ASSERT_TRUE(set.Encode(row.name, row.parameters, signal, error)) << error;
+        CIrSignal held;
+        held.nCarrierHz = signal.nCarrierHz;
+        held.introUs = HeldDurations(signal, row.repeats);
+        const auto matches = set.Decode(held);
+        ASSERT_FALSE(matches.empty());
+        EXPECT_EQ(matches.front().strProtocol, row.name);
+        EXPECT_EQ(matches.front().bRepeatDecoded, row.bRepeat);
+        EXPECT_EQ(matches.front().bHasToggle, row.bToggle);
+    }
+    // A NEC repeat code alone is no NEC frame.
+    CIrSignal ditto;
+    ditto.introUs = {9024, 2256, 564, 96000};
+    EXPECT_TRUE(set.Decode(ditto).empty()) << Describe(set.Decode(ditto));
+}
+
+TEST(ProtocolRoundTrip, NothingFitsNoise)
+{
+    const CProtocolSet& set = CProtocolSet::Shipped();
+    unsigned seed = 3;
+    for (int k = 0; k < 200; ++k) {
+        CIrSignal noise;
+        const int n = 2 + int(Next(seed) % 200);
+        for (int i = 0; i < n; ++i) noise.introUs.push_back(100 + int(Next(seed) % 3000));
+        const auto matches = set.Decode(noise);
+        EXPECT_TRUE(matches.empty()) << k << Describe(matches);
+    }
+}
+
+class ProtocolLearnTest : public CModelLearnFixture {};
+
+TEST_F(ProtocolLearnTest, EveryProtocolDecodesAfterLearning)
+{
+    const CProtocolSet& set = CProtocolSet::Shipped();
+    struct Setting {
+        int nRate;
+        double dJitter;
+    };
+    static constexpr Setting settings[] = {{1, 0}, {2, 0}, {3, 0}, {1, 8}, {2, 8}, {3, 8}};
+    for (const CProtocolRow& row : ProtocolRows()) {
+        SCOPED_TRACE(row.name);
+        CIrSignal signal;
+        std::string error;
+        ASSERT_TRUE(set.Encode(row.name, row.parameters, signal, error)) << error;
+        for (const Setting& setting : settings) {
+            SCOPED_TRACE("rate " + std::to_string(setting.nRate) + " jitter " + std::to_string(setting.dJitter));
+            CLearnSettings learn;
+            learn.nRate = setting.nRate;
+            learn.dJitterPercent = setting.dJitter;
+            CIrSignal learned;
+            ASSERT_TRUE(LearnSignal(signal, 3, learn, learned));
+            ExpectDecoded(row, set.Decode(learned));
+        }
+    }
+}
+
+} // namespace
