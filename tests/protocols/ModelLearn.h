@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "capture/TransmitTypeDlg.h"
+#include "cli/core/SubFnCopy.h"
 #include "ircode/SignalCode.h"
 #include "platform/Dialog.h"
 #include "sim/Signal.h"
@@ -23,9 +24,9 @@ protected:
     // false when the learner returned no code.
     bool LearnSignal(const std::vector<int>& heldUs, int carrierHz, const CLearnSettings& settings, CIrSignal& learned)
     {
-        CSimSignal held;
-        held.nCarrierHz = carrierHz;
-        held.durationsUs = heldUs;
+        CHeldKey held;
+        held.signal.nCarrierHz = carrierHz;
+        held.signal.introUs = heldUs;
         if (settings.dJitterPercent > 0) held = Signals::WithJitter(held, settings.dJitterPercent, settings.nSeed);
         UseDevice(2);
         auto learner = OpenLearner();
@@ -40,12 +41,7 @@ protected:
         std::unique_ptr<CIrSubFnObj> code(learner->Process(0x11, 0));
         SetDialogRunner(previous);
         if (!code) return false;
-        CLearnedCode plain;
-        plain.nCarrierCode = code->m_nCarrierCode;
-        plain.nIntroPairs = code->m_nIntroPairs;
-        plain.nRepeatPairs = code->m_nRepeatPairs;
-        plain.timingTable = code->m_timingTable.Items();
-        plain.indexSequence = code->m_indexSequence.Items();
+        const CLearnedCode plain = FromSubFn(*code);
         learned = SignalFromLearned(plain);
         return true;
     }
