@@ -7,6 +7,7 @@
 #include "cli/LearnRun.h"
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
+#include "cli/RemoteFile.h"
 #include "cli/Session.h"
 #include "cli/core/JsonOutput.h"
 #include "cli/core/SvgPlot.h"
@@ -18,6 +19,9 @@ struct CLearnOptions {
     ELearnFormat eFormat = ELearnFormat::Text;
     std::string strOutput;
     std::string strPlot;
+    std::string strSave; // --save REMOTE: the key --name goes there
+    std::string strKey;
+    bool bReplace = false;
 };
 
 constexpr COptionSpec kOptions[] = {
@@ -33,6 +37,9 @@ constexpr COptionSpec kOptions[] = {
      "text json pronto"},
     {"output", 0, EArgKind::File, "FILE", "write the result to FILE instead of standard output"},
     {"plot", 0, EArgKind::File, "FILE.svg", "draw the learned signal as an SVG picture"},
+    {"save", 0, EArgKind::File, "REMOTE", "add the code to REMOTE (.json, .ir, .lircd.conf) as key --name"},
+    {"name", 0, EArgKind::Word, "KEY", "the key's name in REMOTE"},
+    {"replace", 0, EArgKind::None, nullptr, "replace a key of that name, in its place"},
 };
 
 // False when the command is not to go on (a usage error).
@@ -58,6 +65,13 @@ bool ReadOptions(const COptions& options, CLearnOptions& learn, int& exitCode)
     std::string error;
     for (const std::string* path : {&learn.strOutput, &learn.strPlot})
         if (!CanWriteFile(*path, error)) return usage(error);
+    learn.strSave = options.Get("save");
+    learn.strKey = options.Get("name");
+    learn.bReplace = options.Has("replace");
+    if (learn.strSave.empty() != learn.strKey.empty()) return usage("--save REMOTE and --name KEY go together");
+    if (learn.bReplace && learn.strSave.empty()) return usage("--replace needs --save REMOTE --name KEY");
+    // Refused before the learner is armed: the key is there, or the file cannot take it.
+    if (!learn.strSave.empty() && !CanSaveKey(learn.strSave, learn.strKey, learn.bReplace, error)) return usage(error);
     return true;
 }
 
@@ -92,6 +106,18 @@ int RunLearn(const CGlobalOptions& global, const COptions& options)
         return result.nStatus == IRL_ERR_ABORT ? kExitCancelled : kExitFailure;
     }
     int exitCode = WriteOrFail(learn.strOutput, FormatLearned(learn.eFormat, result.nStatus, message, result.code));
+    if (!learn.strSave.empty()) {
+        CFormatNotes notes;
+        std::string error;
+        if (SaveKey(learn.strSave, KeyFromLearned(learn.strKey, result.nStatus, message, result.code), learn.bReplace,
+                    notes, error)) {
+            PrintNote(global, "saved key '" + learn.strKey + "' to " + learn.strSave);
+            for (const std::string& line : notes.lines) PrintNote(global, "  " + line);
+        } else {
+            PrintError(error);
+            exitCode = kExitFailure;
+        }
+    }
     if (!learn.strPlot.empty()) {
         if (WriteOrFail(learn.strPlot, RenderSvgPlot(result.code)) != kExitOk)
             exitCode = kExitFailure;
@@ -111,7 +137,8 @@ extern const CCommand g_cmdLearn = {
     "learn",
     "learn a code from a remote control",
     "[--port N|PATH] learn [--no-repeat] [--continuous|--single]\n"
-    "                 [--format text|json|pronto] [--output FILE] [--plot FILE.svg]",
+    "                 [--format text|json|pronto] [--output FILE] [--plot FILE.svg]\n"
+    "                 [--save REMOTE --name KEY [--replace]]",
     "\n"
     "Arms the learner and waits for a signal: aim the remote at the learner and\n"
     "press a key (hold it for a repeating code). Ctrl-C cancels (exit 130).\n",
@@ -119,7 +146,8 @@ extern const CCommand g_cmdLearn = {
     EArgKind::None,
     0,
     "",
-    "  irlearner learn --format json --plot power.svg > power.json\n",
+    "  irlearner learn --format json --plot power.svg > power.json\n"
+    "  irlearner learn --save tv.json --name power\n",
     true, // Ctrl-C becomes an abort of the learn
     RunLearn,
 };

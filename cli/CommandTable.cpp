@@ -13,11 +13,14 @@ extern const CCommand g_cmdSim;
 extern const CCommand g_cmdDemo;
 extern const CCommand g_cmdConvert;
 extern const CCommand g_cmdShow;
+extern const CCommand g_cmdRecord;
+extern const CCommand g_cmdAnalyze;
 
 namespace {
 
 const CCommand* const kCommands[] = {
-    &g_cmdDetect, &g_cmdLearn, &g_cmdSend, &g_cmdUpgrade, &g_cmdPrefs, &g_cmdSim, &g_cmdDemo, &g_cmdConvert, &g_cmdShow,
+    &g_cmdDetect, &g_cmdLearn,   &g_cmdSend, &g_cmdUpgrade, &g_cmdPrefs,   &g_cmdSim,
+    &g_cmdDemo,   &g_cmdConvert, &g_cmdShow, &g_cmdRecord,  &g_cmdAnalyze,
 };
 
 constexpr COptionSpec kGlobalOptions[] = {

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "cli/OutputFile.h"
+#include "ircode/SignalCode.h"
+#include "ircode/formats/KeySignal.h"
 #include "platform/FileReplace.h"
 
 namespace {
@@ -129,6 +131,8 @@ bool UpdateRemoteFile(const std::string& path, const std::function<bool(CRemote&
 {
     const CFormatRow* format = RemoteSaveFormat(path, error);
     if (!format) return false;
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(path, ec);
     CFileLock lock;
     if (!lock.Acquire(path, error)) return false;
     std::string text;
@@ -148,7 +152,10 @@ bool UpdateRemoteFile(const std::string& path, const std::function<bool(CRemote&
             return false;
         }
     }
-    if (!change(remote, error)) return false;
+    if (!change(remote, error)) {
+        if (!existed && text.empty()) ::unlink(path.c_str()); // leave no empty file behind
+        return false;
+    }
     std::string written;
     if (!format->pfnWrite(remote, CWriteOptions{}, written, notes, error)) {
         error = path + ": " + error;
@@ -159,4 +166,53 @@ bool UpdateRemoteFile(const std::string& path, const std::function<bool(CRemote&
         return false;
     }
     return true;
+}
+
+CRemoteKey KeyFromLearned(const std::string& name, int status, const std::string& message, const CLearnedCode& code)
+{
+    CRemoteKey key;
+    key.named.strName = name;
+    key.learned = code;
+    key.named.signal = SignalFromLearned(code);
+    key.nLearnStatus = status;
+    key.strLearnMessage = message;
+    key.strLearnedAt = NowIso8601();
+    if (const std::optional<CProtocolMatch> match = DecodeKey(key, CProtocolSet::Shipped()))
+        key.strDecode = DescribeMatch(*match);
+    return key;
+}
+
+bool SaveKey(const std::string& path, const CRemoteKey& key, bool replace, CFormatNotes& notes, std::string& error)
+{
+    return UpdateRemoteFile(
+        path,
+        [&](CRemote& remote, std::string& why) {
+            const int index = remote.IndexOf(key.Name());
+            if (index < 0) {
+                remote.keys.push_back(key);
+                return true;
+            }
+            if (!replace) {
+                why = path + " already has a key '" + key.Name() + "' (--replace replaces it)";
+                return false;
+            }
+            remote.keys[static_cast<size_t>(index)] = key;
+            return true;
+        },
+        notes, error);
+}
+
+bool CanSaveKey(const std::string& path, const std::string& name, bool replace, std::string& error)
+{
+    if (!RemoteSaveFormat(path, error)) return false;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0)
+        return CanWriteFile(path, error);
+    CLoadedRemote loaded;
+    if (!LoadRemote(path, nullptr, loaded, error)) return false;
+    if (!replace && loaded.remote.IndexOf(name) >= 0) {
+        error = path + " already has a key '" + name + "' (--replace replaces it); its keys: " + KeyList(loaded.remote);
+        return false;
+    }
+    return CanWriteFile(path, error);
 }

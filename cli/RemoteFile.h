@@ -32,3 +32,12 @@ std::string NowIso8601();
 // it was. The notes collect what the format could not carry.
 bool UpdateRemoteFile(const std::string& path, const std::function<bool(CRemote&, std::string&)>& change,
                       CFormatNotes& notes, std::string& error);
+
+// A key from a code the learner made now: its code, signal, decode and time.
+CRemoteKey KeyFromLearned(const std::string& name, int status, const std::string& message, const CLearnedCode& code);
+// Adds the key to the remote at path, or with replace puts it where the key
+// of its name is; refused (false) when that name is there and not replace.
+bool SaveKey(const std::string& path, const CRemoteKey& key, bool replace, CFormatNotes& notes, std::string& error);
+// Before the learner is armed: false (with the reason) when the remote at
+// path cannot take the key (its format, or the name there without replace).
+bool CanSaveKey(const std::string& path, const std::string& name, bool replace, std::string& error);
