@@ -1,0 +1,142 @@
+// Remotes built and used through the command against `irlearner sim`:
+// learn --save adds, refuses and replaces keys; send REMOTE KEY sends one key
+// of any format; two writers into one file lose neither key; record keeps,
+// retries and skips keys and keeps what it saved on Ctrl-C; convert reports
+// what a format could not carry.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "ircode/formats/Format.h"
+#include "tests/cli/CliFixture.h"
+
+namespace {
+
+class RemoteCommands : public CCliTest {
+protected:
+    CRemote ReadRemote(const std::string& file)
+    {
+        CRemote remote;
+        CReadChoice choice;
+        std::string error;
+        EXPECT_TRUE(ReadAnyFormat(ReadText(Dir().File(file)), file, remote, choice, error)) << error;
+        return remote;
+    }
+};
+
+TEST_F(RemoteCommands, LearnSaveAddsRefusesAndReplacesKeys)
+{
+    for (const char* file : {"tv.json", "tv.ir", "tv.lircd.conf"}) {
+        SCOPED_TRACE(file);
+        const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
+        for (const char* key : {"power", "mute"})
+            ASSERT_EQ(Run({"--port", sim->Path(), "learn", "--format", "json", "--save", file, "--name", key}).nExit,
+                      0);
+        EXPECT_EQ(ReadRemote(file).KeyNames(), (std::vector<std::string>{"power", "mute"}));
+
+        // A name that is there is refused before the learner is armed.
+        const size_t before = sim->Report().size();
+        const CChildResult again = Run({"--port", sim->Path(), "learn", "--save", file, "--name", "power"});
+        EXPECT_EQ(again.nExit, 2);
+        EXPECT_NE(again.strErr.find("already has a key 'power'"), std::string::npos) << again.strErr;
+        EXPECT_EQ(sim->Report().find("armed", before), std::string::npos) << sim->Report().substr(before);
+
+        ASSERT_EQ(Run({"--port", sim->Path(), "learn", "--save", file, "--name", "power", "--replace"}).nExit, 0);
+        EXPECT_EQ(ReadRemote(file).KeyNames(), (std::vector<std::string>{"power", "mute"}));
+    }
+    const CRemote json = ReadRemote("tv.json");
+    ASSERT_TRUE(json.keys[0].learned);
+    EXPECT_EQ(json.keys[0].strLearnedAt.size(), 20u); // 2026-12-24T00:00:00Z
+}
+
+TEST_F(RemoteCommands, SendTakesOneKeyOfAnyRemote)
+{
+    WriteText(Dir().File("tv.ir"), "Filetype: IR signals file\nVersion: 1\n#\nname: Power\ntype: raw\n"
+                                   "frequency: 38000\nduty_cycle: 0.330000\ndata: 9000 4500 560 1690 560 560 560\n"
+                                   "#\nname: Mute\ntype: raw\nfrequency: 36000\nduty_cycle: 0.330000\n"
+                                   "data: 2400 600 1200 600 600 600 600 25000\n");
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
+    const CChildResult sent = Run({"--port", sim->Path(), "send", "tv.ir", "Mute", "--seconds", "0.1"});
+    ASSERT_EQ(sent.nExit, 0) << sent.strErr;
+    EXPECT_NE(sent.strErr.find("read tv.ir as flipper"), std::string::npos) << sent.strErr;
+    ASSERT_TRUE(sim->WaitFor("stopped\n")) << sim->Report();
+    EXPECT_NE(sim->Report().find("carrier 111,"), std::string::npos) << sim->Report(); // 36 kHz
+
+    const CChildResult missing = Run({"--port", sim->Path(), "send", "tv.ir", "Volume"});
+    EXPECT_EQ(missing.nExit, 2);
+    EXPECT_NE(missing.strErr.find("no key 'Volume'; its keys: Power, Mute"), std::string::npos) << missing.strErr;
+    const CChildResult unnamed = Run({"--port", sim->Path(), "send", "tv.ir"});
+    EXPECT_EQ(unnamed.nExit, 2);
+    EXPECT_NE(unnamed.strErr.find("holds 2 keys; name one: Power, Mute"), std::string::npos) << unnamed.strErr;
+}
+
+TEST_F(RemoteCommands, TwoSavesIntoOneFileAtOnceLoseNeitherKey)
+{
+    const std::unique_ptr<CSimProcess> first = StartSim(2, "nec");
+    const std::unique_ptr<CSimProcess> second = StartSim(2, "rc5");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string a = "a" + std::to_string(round), b = "b" + std::to_string(round);
+        CChildProcess one, two;
+        ASSERT_TRUE(
+            one.Start(Command({"--port", first->Path(), "learn", "--save", "both.json", "--name", a}), Options()));
+        ASSERT_TRUE(
+            two.Start(Command({"--port", second->Path(), "learn", "--save", "both.json", "--name", b}), Options()));
+        EXPECT_EQ(one.Wait(30000).nExit, 0) << one.Err();
+        EXPECT_EQ(two.Wait(30000).nExit, 0) << two.Err();
+    }
+    std::vector<std::string> names = ReadRemote("both.json").KeyNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a0", "a1", "a2", "b0", "b1", "b2"}));
+}
+
+TEST_F(RemoteCommands, RecordKeepsRetriesSkipsAndKeepsWhatItSavedOnCtrlC)
+{
+    // No automatic press: each key is pressed when the test says so, and the
+    // last one never is.
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec", nullptr);
+    CChildOptions options = Options();
+    options.bInputPty = true;
+    CChildProcess record;
+    ASSERT_TRUE(record.Start(
+        Command({"--port", sim->Path(), "record", "tv.json", "--keys", "KEY_POWER,KEY_MUTE,KEY_1,KEY_2,KEY_3,KEY_4"}),
+        options));
+    // KEY_MUTE is learned twice (retried), KEY_2 skipped.
+    const char* answers[] = {"k", "r", "k", "k", "s", "k"};
+    size_t armed = 0;
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(sim->WaitFor("armed", 15000, armed)) << sim->Report();
+        armed = sim->Report().rfind("armed") + 1;
+        sim->PressKey();
+        const size_t asked = record.Out().size();
+        ASSERT_TRUE(record.WaitForOut("[k/r/s] ", 15000, asked)) << record.Out() << record.Err();
+        record.Write(std::string(answer) + "\n");
+    }
+    ASSERT_TRUE(sim->WaitFor("armed", 15000, armed)) << sim->Report(); // KEY_4 waits for its key
+    ASSERT_TRUE(record.WaitForOut("press 'KEY_4'", 15000)) << record.Out();
+    record.Signal(SIGINT);
+    const CChildResult result = record.Wait(15000);
+    EXPECT_EQ(result.nExit, 130) << result.strErr;
+    EXPECT_EQ(ReadRemote("tv.json").KeyNames(), (std::vector<std::string>{"KEY_POWER", "KEY_MUTE", "KEY_1", "KEY_3"}));
+}
+
+TEST_F(RemoteCommands, ConvertReportsWhatTheFormatCannotCarry)
+{
+    WriteText(Dir().File("held.json"), "{\"remote\": \"tv\", \"keys\": [{\"name\": \"vol+\", \"frequency_hz\": 38000, "
+                                       "\"intro_us\": [9000, 4500, 560, 40000], \"repeat_us\": [9000, 2250, 560, "
+                                       "96000]}, {\"name\": \"power\", \"intro_us\": [900, 900, 900]}]}");
+    const CChildResult result = Run({"convert", "held.json", "-o", "held.lircd.conf"});
+    ASSERT_EQ(result.nExit, 0) << result.strErr;
+    EXPECT_NE(result.strErr.find("vol+: the repeat split is not kept"), std::string::npos) << result.strErr;
+    EXPECT_NE(result.strErr.find("power: a final gap of 40000 us (the default) was added"), std::string::npos)
+        << result.strErr;
+    EXPECT_NE(result.strErr.find("power: its carrier (0 Hz) is not kept"), std::string::npos) << result.strErr;
+    EXPECT_NE(ReadText(Dir().File("held.lircd.conf")).find("  name            tv\n"), std::string::npos);
+
+    const CChildResult unknown = Run({"convert", "held.json", "--to", "wav"});
+    EXPECT_EQ(unknown.nExit, 2);
+    EXPECT_NE(unknown.strErr.find("--to takes one of json, pronto, flipper"), std::string::npos) << unknown.strErr;
+}
+
+} // namespace
