@@ -27,10 +27,17 @@ std::vector<unsigned> DurationsPeriods(const CLearnedCode& code)
 
 std::vector<long> DurationsUs(const CLearnedCode& code)
 {
-    const double period = PeriodUs(code.nCarrierCode);
-    std::vector<long> durations;
-    for (unsigned periods : DurationsPeriods(code)) durations.push_back(std::lround(periods * period));
-    return durations;
+    const std::vector<int> us = PeriodsToUs(DurationsPeriods(code), code.nCarrierCode);
+    return std::vector<long>(us.begin(), us.end());
+}
+
+std::vector<int> PeriodsToUs(const std::vector<unsigned>& periods, unsigned carrierCode)
+{
+    const double period = PeriodUs(carrierCode);
+    std::vector<int> us;
+    us.reserve(periods.size());
+    for (unsigned value : periods) us.push_back(static_cast<int>(std::lround(value * period)));
+    return us;
 }
 
 void SplitPairs(const CLearnedCode& code, int& intro, int& repeat)

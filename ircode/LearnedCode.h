@@ -27,6 +27,9 @@ int PairCount(const CLearnedCode& code);
 std::vector<unsigned> DurationsPeriods(const CLearnedCode& code);
 // The same in whole microseconds.
 std::vector<long> DurationsUs(const CLearnedCode& code);
+// Periods of the carrier code in whole microseconds (rounded half away from
+// zero): the one conversion every expansion of a code goes through.
+std::vector<int> PeriodsToUs(const std::vector<unsigned>& periods, unsigned carrierCode);
 // How many of the pairs belong to the intro and to the repeat: the header's
 // counts, fitted to the pairs the index sequence actually holds.
 void SplitPairs(const CLearnedCode& code, int& intro, int& repeat);

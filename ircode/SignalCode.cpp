@@ -5,14 +5,6 @@
 
 namespace {
 
-std::vector<int> ToUs(const std::vector<unsigned>& periods, double periodUs)
-{
-    std::vector<int> us;
-    us.reserve(periods.size());
-    for (unsigned value : periods) us.push_back(static_cast<int>(std::lround(value * periodUs)));
-    return us;
-}
-
 bool ToPeriods(const std::vector<int>& us, double periodUs, std::vector<unsigned>& periods, std::string& error)
 {
     periods.clear();
@@ -40,9 +32,8 @@ CIrSignal SignalFromTimed(const CTimedCode& timed)
 {
     CIrSignal signal;
     signal.nCarrierHz = FrequencyHz(timed.nCarrierCode);
-    const double period = PeriodUs(timed.nCarrierCode);
-    signal.introUs = ToUs(timed.intro, period);
-    signal.repeatUs = ToUs(timed.repeat, period);
+    signal.introUs = PeriodsToUs(timed.intro, timed.nCarrierCode);
+    signal.repeatUs = PeriodsToUs(timed.repeat, timed.nCarrierCode);
     return signal;
 }
 
