@@ -83,6 +83,5 @@ extern const CCommand g_cmdAnalyze = {
     2,
     "",
     "  irlearner analyze tv.ir Power --format json\n",
-    false,
     RunAnalyze,
 };

@@ -121,6 +121,5 @@ extern const CCommand g_cmdConvert = {
     "`irlearner convert --list` shows each format and what it cannot hold.\n",
     "  irlearner convert tv.ir -o tv.lircd.conf\n"
     "  irlearner convert power.json --to broadlink\n",
-    false,
     RunConvert,
 };

@@ -129,6 +129,5 @@ extern const CCommand g_cmdDemo = {
     0,
     "",
     "",
-    true,
     RunDemo,
 };

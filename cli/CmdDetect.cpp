@@ -1,17 +1,28 @@
-// detect: open the port, print the hardware type and the version lines.
+// detect: open the port, print the hardware type and the version lines; or
+// with --scan, the same for every serial device present.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/Session.h"
 
 namespace {
 
-int RunDetect(const CGlobalOptions& global, const COptions&)
+// The device families a learner's adapter shows up as.
+constexpr const char* kScanPrefixes[] = {"ttyS", "ttyUSB", "ttyACM"};
+constexpr const char* kById = "/dev/serial/by-id";
+constexpr int kHighestConfiguredPort = 99;
+
+// The type and version lines of the learner on the open session's port.
+int PrintLearner(CLearnerSession& session)
 {
-    CLearnerSession session(global);
-    session.LoadPreferences();
-    if (!session.ChoosePort()) return kExitUsage;
-    if (!session.Open()) return kExitFailure;
     CIrLearner& learner = session.Learner();
     CIrLearner::tagPreferences prefs;
     CIrLearner::tagPortSettings port;
@@ -21,23 +32,113 @@ int RunDetect(const CGlobalOptions& global, const COptions&)
     if (learner.m_nLastError != IRL_SUCCESS) return session.Fail(learner.m_nLastError);
     std::printf("learner type %d on %s\n", prefs.nHardwareType, DescribePort(session.Port()).c_str());
     for (int i = 0; i < lines.GetSize(); ++i) std::printf("  %s\n", static_cast<const char*>(lines[i]));
+    std::fflush(stdout);
     return kExitOk;
 }
+
+// A ttyS node with no UART behind it (most of the 32 the kernel makes)
+// answers nothing: it is left out rather than waited on.
+bool HasNoUart(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;
+    serial_struct info{};
+    const bool unknown = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN;
+    ::close(fd);
+    return unknown;
+}
+
+// The ports set in $IRLEARNER_COM<n>, then every device of the families
+// above and the stable names of USB adapters, each device once.
+std::vector<std::string> ScanCandidates()
+{
+    std::vector<std::string> candidates, seen;
+    auto add = [&](const std::string& path) {
+        std::error_code ec;
+        const std::string real = std::filesystem::weakly_canonical(path, ec).string();
+        if (std::find(seen.begin(), seen.end(), real) != seen.end()) return;
+        seen.push_back(real);
+        candidates.push_back(path);
+    };
+    for (int n = 1; n <= kHighestConfiguredPort; ++n)
+        if (const char* path = std::getenv(("IRLEARNER_COM" + std::to_string(n)).c_str()); path && *path) add(path);
+    std::vector<std::string> devices;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
+        const std::string name = entry.path().filename().string();
+        for (const char* prefix : kScanPrefixes)
+            if (name.rfind(prefix, 0) == 0 && name.size() > std::string(prefix).size()) devices.push_back(entry.path());
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(kById, ec)) devices.push_back(entry.path());
+    std::sort(devices.begin(), devices.end());
+    for (const std::string& device : devices)
+        if (device.rfind("/dev/ttyS", 0) != 0 || !HasNoUart(device)) add(device);
+    return candidates;
+}
+
+int Scan(const CGlobalOptions& global)
+{
+    int found = 0;
+    for (const std::string& path : ScanCandidates()) {
+        if (CInterrupt::Requested()) break;
+        CLearnerSession session(global);
+        CPortChoice port;
+        port.strPath = path;
+        port.bNamedByPath = true;
+        port.nPort = MapPathToPort(path);
+        session.UsePort(port);
+        std::string why;
+        // A port another program holds is refused by its lock before a byte
+        // is sent, and left as it is.
+        if (session.TryOpen(false, why)) {
+            if (PrintLearner(session) == kExitOk) ++found;
+        } else if (!why.empty()) {
+            PrintNote(global, path + ": " + why);
+        }
+    }
+    if (found == 0 && !CInterrupt::Requested()) {
+        PrintError("no learner answered on any serial device (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*, " +
+                   std::string(kById) + "/*)");
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+int RunDetect(const CGlobalOptions& global, const COptions& options)
+{
+    CLearnerSession session(global);
+    if (options.Has("scan")) {
+        if (!global.strPort.empty()) return UsageError("detect", "--scan tries every port; it takes no --port");
+        session.LoadPreferences();
+        if (!session.CheckPreferences()) return kExitFailure;
+        return Scan(global);
+    }
+    if (const int failure = session.Prepare(); failure != kExitOk) return failure;
+    if (!session.Open()) return kExitFailure;
+    return PrintLearner(session);
+}
+
+constexpr COptionSpec kOptions[] = {
+    {"scan", 0, EArgKind::None, nullptr,
+     "try every serial device present and list where a learner answers;\n"
+     "a port another program holds is left alone"},
+};
 
 } // namespace
 
 extern const CCommand g_cmdDetect = {
     "detect",
     "open the port, print the hardware type and the version lines",
-    "[--port N|PATH] detect",
+    "[--port N|PATH] detect [--scan]",
     "\n"
     "Opens the port, finds out which learner answers (type 1 or type 2) and prints\n"
-    "its type and version lines.\n",
-    {},
+    "its type and version lines. --scan tries $IRLEARNER_COM<n>, /dev/ttyS*,\n"
+    "/dev/ttyUSB*, /dev/ttyACM* and /dev/serial/by-id/* in turn.\n",
+    kOptions,
     EArgKind::None,
     0,
     "",
-    "  irlearner --port /dev/ttyUSB0 detect\n",
-    false,
+    "  irlearner --port /dev/ttyUSB0 detect\n"
+    "  irlearner detect --scan\n",
     RunDetect,
 };

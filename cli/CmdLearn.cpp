@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "cli/Interrupt.h"
 #include "cli/LearnOutput.h"
 #include "cli/LearnRun.h"
 #include "cli/Options.h"
@@ -35,8 +36,9 @@ constexpr COptionSpec kOptions[] = {
      "text (default when the output is a terminal), json, or\n"
      "pronto (the Pronto hex line alone; default otherwise)",
      "text json pronto"},
-    {"output", 0, EArgKind::File, "FILE", "write the result to FILE instead of standard output"},
-    {"plot", 0, EArgKind::File, "FILE.svg", "draw the learned signal as an SVG picture"},
+    {"output", 'o', EArgKind::File, "FILE", "write the result to FILE instead of standard output"},
+    {"plot", 0, EArgKind::File, "FILE.svg",
+     "draw the learned signal as an SVG picture (another name\nthan --output's)"},
     {"save", 0, EArgKind::File, "REMOTE", "add the code to REMOTE (.json, .ir, .lircd.conf) as key --name"},
     {"name", 0, EArgKind::Word, "KEY", "the key's name in REMOTE"},
     {"replace", 0, EArgKind::None, nullptr, "replace a key of that name, in its place"},
@@ -62,6 +64,11 @@ bool ReadOptions(const COptions& options, CLearnOptions& learn, int& exitCode)
     learn.eFormat = toTerminal ? ELearnFormat::Text : ELearnFormat::Pronto;
     if (options.Has("format") && !ParseLearnFormat(options.Get("format"), learn.eFormat))
         return usage("--format takes text, json or pronto, not '" + options.Get("format") + "'");
+    if (!learn.strPlot.empty() && learn.strPlot != "-" && !HasExtension(learn.strPlot, ".svg"))
+        return usage("--plot writes SVG: name a .svg file, not '" + learn.strPlot +
+                     "' (for PNG: rsvg-convert FILE.svg -o FILE.png)");
+    if (SameFile(learn.strOutput, learn.strPlot))
+        return usage("--output and --plot name the same file '" + learn.strPlot + "': the plot would replace the code");
     std::string error;
     for (const std::string* path : {&learn.strOutput, &learn.strPlot})
         if (!CanWriteFile(*path, error)) return usage(error);
@@ -88,15 +95,19 @@ int RunLearn(const CGlobalOptions& global, const COptions& options)
     CLearnOptions learn;
     if (int exitCode; !ReadOptions(options, learn, exitCode)) return exitCode;
     CLearnerSession session(global);
-    session.LoadPreferences();
-    if (!session.ChoosePort()) return kExitUsage;
+    if (const int failure = session.Prepare(); failure != kExitOk) return failure;
     if (!session.Open()) return kExitFailure;
 
+    learn.request.bKeepChoices = true;
     const CLearnResult result = LearnCode(session, learn.request);
     const std::string message = session.Learner().GetErrorMessage(result.nStatus).Str();
     if (!result.bHasCode) {
         if (learn.eFormat == ELearnFormat::Json)
             WriteOrFail(learn.strOutput, FormatFailureJson(result.nStatus, message));
+        if (result.bLineGone && !CInterrupt::Requested()) {
+            PrintError(kLearnerWentAway);
+            return kExitFailure;
+        }
         PrintError(session.StatusText(result.nStatus));
         CIrLearner::tagPreferences prefs;
         CIrLearner::tagPortSettings port;
@@ -148,6 +159,5 @@ extern const CCommand g_cmdLearn = {
     "",
     "  irlearner learn --format json --plot power.svg > power.json\n"
     "  irlearner learn --save tv.json --name power\n",
-    true, // Ctrl-C becomes an abort of the learn
     RunLearn,
 };

@@ -6,26 +6,11 @@
 #include <cstring>
 
 #include "cli/Options.h"
+#include "cli/PrefsFile.h"
 #include "cli/Session.h"
 #include "platform/Profile.h"
 
 namespace {
-
-enum class EPref { SampleRate, SignalOptimization, SampleLength, ComPort };
-
-struct CPrefKey {
-    EPref eKey;
-    const char* pszName;
-    long nLow, nHigh;
-    const char* pszAllowed;
-};
-
-constexpr CPrefKey kKeys[] = {
-    {EPref::SampleRate, "SampleRate", 1, 3, "1, 2 or 3"},
-    {EPref::SignalOptimization, "SignalOptimization", 0, 1, "0 (on) or 1 (off)"},
-    {EPref::SampleLength, "SampleLength", 1, 255, "a number from 1 to 255"},
-    {EPref::ComPort, "ComPort", 0, 9999, "a port number (0 for none)"},
-};
 
 struct CPrefs {
     CIrLearner::tagPreferences prefs;
@@ -42,21 +27,41 @@ struct CPrefs {
     }
 };
 
-bool SameName(const std::string& a, const char* b)
-{
-    if (a.size() != std::strlen(b)) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
+// The values as the learner reads them, each line it cannot use as written
+// marked with what is wrong and the line that fixes it.
 void Show(CIrLearner& learner)
 {
     CPrefs current;
     learner.GetPrefs(&current.prefs, &current.port);
-    std::printf("# %s [IR Learner]\n", Profile::GetPath().c_str());
-    for (const CPrefKey& key : kKeys) std::printf("%s=%d\n", key.pszName, current.Field(key.eKey));
+    const std::string path = Profile::GetPath();
+    const std::vector<CProfileFinding> findings = CheckProfileText(ReadProfileText(path));
+    std::printf("# %s [IR Learner]\n", path.c_str());
+    for (const CPrefKey& key : PrefKeys()) {
+        std::printf("%s=%d", key.pszName, current.Field(key.eKey));
+        for (const CProfileFinding& finding : findings)
+            if (finding.pKey == &key) std::printf("   # line %d: %s", finding.nLine, finding.strProblem.c_str());
+        std::printf("\n");
+    }
+    for (const CProfileFinding& finding : findings)
+        if (!finding.pKey)
+            std::printf("# line %d '%s': %s\n", finding.nLine, finding.strText.c_str(), finding.strProblem.c_str());
+}
+
+// The value of a key=value word, or a usage error's text.
+bool ParseValue(const CPrefKey& key, std::string value, int& number, std::string& error)
+{
+    // A port is named as --port names it: 3 or COM3.
+    if (key.eKey == EPref::ComPort && value.size() > 3 && (value.rfind("COM", 0) == 0 || value.rfind("com", 0) == 0))
+        value = value.substr(3);
+    long parsed;
+    if (ParseWhole(value, key.nLow, key.nHigh, parsed)) {
+        number = static_cast<int>(parsed);
+        return true;
+    }
+    error = std::string(key.pszName) + " takes " + key.pszAllowed + ", not '" + value + "'";
+    if (key.eKey == EPref::ComPort && value.find('/') != std::string::npos)
+        error += "; for a device path use --port PATH";
+    return false;
 }
 
 int Save(CLearnerSession& session, CPrefs& prefs)
@@ -87,31 +92,30 @@ int RunPrefs(const CGlobalOptions& global, const COptions& options)
     for (size_t i = 1; action == "set" && i < words.size(); ++i) {
         const size_t equals = words[i].find('=');
         if (equals == std::string::npos) return UsageError("prefs", "'" + words[i] + "' is not KEY=VALUE");
-        const std::string name = words[i].substr(0, equals), value = words[i].substr(equals + 1);
-        const CPrefKey* key = nullptr;
-        for (const CPrefKey& k : kKeys)
-            if (SameName(name, k.pszName)) key = &k;
-        if (!key)
-            return UsageError("prefs",
-                              "unknown key '" + name + "' (SampleRate, SignalOptimization, SampleLength, ComPort)");
-        long number;
-        if (!ParseWhole(value, key->nLow, key->nHigh, number)) {
-            std::string text = std::string(key->pszName) + " takes " + key->pszAllowed + ", not '" + value + "'";
-            if (key->eKey == EPref::ComPort && value.find('/') != std::string::npos)
-                text += "; for a device path use --port PATH";
-            return UsageError("prefs", text);
-        }
-        changes.emplace_back(key->eKey, static_cast<int>(number));
+        const std::string name = words[i].substr(0, equals);
+        const CPrefKey* key = FindPrefKey(name);
+        if (!key) return UsageError("prefs", "unknown key '" + name + "' (" + PrefKeyNames() + ")");
+        int number;
+        if (std::string error; !ParseValue(*key, words[i].substr(equals + 1), number, error))
+            return UsageError("prefs", error);
+        changes.emplace_back(key->eKey, number);
     }
 
     CLearnerSession session(global);
     CIrLearner& learner = session.Learner();
+    session.LoadPreferences();
     if (action == "reset") {
-        CPrefs defaults;
+        // The port is where the learner is plugged in, not a setting to undo.
+        CPrefs defaults, current;
+        learner.GetPrefs(&current.prefs, &current.port);
         learner.GetPrefDefaults(&defaults.prefs, &defaults.port);
+        defaults.port = current.port;
+        PrintNote(global, "the learner's defaults restored; ComPort kept (" + std::to_string(current.port.nComPort) +
+                              "): `irlearner prefs set ComPort=0` clears it");
+        // The transmission-type question is asked again.
+        Profile::WriteInt("IR Learner", "DontAsk", 0);
         return Save(session, defaults);
     }
-    session.LoadPreferences();
     if (action == "show") {
         Show(learner);
         return kExitOk;
@@ -134,12 +138,13 @@ extern const CCommand g_cmdPrefs = {
     "  SignalOptimization  0 groups near-equal durations (on), 1 keeps them as measured\n"
     "  SampleLength        1 to 255, sent to the learner before a capture (default 2)\n"
     "  ComPort             the port number used when --port is not given (0: none)\n"
-    "`reset` stores the learner's defaults (optimisation on).\n",
+    "`show` marks every value out of its range and every line the learner cannot\n"
+    "read, with the `prefs set` line that fixes it. `reset` stores the learner's\n"
+    "defaults (optimisation on) and keeps ComPort. ComPort takes 3 or COM3.\n",
     {},
     EArgKind::Word,
     SIZE_MAX,
     "",
     "  irlearner prefs set ComPort=3 SignalOptimization=0\n",
-    false,
     RunPrefs,
 };

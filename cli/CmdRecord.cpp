@@ -82,8 +82,7 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
     if (!CanSaveKey(path, "", true, error)) return UsageError("record", error);
 
     CLearnerSession session(global);
-    session.LoadPreferences();
-    if (!session.ChoosePort()) return kExitUsage;
+    if (const int failure = session.Prepare(); failure != kExitOk) return failure;
     if (!session.Open()) return kExitFailure;
     CLearnRequest request;
     request.eAnswer = ETransmissionAnswer::Continuous;
@@ -105,6 +104,10 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
             std::printf("press '%s' on the remote (Ctrl-C stops; the keys saved so far stay)\n", name.c_str());
             std::fflush(stdout);
             const CLearnResult result = LearnCode(session, request);
+            if (result.bLineGone && !CInterrupt::Requested()) {
+                PrintError(std::string(kLearnerWentAway) + "; " + std::to_string(saved) + " key(s) saved in " + path);
+                return kExitFailure;
+            }
             if (result.nStatus == IRL_ERR_ABORT || CInterrupt::Requested()) {
                 PrintNote(global, "stopped: " + std::to_string(saved) + " key(s) saved in " + path);
                 return kExitCancelled;
@@ -159,6 +162,5 @@ extern const CCommand g_cmdRecord = {
     1,
     "",
     "  irlearner record tv.json --keys KEY_POWER,KEY_VOLUMEUP,KEY_VOLUMEDOWN\n",
-    true,
     RunRecord,
 };

@@ -2,6 +2,7 @@
 // file's only code), turned into a learned code and sent continuously until
 // Enter, Ctrl-C or --seconds, then stopped.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -33,7 +34,7 @@ bool ReadCodeToSend(const std::string& source, const std::string& keyName, CRemo
     CReadChoice choice;
     if (!ReadAnyFormat(input, source, remote, choice, error)) {
         PrintError(name + ": " + error);
-        exitCode = kExitUsage;
+        exitCode = kExitFailure; // what a file holds is no usage error
         return false;
     }
     format = "read " + name + " as " + choice.pFormat->pszName + " (" + choice.strWhy + ")";
@@ -60,6 +61,33 @@ bool ReadCodeToSend(const std::string& source, const std::string& keyName, CRemo
     }
     key = remote.keys[static_cast<size_t>(index)];
     return true;
+}
+
+// How long the learner takes for the frame (intro and repeat) and then
+// `repeats` more repeats, in milliseconds; a code without repeat repeats whole.
+double FrameMs(const CLearnedCode& code, long repeats)
+{
+    const std::vector<long> durations = DurationsUs(code);
+    int intro = 0, repeat = 0;
+    SplitPairs(code, intro, repeat);
+    double all = 0, repeated = 0;
+    for (size_t i = 0; i < durations.size(); ++i) {
+        all += static_cast<double>(durations[i]);
+        if (i >= static_cast<size_t>(2 * intro)) repeated += static_cast<double>(durations[i]);
+    }
+    if (repeat == 0) repeated = all;
+    return (all + static_cast<double>(repeats) * repeated) / 1000.0;
+}
+
+// "20 -> 39, 21 -> 39, ..." for the refusal.
+std::string DescribeMoves(const std::vector<std::pair<unsigned, unsigned>>& moves)
+{
+    constexpr size_t kShown = 8;
+    std::string text;
+    for (size_t i = 0; i < moves.size() && i < kShown; ++i)
+        text += (i ? ", " : "") + std::to_string(moves[i].first) + " -> " + std::to_string(moves[i].second);
+    if (moves.size() > kShown) text += ", ... (" + std::to_string(moves.size()) + " in all)";
+    return text;
 }
 
 // Waits until the transmission is to stop: the time is up, Ctrl-C, or a line
@@ -96,6 +124,17 @@ int RunSend(const CGlobalOptions& global, const COptions& options)
     const bool timed = options.Has("seconds");
     if (timed && !ParseSeconds(options.Get("seconds"), seconds))
         return UsageError("send", "--seconds takes a number of seconds, not '" + options.Get("seconds") + "'");
+    long repeats = -1; // -1: until stopped
+    if (options.Has("count") && !ParseWhole(options.Get("count"), 0, 100000, repeats))
+        return UsageError("send",
+                          "--count takes a number of repeats from 0 to 100000, not '" + options.Get("count") + "'");
+    if (options.Has("once")) repeats = 0;
+    if (int(timed) + int(options.Has("once")) + int(options.Has("count")) > 1)
+        return UsageError("send", "--seconds, --once and --count exclude each other");
+    // With no person at standard input to press Enter, the end of a script's
+    // input is no signal to stop: the code is sent once.
+    const bool inputIsPerson = source != "-" && ::isatty(STDIN_FILENO);
+    if (!timed && repeats < 0 && !inputIsPerson) repeats = 0;
 
     CRemoteKey key;
     std::string format;
@@ -109,29 +148,41 @@ int RunSend(const CGlobalOptions& global, const COptions& options)
         return kExitFailure;
     }
     PrintNote(global, format);
+    if (!report.farMoves.empty() && !options.Has("force")) {
+        PrintError(name + ": grouping its " + std::to_string(report.nDistinctBefore) + " distinct durations into " +
+                   std::to_string(code.timingTable.size()) + " would move " + std::to_string(report.farMoves.size()) +
+                   " of them by more than 12.5 % (in carrier periods: " + DescribeMoves(report.farMoves) +
+                   "), and the learner would send a distorted signal; --force "
+                   "sends it anyway");
+        return kExitFailure;
+    }
     if (report.bGrouped)
         PrintNote(global, "grouped " + std::to_string(report.nDistinctBefore) + " distinct durations into " +
                               std::to_string(code.timingTable.size()) + ", as the learner groups a capture");
 
     CLearnerSession session(global);
-    session.LoadPreferences();
-    if (!session.ChoosePort()) return kExitUsage;
+    if (const int failure = session.Prepare(); failure != kExitOk) return failure;
     if (!session.Open()) return kExitFailure;
     CIrLearner& learner = session.Learner();
     const std::unique_ptr<CIrSubFnObj> subFn = ToSubFn(code);
     if (!learner.DAVOK_StartTestContinuous(subFn.get(), static_cast<int>(frameByte)))
         return session.Fail(learner.m_nLastError);
 
-    // Enter stops it where standard input is a person's (or was not used up
-    // by the code itself); a script that gives a time and no terminal is not
-    // cut short by an empty input.
-    const bool watchInput = source != "-" && (::isatty(STDIN_FILENO) || !timed);
+    // Enter stops it where standard input is a person's.
+    const bool watchInput = inputIsPerson && repeats < 0;
     std::string how = watchInput ? "Enter or Ctrl-C stops it" : "Ctrl-C stops it";
-    if (timed) how = "for " + options.Get("seconds") + " s; " + how;
+    if (repeats >= 0) {
+        const double ms = FrameMs(code, repeats);
+        seconds = ms / 1000.0;
+        how = (repeats == 0 ? std::string("once") : "the frame and " + std::to_string(repeats) + " repeats") + ", " +
+              std::to_string(std::lround(ms)) + " ms; " + how;
+    } else if (timed) {
+        how = "for " + options.Get("seconds") + " s; " + how;
+    }
     PrintNote(global, "sending: carrier " + DescribeCarrier(code.nCarrierCode) + ", " +
                           std::to_string(code.nIntroPairs) + " intro + " + std::to_string(code.nRepeatPairs) +
                           " repeat pairs (" + how + ")");
-    WaitForStop(watchInput, timed, seconds);
+    WaitForStop(watchInput, timed || repeats >= 0, seconds);
     if (!learner.DAVOK_StopTestContinuous()) return session.Fail(learner.m_nLastError);
     PrintNote(global, "stopped");
     return kExitOk;
@@ -140,28 +191,35 @@ int RunSend(const CGlobalOptions& global, const COptions& options)
 constexpr COptionSpec kOptions[] = {
     {"frame-byte", 0, EArgKind::Number, "N", "the frame byte the learner sends with the code (0-255, default 0)"},
     {"seconds", 0, EArgKind::Seconds, "S", "stop after S seconds"},
+    {"once", 0, EArgKind::None, nullptr, "send the frame once (timed from the code's durations)"},
+    {"count", 0, EArgKind::Number, "N", "send the frame, then N repeats, then stop"},
+    {"force", 0, EArgKind::None, nullptr,
+     "send even when grouping near-equal durations moves one by\nmore than 12.5 %"},
 };
 
 } // namespace
 
 extern const CCommand g_cmdSend = {
     "send",
-    "send a code, or one key of a remote, until Enter, Ctrl-C or --seconds",
-    "[--port N|PATH] send FILE|- [KEY] [--frame-byte N] [--seconds S]",
+    "send a code, or one key of a remote, once or until stopped",
+    "[--port N|PATH] send FILE|- [KEY] [--frame-byte N]\n"
+    "                 [--seconds S | --once | --count N] [--force]",
     "\n"
     "Reads a code from FILE or standard input (-) in any format irlearner reads\n"
     "(see `irlearner convert --help`; the content decides, the name is a hint),\n"
     "the key named KEY where the file holds a remote, turns it into the learner's\n"
     "timing table and sends it continuously until Enter is pressed, Ctrl-C, or S\n"
     "seconds have passed. It says which format it read the file as.\n"
+    "When standard input is not a terminal (a script, a pipe, or the code itself\n"
+    "comes from -), the code is sent once unless --seconds or --count says more.\n"
     "A code with more than 15 distinct durations has its near-equal durations\n"
-    "grouped the way the learner groups a capture.\n",
+    "grouped the way the learner groups a capture; when that moves a duration by\n"
+    "more than 12.5 % the code is refused (exit 1) unless --force is given.\n",
     kOptions,
     EArgKind::File,
     2,
     "",
     "  irlearner send power.hex --seconds 2\n"
     "  irlearner send tv.ir Power\n",
-    true,
     RunSend,
 };

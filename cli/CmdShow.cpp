@@ -67,6 +67,5 @@ extern const CCommand g_cmdShow = {
     1,
     "",
     "  irlearner show tv.ir\n",
-    false,
     RunShow,
 };

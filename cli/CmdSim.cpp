@@ -17,11 +17,14 @@ namespace {
 constexpr int kLookEveryMs = 20;
 
 // A built-in signal by name, else a file of durations.
-bool LoadSignal(const std::string& signalName, CHeldKey& signal, std::string& error)
+// misnamed: the name is neither a built-in signal nor a file name (a usage
+// error, where a file that does not read is a failure).
+bool LoadSignal(const std::string& signalName, CHeldKey& signal, bool& misnamed, std::string& error)
 {
     if (Signals::Find(signalName, signal)) return true;
     std::string text;
-    if (signalName.find('/') == std::string::npos && signalName.find('.') == std::string::npos) {
+    misnamed = signalName.find('/') == std::string::npos && signalName.find('.') == std::string::npos;
+    if (misnamed) {
         error = "no built-in signal '" + signalName + "' (";
         for (const std::string& known : Signals::Names())
             error += known + (known == Signals::Names().back() ? "" : ", ");
@@ -53,7 +56,11 @@ int RunSim(const CGlobalOptions& global, const COptions& options)
     if (options.Has("press-after") && !ParseSeconds(options.Get("press-after"), pressAfter))
         return UsageError("sim", "--press-after takes a number of seconds, not '" + options.Get("press-after") + "'");
     CHeldKey signal;
-    if (!LoadSignal(options.Get("signal", "nec"), signal, error)) return UsageError("sim", error);
+    if (bool misnamed = false; !LoadSignal(options.Get("signal", "nec"), signal, misnamed, error)) {
+        if (misnamed) return UsageError("sim", error);
+        PrintError(error);
+        return kExitFailure;
+    }
 
     CDeviceModel device(static_cast<int>(type));
     device.SetSignal(signal, pressAfter < 0 ? -1 : static_cast<int>(pressAfter * 1000 + 0.5));
@@ -124,6 +131,5 @@ extern const CCommand g_cmdSim = {
     0,
     "",
     "  irlearner sim --signal rc5 --press-after 1\n",
-    true,
     RunSim,
 };

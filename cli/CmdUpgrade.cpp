@@ -1,9 +1,12 @@
 // upgrade: the firmware upload with a progress bar driven by the learner's
 // step-it messages, then the verdict and the new version lines.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
+#include "cli/FirmwareCheck.h"
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
 #include "cli/Session.h"
@@ -12,6 +15,66 @@
 namespace {
 
 constexpr std::size_t kMaxFirmwareBytes = 16 << 20;
+constexpr auto kConfirmWithin = std::chrono::seconds(3);
+
+// Ctrl-C during an upload: a learner cut off halfway may be left without
+// firmware, so the first interrupt only warns and the upload goes on; a
+// second within 3 s stops it. The library has no abort for the upload, so
+// stopping means that nothing more is sent and the command ends at once.
+class CUploadGuard {
+public:
+    CUploadGuard(CLineWatch& watch, std::size_t fileBytes) : m_watch(watch), m_nFileBytes(fileBytes)
+    {
+        CInterrupt::SetSecondEndsProcess(false);
+        m_watch.SetHook([this] { Look(); });
+    }
+    ~CUploadGuard()
+    {
+        m_watch.SetHook({});
+        CInterrupt::SetSecondEndsProcess(true);
+    }
+    CUploadGuard(const CUploadGuard&) = delete;
+    CUploadGuard& operator=(const CUploadGuard&) = delete;
+
+    // Interrupts that were only warned about do not cancel the finished upload.
+    void Settle() const
+    {
+        if (m_nSeen > 0) CInterrupt::Forget();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // Runs on every read and write of the upload.
+    void Look()
+    {
+        const int count = CInterrupt::Count();
+        if (count == m_nSeen) return;
+        m_nSeen = count;
+        if (Clock::now() - m_warnedAt > kConfirmWithin || !m_bWarned) {
+            m_bWarned = true;
+            m_warnedAt = Clock::now();
+            std::fputs("\nirlearner: warning: interrupting a firmware upload can leave the learner without "
+                       "firmware; the upload goes on. Press Ctrl-C again within 3 s to stop it anyway.\n",
+                       stderr);
+            return;
+        }
+        m_watch.Cut();
+        const long long sent = m_watch.BytesWritten();
+        std::fprintf(stderr,
+                     "\nirlearner: upgrade stopped after %lld of about %zu bytes were sent: the learner may have no "
+                     "working firmware now. Run the upgrade again before you unplug it or use it.\n",
+                     sent, m_nFileBytes);
+        std::fflush(stderr);
+        _exit(kExitCancelled);
+    }
+
+    CLineWatch& m_watch;
+    const std::size_t m_nFileBytes;
+    int m_nSeen = 0;
+    bool m_bWarned = false;
+    Clock::time_point m_warnedAt;
+};
 
 // The step-it messages the upload will send: it sends the file line by line
 // and steps once a line whenever more than a hundredth of the file has gone
@@ -86,14 +149,23 @@ int RunUpgrade(const CGlobalOptions& global, const COptions& options)
         PrintError(path == "-" ? "the firmware must be a file" : error);
         return kExitFailure;
     }
+    if (!CheckFirmwareText(firmware, error)) {
+        PrintError(path + ": " + error + "; nothing was sent");
+        return kExitFailure;
+    }
     CLearnerSession session(global);
-    session.LoadPreferences();
-    if (!session.ChoosePort()) return kExitUsage;
+    if (const int failure = session.Prepare(); failure != kExitOk) return failure;
     CIrLearner& learner = session.Learner();
     CTerminalProgress progress(global, ExpectedSteps(firmware));
     CString firmwarePath(path.c_str());
-    PrintNote(global, "uploading " + path + " to " + DescribePort(session.Port()));
-    const int upgraded = learner.UpgradeFirmware(&firmwarePath, &progress, session.Port().nPort);
+    PrintNote(global, "uploading " + path + " to " + DescribePort(session.Port()) +
+                          " (do not interrupt it or unplug the learner)");
+    int upgraded;
+    {
+        CUploadGuard guard(session.Watch(), firmware.size());
+        upgraded = learner.UpgradeFirmware(&firmwarePath, &progress, session.Port().nPort);
+        guard.Settle();
+    }
     progress.Finish();
     if (!upgraded) {
         const int status = learner.m_nLastError;
@@ -124,12 +196,16 @@ extern const CCommand g_cmdUpgrade = {
     "[--port N|PATH] upgrade FIRMWARE",
     "\n"
     "Uploads a Motorola S-record file (lines ended by CR LF) to a type-2 learner,\n"
-    "with a progress bar, and prints the learner's verdict and its new version.\n",
+    "with a progress bar, and prints the learner's verdict and its new version.\n"
+    "The file is checked first, and nothing is sent when it fails the check.\n"
+    "\n"
+    "Do not interrupt an upgrade: a learner cut off halfway may be left without\n"
+    "firmware. The first Ctrl-C only warns and the upload goes on; a second\n"
+    "within 3 s stops it (exit 130), and the upgrade must then be run again.\n",
     {},
     EArgKind::File,
     1,
     "",
     "  irlearner --port 3 upgrade learner-2.1.s19\n",
-    false,
     RunUpgrade,
 };

@@ -47,7 +47,6 @@ struct CCommand {
     std::size_t nMaxPositional; // SIZE_MAX: any number
     const char* pszNotes;       // text after the options (may be empty)
     const char* pszExample;     // lines after "example:" (may be empty)
-    bool bCatchesInterrupt;     // Ctrl-C and termination come to the command as a flag
     CRunCommand pfnRun;
 };
 

@@ -1,5 +1,6 @@
-// The table of commands and the global options. A command is one row here
-// and one file cli/Cmd<Name>.cpp that defines its row's description and run.
+// The table of commands and the global options. A command is its row here
+// (a declaration and a line in the table) and one file cli/Cmd<Name>.cpp
+// that defines the row: its description, options and run.
 #include <algorithm>
 
 #include "cli/Command.h"
@@ -7,6 +8,7 @@
 extern const CCommand g_cmdDetect;
 extern const CCommand g_cmdLearn;
 extern const CCommand g_cmdSend;
+extern const CCommand g_cmdStop;
 extern const CCommand g_cmdUpgrade;
 extern const CCommand g_cmdPrefs;
 extern const CCommand g_cmdSim;
@@ -18,13 +20,26 @@ extern const CCommand g_cmdAnalyze;
 
 namespace {
 
+// One row a line, in the order the overview lists them.
+// clang-format off
 const CCommand* const kCommands[] = {
-    &g_cmdDetect, &g_cmdLearn,   &g_cmdSend, &g_cmdUpgrade, &g_cmdPrefs,   &g_cmdSim,
-    &g_cmdDemo,   &g_cmdConvert, &g_cmdShow, &g_cmdRecord,  &g_cmdAnalyze,
+    &g_cmdDetect,
+    &g_cmdLearn,
+    &g_cmdSend,
+    &g_cmdStop,
+    &g_cmdUpgrade,
+    &g_cmdPrefs,
+    &g_cmdSim,
+    &g_cmdDemo,
+    &g_cmdConvert,
+    &g_cmdShow,
+    &g_cmdRecord,
+    &g_cmdAnalyze,
 };
+// clang-format on
 
 constexpr COptionSpec kGlobalOptions[] = {
-    {"port", 0, EArgKind::Port, "N|PATH",
+    {"port", 'p', EArgKind::Port, "N|PATH",
      "the learner's port: a COM number (3 or COM3; port N is the path\n"
      "in $IRLEARNER_COM<N>, else /dev/ttyS<N-1>) or a device path\n"
      "(/dev/ttyUSB0, /dev/pts/7). Default: the profile's ComPort."},
@@ -34,7 +49,7 @@ constexpr COptionSpec kGlobalOptions[] = {
     {"trace", 0, EArgKind::File, "FILE", "write every byte on the serial line to FILE (- for stderr)"},
     {"quiet", 'q', EArgKind::None, nullptr, "no progress or notes on standard error"},
     {"help", 'h', EArgKind::None, nullptr, "show this help, or a command's with COMMAND --help"},
-    {"version", 0, EArgKind::None, nullptr, "print the version"},
+    {"version", 'V', EArgKind::None, nullptr, "print the version"},
 };
 
 } // namespace

@@ -16,7 +16,7 @@ constexpr const char* kExitCodes = "\n"
                                    "standard error), 2 usage, 130 cancelled.\n"
                                    "Run `irlearner COMMAND --help` for a command's options.\n";
 
-constexpr std::size_t kLabelWidth = 16;
+constexpr std::size_t kLabelWidth = 20;
 const std::string kHangingIndent(2 + kLabelWidth + 1, ' ');
 
 // "  --name VALUE     first line", the further lines under the first.
@@ -24,7 +24,8 @@ std::string OptionLines(std::span<const COptionSpec> options)
 {
     std::string text;
     for (const COptionSpec& option : options) {
-        std::string label = std::string("--") + option.pszName;
+        std::string label = option.chShort ? std::string("-") + option.chShort + ", --" : std::string("    --");
+        label += option.pszName;
         if (option.pszValueName) label += std::string(" ") + option.pszValueName;
         text += "  " + label;
         text += label.size() < kLabelWidth ? std::string(kLabelWidth + 1 - label.size(), ' ') : "\n" + kHangingIndent;

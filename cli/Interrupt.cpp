@@ -3,19 +3,27 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include "cli/Cli.h"
+
 namespace {
 
 std::atomic<int> g_nSignals{0};
+std::atomic<bool> g_bBrokenPipe{false};
+std::atomic<bool> g_bSecondEnds{true};
 int g_wakePipe[2] = {-1, -1};
 
-void OnSignal(int)
+void OnSignal(int signal)
 {
-    if (g_nSignals.fetch_add(1) > 0) _exit(130); // asked twice: stop now
+    // Every write to a closed pipe raises SIGPIPE again: it asks to stop
+    // once, however often it comes.
+    if (signal == SIGPIPE)
+        g_bBrokenPipe.store(true);
+    else if (g_nSignals.fetch_add(1) > 0 && g_bSecondEnds.load())
+        _exit(kExitCancelled);
     if (g_wakePipe[1] >= 0) {
         const char byte = 1;
         const ssize_t ignored = ::write(g_wakePipe[1], &byte, 1);
@@ -32,17 +40,21 @@ CInterrupt::CInterrupt()
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: a blocking read returns EINTR
-    ::sigaction(SIGINT, &action, &m_previousInt);
-    ::sigaction(SIGTERM, &action, &m_previousTerm);
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &m_previous[i]);
 }
 
 CInterrupt::~CInterrupt()
 {
-    ::sigaction(SIGINT, &m_previousInt, nullptr);
-    ::sigaction(SIGTERM, &m_previousTerm, nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &m_previous[i], nullptr);
 }
 
-bool CInterrupt::Requested() { return g_nSignals.load() != 0; }
+bool CInterrupt::Requested() { return g_nSignals.load() != 0 || g_bBrokenPipe.load(); }
+
+int CInterrupt::Count() { return g_nSignals.load(); }
+
+void CInterrupt::Forget() { g_nSignals.store(0); }
+
+void CInterrupt::SetSecondEndsProcess(bool ends) { g_bSecondEnds.store(ends); }
 
 int CInterrupt::WaitReadable(int fd, int timeoutMs)
 {
@@ -60,6 +72,13 @@ int CInterrupt::WaitReadable(int fd, int timeoutMs)
         const int n = ::poll(fds, fd >= 0 ? 2 : 1, wait);
         if (n < 0 && errno != EINTR) return -1;
         if (Requested()) return -1;
+        if (n > 0 && (fds[0].revents & POLLIN)) {
+            // A wake-up for interrupts since forgotten: empty the pipe, or
+            // every poll would return at once.
+            char bytes[64];
+            while (::read(g_wakePipe[0], bytes, sizeof bytes) > 0) {
+            }
+        }
         if (n > 0 && fd >= 0 && fds[1].revents) return 1;
     }
 }

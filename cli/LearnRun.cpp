@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -9,14 +10,15 @@
 #include "cli/TerminalDialog.h"
 #include "cli/core/SubFnCopy.h"
 #include "platform/LengthyOp.h"
+#include "platform/Profile.h"
 
 namespace {
 
 // The host window the learner reports to while it waits for the remote.
 class CLearnWindow : public CWnd {
 public:
-    explicit CLearnWindow(const CGlobalOptions& global)
-        : m_bShow(!global.bQuiet), m_bLive(!global.bQuiet && ::isatty(STDERR_FILENO))
+    CLearnWindow(const CGlobalOptions& global, const CLineWatch& watch)
+        : m_watch(watch), m_bShow(!global.bQuiet), m_bLive(!global.bQuiet && ::isatty(STDERR_FILENO))
     {
     }
     ~CLearnWindow() override { EndLine(); }
@@ -39,7 +41,9 @@ protected:
                 m_bLineOpen = m_bLive;
             }
         } else if (message == WM_LEARNER_POLL) {
-            if (CInterrupt::Requested() && !m_bAbortAsked) {
+            // The library passes over port faults while it waits; the host
+            // sees the line and ends the wait when the learner is gone.
+            if ((CInterrupt::Requested() || m_watch.LineGone()) && !m_bAbortAsked) {
                 m_bAbortAsked = true;
                 CIrLearner::AbortLearnTask();
             }
@@ -67,6 +71,7 @@ private:
         std::fflush(stderr);
     }
 
+    const CLineWatch& m_watch;
     const bool m_bShow, m_bLive;
     bool m_bLineOpen = false;
     bool m_bAbortAsked = false;
@@ -78,9 +83,9 @@ private:
 // call is where the host gets to ask for the abort.
 class CScopedAbortOnInterrupt {
 public:
-    CScopedAbortOnInterrupt()
-        : m_previous(SetLengthyOpHandler([](HWND) {
-              if (CInterrupt::Requested()) CIrLearner::AbortLearnTask();
+    explicit CScopedAbortOnInterrupt(const CLineWatch& watch)
+        : m_previous(SetLengthyOpHandler([&watch](HWND) {
+              if (CInterrupt::Requested() || watch.LineGone()) CIrLearner::AbortLearnTask();
           }))
     {
     }
@@ -104,27 +109,85 @@ DialogRunner RunnerFor(ETransmissionAnswer answer)
     return RunTerminalDialog;
 }
 
+constexpr const char* kSection = "IR Learner";
+
+// The transmission-type choices a host keeps for the learner between runs.
+struct CKeptChoice {
+    const char* pszKey;
+    int CIrLearner::tagPreferences::*pField;
+    bool bAnswer; // part of the dialog's answer, not kept when the command line gives it
+};
+constexpr CKeptChoice kKeptChoices[] = {
+    {"DontAsk", &CIrLearner::tagPreferences::bDontAsk, true},
+    {"Continuous", &CIrLearner::tagPreferences::bContinuous, true},
+    // Kept for the record; SetPrefs leaves this one to the learner, which
+    // decides it again from each capture.
+    {"ExtendedCapture", &CIrLearner::tagPreferences::bExtendedCapture, false},
+};
+
+// Before the learn: the kept choices, or with an answer given on the command
+// line, the question asked (of the fixed answer) whatever was kept.
+void LoadChoices(CIrLearner& learner, const CLearnRequest& request)
+{
+    CIrLearner::tagPreferences prefs;
+    CIrLearner::tagPortSettings port;
+    learner.GetPrefs(&prefs, &port);
+    if (request.bKeepChoices)
+        for (const CKeptChoice& choice : kKeptChoices)
+            prefs.*choice.pField = Profile::GetInt(kSection, choice.pszKey, prefs.*choice.pField) != 0 ? 1 : 0;
+    if (request.eAnswer != ETransmissionAnswer::Ask) prefs.bDontAsk = 0;
+    learner.SetPrefs(&prefs, &port);
+}
+
+// After the learn: the choices that changed go into the profile.
+void SaveChoices(CIrLearner& learner, const CLearnRequest& request, const CGlobalOptions& global)
+{
+    if (!request.bKeepChoices) return;
+    CIrLearner::tagPreferences prefs;
+    CIrLearner::tagPortSettings port;
+    learner.GetPrefs(&prefs, &port);
+    std::vector<std::pair<std::string, int>> changed;
+    for (const CKeptChoice& choice : kKeptChoices) {
+        if (choice.bAnswer && request.eAnswer != ETransmissionAnswer::Ask) continue;
+        const int value = prefs.*choice.pField != 0 ? 1 : 0;
+        if (Profile::GetInt(kSection, choice.pszKey, -1) != value) changed.emplace_back(choice.pszKey, value);
+    }
+    if (changed.empty()) return;
+    if (const int error = Profile::WriteInts(kSection, changed); error != 0)
+        PrintError("cannot store the learner's choices in the profile " + Profile::GetPath() + ": " +
+                   std::strerror(error));
+    else if (prefs.bDontAsk != 0 && request.eAnswer == ETransmissionAnswer::Ask)
+        PrintNote(global,
+                  "the answer is kept: the question is not asked again (`irlearner prefs reset` asks it again)");
+}
+
 } // namespace
+
+const char* const kLearnerWentAway = "the learner went away (port closed or adapter unplugged)";
 
 CLearnResult LearnCode(CLearnerSession& session, const CLearnRequest& request)
 {
     CIrLearner& learner = session.Learner();
     CLearnResult result;
-    CScopedAbortOnInterrupt abortOnInterrupt;
+    CScopedAbortOnInterrupt abortOnInterrupt(session.Watch());
     CScopedDialogRunner runner(RunnerFor(request.eAnswer));
+    LoadChoices(learner, request);
     {
-        CLearnWindow window(session.Global());
+        CLearnWindow window(session.Global(), session.Watch());
         const int learned = learner.Learn(&window);
         window.EndLine();
         result.nStatus = learner.m_nLastError;
+        result.bLineGone = session.Watch().LineGone();
         if (!learned || result.nStatus != IRL_SUCCESS) return result;
     }
     PrintNote(session.Global(), "signal captured; reading it");
     std::unique_ptr<CIrSubFnObj> subFn(learner.Process(0, request.bNoRepeatSearch ? 1 : 0));
     result.nStatus = learner.m_nLastError;
+    result.bLineGone = session.Watch().LineGone();
     if (subFn) {
         result.bHasCode = true;
         result.code = FromSubFn(*subFn);
     }
+    if (!result.bLineGone && result.nStatus != IRL_ERR_ABORT) SaveChoices(learner, request, session.Global());
     return result;
 }

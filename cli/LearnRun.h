@@ -12,12 +12,20 @@ enum class ETransmissionAnswer { Ask, Continuous, Single };
 struct CLearnRequest {
     bool bNoRepeatSearch = false;
     ETransmissionAnswer eAnswer = ETransmissionAnswer::Ask;
+    // The choices Process makes (don't ask again, continuous, extended
+    // capture) are read from the profile before and stored after, as a host
+    // keeps them; an answer given on the command line is not stored.
+    bool bKeepChoices = false;
 };
 
 struct CLearnResult {
     int nStatus = 0;
-    bool bHasCode = false; // Process returned a code (status 100 or 105)
+    bool bHasCode = false;  // Process returned a code (status 100 or 105)
+    bool bLineGone = false; // the port hung up or failed: the task was aborted for it
     CLearnedCode code;
 };
+
+// What the command says when the learner went away during a learn.
+extern const char* const kLearnerWentAway;
 
 CLearnResult LearnCode(CLearnerSession& session, const CLearnRequest& request);

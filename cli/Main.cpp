@@ -6,6 +6,7 @@
 #include "cli/Help.h"
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
+#include "cli/OutputFile.h"
 #include "platform/Profile.h"
 #include "platform/SerialPort.h"
 
@@ -13,23 +14,38 @@ namespace {
 
 constexpr const char* kVersion = "irlearner 0.1";
 
-int RunCommand(const CCommand& command, const CCommandLine& line)
+int PrintVersion()
+{
+    std::printf("%s\n", kVersion);
+    return kExitOk;
+}
+
+int RunCommand(const CCommand& command, CCommandLine& line)
 {
     COptions options;
     std::string error;
-    if (!line.bHelp && !ParseOptions(line.args, command.options, options, error))
-        return UsageError(command.pszName, error);
+    if (!line.bHelp && !ParseCommandOptions(command, line, options, error)) return UsageError(command.pszName, error);
+    if (line.bVersion) return PrintVersion();
     if (options.bHelp || line.bHelp) {
         std::fputs(CommandHelp(command).c_str(), stdout);
         return kExitOk;
     }
     if (options.positional.size() > command.nMaxPositional)
         return UsageError(command.pszName, "unexpected argument '" + options.positional[command.nMaxPositional] + "'");
+    // A trace that cannot be written is refused before anything is opened.
+    if (const std::string& trace = line.global.strTrace; !trace.empty() && trace != "-") {
+        if (trace.back() == '/' || !CanWriteFile(trace, error)) {
+            if (error.empty()) error = "cannot write " + trace + ": it names a directory";
+            return UsageError(command.pszName, "--trace: " + error);
+        }
+    }
     if (!line.global.strProfile.empty()) Profile::SetPath(line.global.strProfile);
     if (!line.global.strTrace.empty()) SetSerialTrace(line.global.strTrace);
-    std::optional<CInterrupt> interrupt;
-    if (command.bCatchesInterrupt) interrupt.emplace();
-    return command.pfnRun(line.global, options);
+    // One handler for the whole run: whatever the command waits on sees the
+    // interrupt, and it always ends the run as cancelled.
+    CInterrupt interrupt;
+    const int exitCode = command.pfnRun(line.global, options);
+    return CInterrupt::Requested() && exitCode != kExitUsage ? kExitCancelled : exitCode;
 }
 
 } // namespace
@@ -53,10 +69,7 @@ int main(int argc, char** argv)
     CCommandLine line;
     std::string error;
     if (!ParseCommandLine(argc, argv, line, error)) return UsageError("", error);
-    if (line.bVersion) {
-        std::printf("%s\n", kVersion);
-        return kExitOk;
-    }
+    if (line.bVersion) return PrintVersion();
     if (line.strCommand == "help") {
         const CCommand* command = line.args.empty() ? nullptr : FindCommand(line.args[0]);
         std::fputs((command ? CommandHelp(*command) : OverviewHelp()).c_str(), stdout);

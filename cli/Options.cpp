@@ -58,6 +58,23 @@ bool ReadOption(const CArgs& args, size_t& i, std::span<const COptionSpec> specs
     return true;
 }
 
+// A global option's value into the command line.
+void ApplyGlobalOption(const std::string& name, const std::string& value, CCommandLine& line)
+{
+    if (name == "port")
+        line.global.strPort = value;
+    else if (name == "profile")
+        line.global.strProfile = value;
+    else if (name == "trace")
+        line.global.strTrace = value;
+    else if (name == "quiet")
+        line.global.bQuiet = true;
+    else if (name == "help")
+        line.bHelp = true;
+    else if (name == "version")
+        line.bVersion = true;
+}
+
 } // namespace
 
 bool ParseOptions(const CArgs& args, std::span<const COptionSpec> specs, COptions& options, std::string& error)
@@ -93,22 +110,28 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& line, std::string& er
         const COptionSpec* option = nullptr;
         std::string value;
         if (!ReadOption(args, i, GlobalOptionSpecs(), option, value, error)) return false;
-        const std::string name = option->pszName;
-        if (name == "port")
-            line.global.strPort = value;
-        else if (name == "profile")
-            line.global.strProfile = value;
-        else if (name == "trace")
-            line.global.strTrace = value;
-        else if (name == "quiet")
-            line.global.bQuiet = true;
-        else if (name == "help")
-            line.bHelp = true;
-        else if (name == "version")
-            line.bVersion = true;
+        ApplyGlobalOption(option->pszName, value, line);
     }
     if (i < args.size()) line.strCommand = args[i++];
     line.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    return true;
+}
+
+bool ParseCommandOptions(const CCommand& command, CCommandLine& line, COptions& options, std::string& error)
+{
+    // The command's own rows come first, so that one of its options may
+    // shadow a global one of the same name.
+    std::vector<COptionSpec> specs(command.options.begin(), command.options.end());
+    for (const COptionSpec& global : GlobalOptionSpecs())
+        if (global.pszName != std::string("help")) specs.push_back(global);
+    if (!ParseOptions(line.args, specs, options, error)) return false;
+    for (const COptionSpec& global : GlobalOptionSpecs()) {
+        bool own = false;
+        for (const COptionSpec& spec : command.options) own = own || global.pszName == std::string(spec.pszName);
+        if (own || !options.Has(global.pszName)) continue;
+        ApplyGlobalOption(global.pszName, options.Get(global.pszName), line);
+        options.values.erase(global.pszName);
+    }
     return true;
 }
 

@@ -39,6 +39,10 @@ struct CCommandLine {
 // The global options up to the command; false (with the error) on misuse.
 bool ParseCommandLine(int argc, char** argv, CCommandLine& line, std::string& error);
 
+// A command's options, and the global ones where they come after the command
+// name; the global ones go into line.
+bool ParseCommandOptions(const CCommand& command, CCommandLine& line, COptions& options, std::string& error);
+
 // Whole numbers and seconds from option text; false when the text is not one.
 bool ParseWhole(const std::string& text, long low, long high, long& value);
 bool ParseSeconds(const std::string& text, double& seconds);

@@ -3,6 +3,7 @@
 #include "cli/Interrupt.h"
 #include "platform/FileReplace.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -93,4 +94,24 @@ bool ReadInput(const std::string& path, std::size_t maxBytes, std::string& text,
     }
     if (!useStdin) ::close(fd);
     return ok;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty() || a == "-" || b == "-") return false;
+    std::error_code ec, ecA, ecB;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    const std::filesystem::path canonicalA = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ecA), ecA);
+    const std::filesystem::path canonicalB = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ecB), ecB);
+    return !ecA && !ecB && canonicalA == canonicalB;
+}
+
+bool HasExtension(const std::string& path, const std::string& extension)
+{
+    if (path.size() <= extension.size()) return false;
+    for (size_t i = 0; i < extension.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - extension.size() + i])) !=
+            std::tolower(static_cast<unsigned char>(extension[i])))
+            return false;
+    return true;
 }

@@ -11,3 +11,8 @@ bool WriteResult(const std::string& path, const std::string& text, std::string& 
 bool CanWriteFile(const std::string& path, std::string& error);
 // Reads a whole file, "-" being standard input, up to maxBytes.
 bool ReadInput(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error);
+
+// Both name the same file (after . and .. and links); "" and "-" name none.
+bool SameFile(const std::string& a, const std::string& b);
+// The name ends in the extension, in any case (".svg").
+bool HasExtension(const std::string& path, const std::string& extension);

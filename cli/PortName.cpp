@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 #include "cli/Options.h"
 #include "platform/SerialPort.h"
@@ -49,6 +50,10 @@ bool ResolvePort(const std::string& portName, int profilePort, CPortChoice& choi
     }
     std::string number = portName;
     if (number.size() > 3 && (number.rfind("COM", 0) == 0 || number.rfind("com", 0) == 0)) number = number.substr(3);
+    if (number.size() > 1 && number[0] == '-' && IsNumber(number.substr(1))) {
+        error = "port " + portName + " is not a port number (1 or more): " + howTo;
+        return false;
+    }
     if (IsNumber(number)) {
         long value;
         if (!ParseWhole(number, 1, 9999, value)) {
@@ -59,8 +64,16 @@ bool ResolvePort(const std::string& portName, int profilePort, CPortChoice& choi
         choice.strPath = SerialPortPath(choice.nPort);
         return true;
     }
-    // A bare device name means the one under /dev.
-    const std::string path = portName.find('/') == std::string::npos ? "/dev/" + portName : portName;
+    // As given first (a path from here), then under /dev (ttyUSB0, pts/2).
+    std::string path = portName;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && portName[0] != '/') {
+        const std::string underDev = "/dev/" + portName;
+        if (std::filesystem::exists(underDev, ec))
+            path = underDev;
+        else
+            choice.strTried = portName + ", " + underDev;
+    }
     choice.nPort = MapPathToPort(path);
     if (choice.nPort == 0) {
         error = "no free port number for " + path + " (IRLEARNER_COM1 to IRLEARNER_COM99 are all set)";

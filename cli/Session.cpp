@@ -1,26 +1,61 @@
 #include "cli/Session.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
+#include "cli/Interrupt.h"
+#include "cli/PrefsFile.h"
 #include "platform/Profile.h"
 #include "platform/SerialPort.h"
 
 namespace {
 
+constexpr int kStartBaud = 19200;
+constexpr const char* kUnknownStatusText = "<Unknown>";
+// A line is drained when it has been quiet this long; a device that never
+// stops sending is left to the library's escape byte after the limit.
+constexpr auto kQuietLine = std::chrono::milliseconds(30);
+constexpr auto kDrainLimit = std::chrono::milliseconds(1500);
+
+std::string OpenResultText(int result, const CPortChoice& port)
+{
+    switch (result) {
+    case 0: return "";
+    case VPT_ERR_BUSY: return "port busy: another program has " + port.strPath + " open";
+    case VPT_ERR_NO_PORT: return "no such port: " + (port.strTried.empty() ? port.strPath : "tried " + port.strTried);
+    case VPT_ERR_OPEN: return "cannot open " + port.strPath + " (permissions, or not a serial device)";
+    default: return std::string(SerialOpenErrorText(result)) + ": " + port.strPath;
+    }
+}
+
+// Bytes an earlier run left on the way (a report or an answer still coming
+// when it was killed) would be read as the answer to the probe: they are
+// read and dropped until the line is quiet. The serial layer discards what
+// had already arrived when it opens. Sends nothing. The open's result.
+int DrainStaleInput(const CPortChoice& port)
+{
+    using Clock = std::chrono::steady_clock;
+    const int result = vptOpenPort(port.nPort, kStartBaud, 'N', 8, 2, 0, 1);
+    if (result != 0) return result;
+    const auto start = Clock::now();
+    auto lastByte = start;
+    while (Clock::now() - lastByte < kQuietLine && Clock::now() - start < kDrainLimit && !CInterrupt::Requested()) {
+        const int ch = vptReadChar();
+        if (ch >= 0) lastByte = Clock::now();
+        if (ch == VPT_FAULT) break;
+    }
+    vptClosePort();
+    return 0;
+}
+
 // How the first open at the start rate failed, asked of the serial layer
 // itself: the library folds every reason into one status.
 std::string OpenFailureReason(const CPortChoice& port)
 {
-    const int result = vptOpenPort(port.nPort, 19200, 'N', 8, 2, 0, 1);
+    const int result = vptOpenPort(port.nPort, kStartBaud, 'N', 8, 2, 0, 1);
     vptClosePort();
-    switch (result) {
-    case 0: return "";
-    case VPT_ERR_BUSY: return "port busy: another program has " + port.strPath + " open";
-    case VPT_ERR_NO_PORT: return "no such port: " + port.strPath;
-    case VPT_ERR_OPEN: return "cannot open " + port.strPath + " (permissions, or not a serial device)";
-    default: return std::string(SerialOpenErrorText(result)) + ": " + port.strPath;
-    }
+    return OpenResultText(result, port);
 }
 
 } // namespace
@@ -76,14 +111,48 @@ bool CLearnerSession::LoadPreferences()
         // most real remotes with 104; a new profile starts from the learner's
         // own defaults instead.
         if (const int error = CreateProfileWithDefaults(*m_pLearner); error != 0) {
-            PrintNote(m_global, "cannot create the profile " + path + ": " + std::strerror(error) +
-                                    "; using the learner's defaults");
+            PrintError("cannot create the profile " + path + ": " + std::strerror(error) +
+                       "; using the learner's defaults");
             return false;
         }
         PrintNote(m_global, "created the profile " + path + " with the learner's defaults");
     }
     m_pLearner->LoadPreferences();
     return true;
+}
+
+bool CLearnerSession::CheckPreferences()
+{
+    const std::string path = Profile::GetPath();
+    const std::string text = ReadProfileText(path);
+    bool usable = true;
+    int unread = 0;
+    for (const CProfileFinding& finding : CheckProfileText(text)) {
+        if (finding.bOutOfRange) {
+            PrintError("the profile " + path + " line " + std::to_string(finding.nLine) + " '" + finding.strText +
+                       "' is " + finding.strProblem);
+            usable = false;
+        } else {
+            ++unread;
+        }
+    }
+    if (!usable) return false;
+    if (unread > 0)
+        PrintNote(m_global, "note: the profile " + path + " has " + std::to_string(unread) +
+                                " line(s) the learner cannot read; `irlearner prefs show` marks them");
+    for (const CPrefKey* key : MissingPrefKeys(text))
+        if (key->eKey == EPref::SignalOptimization)
+            PrintNote(m_global, "note: the profile sets no SignalOptimization, so signal optimisation is off "
+                                "(most remotes then fail with 104); `irlearner prefs set SignalOptimization=0` "
+                                "turns it on");
+    return true;
+}
+
+int CLearnerSession::Prepare()
+{
+    LoadPreferences();
+    if (!CheckPreferences()) return kExitFailure;
+    return ChoosePort() ? kExitOk : kExitUsage;
 }
 
 bool CLearnerSession::ChoosePort()
@@ -101,28 +170,43 @@ bool CLearnerSession::ChoosePort()
 
 bool CLearnerSession::Open()
 {
-    const int result = m_pLearner->OpenPort(m_port.nPort);
-    if (result == IRL_SUCCESS) return true;
-    if (result == IRL_ERR_PORT) {
-        if (const std::string reason = OpenFailureReason(m_port); !reason.empty()) {
-            PrintError(reason);
-            return false;
-        }
-    }
-    if (result == IRL_ERR_PORT || result == IRL_ERR_COMM) {
-        PrintError(StatusText(result) + " on " + DescribePort(m_port));
+    std::string why;
+    if (TryOpen(true, why)) return true;
+    if (!why.empty()) PrintError(why);
+    return false;
+}
+
+bool CLearnerSession::TryOpen(bool again, std::string& why)
+{
+    why.clear();
+    if (const int drained = DrainStaleInput(m_port); drained != 0) {
+        why = OpenResultText(drained, m_port);
         return false;
     }
-    PrintError("no learner answered on " + DescribePort(m_port));
+    int result = m_pLearner->OpenPort(m_port.nPort);
+    CIrLearner::tagPreferences prefs;
+    CIrLearner::tagPortSettings settings;
+    m_pLearner->GetPrefs(&prefs, &settings);
+    if (again && result != IRL_SUCCESS && prefs.nHardwareType == 0 && !CInterrupt::Requested())
+        result = m_pLearner->OpenPort(m_port.nPort);
+    if (CInterrupt::Requested()) return false;
+    if (result == IRL_SUCCESS) return true;
+    if (result == IRL_ERR_PORT) why = OpenFailureReason(m_port);
+    if (why.empty() && (result == IRL_ERR_PORT || result == IRL_ERR_COMM))
+        why = StatusText(result) + " on " + DescribePort(m_port);
+    if (why.empty()) why = "no learner answered on " + DescribePort(m_port);
     return false;
 }
 
 std::string CLearnerSession::StatusText(int status)
 {
-    std::string text = m_pLearner->GetErrorMessage(status).Str();
-    text += " (status " + std::to_string(status);
-    if (const char* meaning = StatusMeaning(status); *meaning) text += std::string(": ") + meaning;
-    return text + ")";
+    // Several statuses have no text of their own in the library; its
+    // placeholder is replaced by what the status means.
+    const std::string text = m_pLearner->GetErrorMessage(status).Str();
+    const char* meaning = StatusMeaning(status);
+    if (text == kUnknownStatusText && *meaning)
+        return std::string(meaning) + " (status " + std::to_string(status) + ")";
+    return text + " (status " + std::to_string(status) + (*meaning ? std::string(": ") + meaning : "") + ")";
 }
 
 int CLearnerSession::Fail(int status)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "cli/LineWatch.h"
 #include "cli/PortName.h"
 #include "learner/IrLearner.h"
 
@@ -21,11 +22,27 @@ public:
     // learner's defaults. False when the profile could not be created (the
     // defaults are then used as they are).
     bool LoadPreferences();
+    // Values out of their range are refused (printed, false) with the line
+    // that fixes them; lines the learner cannot read are noted.
+    bool CheckPreferences();
     // The port from --port or the profile; prints the error and returns false.
     bool ChoosePort();
+    // What a command that works with the learner does first: the
+    // preferences loaded and checked, the port chosen. kExitOk, or the exit
+    // code of the failure (already printed).
+    int Prepare();
     void UsePort(const CPortChoice& port) { m_port = port; }
-    // OpenPort on the chosen port; on failure prints why and returns false.
+    // OpenPort on the chosen port, after what is left on the line from an
+    // earlier run has been drained, and once more when nothing answered (the
+    // library's no-answer path returns a learner left at the fast rate to the
+    // start rate). On failure prints why and returns false; an interrupt
+    // returns false without a word.
     bool Open();
+    // The same without a word: false with why it failed ("" when
+    // interrupted); again: try once more when nothing answered.
+    bool TryOpen(bool again, std::string& why);
+    // The line beneath the library: hang-ups, and the hook for long calls.
+    CLineWatch& Watch() { return m_watch; }
 
     CIrLearner& Learner() { return *m_pLearner; }
     const CPortChoice& Port() const { return m_port; }
@@ -38,6 +55,7 @@ public:
 
 private:
     const CGlobalOptions& m_global;
+    CLineWatch m_watch; // before the learner: its destructor still closes the port through it
     std::unique_ptr<CIrLearner> m_pLearner;
     CPortChoice m_port;
 };

@@ -27,6 +27,10 @@ bool BuildLearnedCode(const CTimedCode& timed, CLearnedCode& code, std::string& 
     if (table.size() > static_cast<size_t>(kMaxTimingValues)) {
         std::vector<unsigned> map(table.size());
         DurationTable::Group(table, counts.data(), map.data());
+        for (size_t k = 0; k < table.size(); ++k) {
+            const unsigned shift = map[k] > table[k] ? map[k] - table[k] : table[k] - map[k];
+            if (shift * 8 > table[k]) local.farMoves.emplace_back(table[k], map[k]);
+        }
         for (unsigned& value : durations) value = map[static_cast<size_t>(IndexOf(table, value))];
         DurationTable::Tally(durations, table, counts);
         local.bGrouped = true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ircode/LearnedCode.h"
@@ -18,6 +19,9 @@ constexpr int kMaxFrameBytes = 255;
 struct CBuildReport {
     int nDistinctBefore = 0; // distinct durations in the code as given
     bool bGrouped = false;   // near-equal durations were merged
+    // The durations (in periods) that grouping moved by more than an eighth,
+    // the learner's own grouping step, each with the value it became.
+    std::vector<std::pair<unsigned, unsigned>> farMoves;
 };
 
 bool BuildLearnedCode(const CTimedCode& timed, CLearnedCode& code, std::string& error, CBuildReport* report = nullptr);

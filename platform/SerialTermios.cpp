@@ -55,6 +55,9 @@ public:
             ::close(fd);
             return VPT_ERR_SETTINGS;
         }
+        // What came before this open (an earlier session's unread answers)
+        // is not for this one.
+        ::tcflush(fd, TCIFLUSH);
         m_fd = fd;
         m_nHead = m_nTail = 0;
         return 0;

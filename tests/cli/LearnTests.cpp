@@ -184,6 +184,44 @@ TEST_F(Learn, TheQuestionWithoutRepeatIsAnsweredInTheTerminal)
     }
 }
 
+// "Don't ask me again" is kept in the profile, as a host keeps it: the next
+// learn asks nothing and stores the code as answered; a reset asks again.
+TEST_F(Learn, DontAskAgainIsRemembered)
+{
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec-single");
+    CChildOptions options = Options();
+    options.bInputPty = true;
+    auto learn = [&](const char* typed) {
+        CChildProcess child;
+        EXPECT_TRUE(child.Start(Command({"--port", sim->Path(), "learn", "--format", "json"}), options));
+        if (typed) {
+            EXPECT_TRUE(child.WaitForErr("Enter for OK", 15000)) << child.Err();
+            child.Write(typed);
+        }
+        return child.Wait(15000);
+    };
+    CChildResult result = learn("2d\n"); // sent once, and do not ask again
+    ASSERT_EQ(result.nExit, 0) << result.strErr;
+    EXPECT_EQ(CJsonObject(result.strOut).Number("repeat_pairs"), 0);
+    EXPECT_NE(ReadText(ProfilePath()).find("DontAsk=1"), std::string::npos) << ReadText(ProfilePath());
+
+    result = learn(nullptr);
+    ASSERT_EQ(result.nExit, 0) << result.strErr;
+    EXPECT_EQ(result.strErr.find("Signal Transmission"), std::string::npos) << result.strErr;
+    EXPECT_EQ(CJsonObject(result.strOut).Number("intro_pairs"), 34);
+    EXPECT_EQ(CJsonObject(result.strOut).Number("repeat_pairs"), 0);
+
+    // An answer on the command line wins over the kept one and is not kept.
+    result = Run({"--port", sim->Path(), "learn", "--format", "json", "--continuous"});
+    EXPECT_EQ(CJsonObject(result.strOut).Number("repeat_pairs"), 34);
+    EXPECT_NE(ReadText(ProfilePath()).find("Continuous=0"), std::string::npos) << ReadText(ProfilePath());
+
+    ASSERT_EQ(Run({"prefs", "reset"}).nExit, 0);
+    result = learn("\n");
+    ASSERT_EQ(result.nExit, 0) << result.strErr;
+    EXPECT_EQ(CJsonObject(result.strOut).Number("repeat_pairs"), 34);
+}
+
 TEST_F(Learn, TheQuestionIsAnsweredByOptionOrNotAskedWithoutATerminal)
 {
     struct Row {

@@ -4,6 +4,7 @@
 // codes end with a clear error and never reach the device.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "tests/cli/CliFixture.h"
@@ -109,7 +110,7 @@ TEST_F(Send, EnterStopsTheTransmission)
     const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
     WriteText(Dir().File("code.hex"), "0000 006D 0000 0001 0155 0E47\n");
     CChildOptions options = Options();
-    options.bCloseInput = false;
+    options.bInputPty = true; // a person at the terminal
     CChildProcess send;
     ASSERT_TRUE(send.Start(Command({"--port", sim->Path(), "send", "code.hex"}), options));
     ASSERT_TRUE(sim->WaitFor("sending frame"));
@@ -136,11 +137,11 @@ TEST_F(Send, MalformedCodesEndWithAClearErrorAndNeverReachTheDevice)
         const char* errorPart;
     };
     const Row rows[] = {
-        {"too few words", "0000 006D", 2, "at least 4 words"},
-        {"counts that do not match the words", "0000 006D 0000 0002 0155 0040 0015", 2, "3 timing words follow"},
-        {"a zero frequency word", "0000 0000 0000 0001 0155 0040", 2, "frequency word"},
-        {"a word that is not hex", "0000 006D 0000 0001 01X5 0040", 2, "word 5 '01X5'"},
-        {"binary garbage", std::string("\x01\xff\x00zz", 5), 2, "word 1"},
+        {"too few words", "0000 006D", 1, "at least 4 words"},
+        {"counts that do not match the words", "0000 006D 0000 0002 0155 0040 0015", 1, "3 timing words follow"},
+        {"a zero frequency word", "0000 0000 0000 0001 0155 0040", 1, "frequency word"},
+        {"a word that is not hex", "0000 006D 0000 0001 01X5 0040", 1, "word 5 '01X5'"},
+        {"binary garbage", std::string("\x01\xff\x00zz", 5), 1, "word 1"},
         {"more than 15 durations after grouping", manyDurations, 1, "at most 15"},
         {"a carrier the learner cannot send", "0000 0010 0000 0001 0155 0040", 1, "carrier range"},
     };
@@ -153,6 +154,66 @@ TEST_F(Send, MalformedCodesEndWithAClearErrorAndNeverReachTheDevice)
         EXPECT_EQ(std::count(result.strErr.begin(), result.strErr.end(), '\n'), 1) << result.strErr;
     }
     EXPECT_EQ(sim->Report().find("sending"), std::string::npos) << sim->Report();
+}
+
+// Without a person at standard input, the end of a script's input is no
+// Enter: the code goes out once, or as often as --count says, and the run
+// ends by itself.
+TEST_F(Send, WithoutATerminalTheCodeIsSentOnceOrCounted)
+{
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
+    WriteText(Dir().File("code.hex"), "0000 006D 0000 0001 0155 0E47\n");
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        const char* plan; // one frame of this code lasts 105 ms
+    };
+    const Row rows[] = {
+        {"no option, input left open", {}, "(once, 105 ms; Ctrl-C stops it)"},
+        {"--once", {"--once"}, "(once, 105 ms;"},
+        {"--count 3", {"--count", "3"}, "(the frame and 3 repeats, 420 ms;"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t from = sim->Report().size();
+        std::vector<std::string> args{"--port", sim->Path(), "send", "code.hex"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        CChildOptions options = Options();
+        options.bCloseInput = false; // a pipe that never ends
+        CChildProcess send;
+        ASSERT_TRUE(send.Start(Command(args), options));
+        const CChildResult result = send.Wait(10000);
+        ASSERT_FALSE(result.bTimedOut) << "send waited for an Enter that no terminal can give";
+        EXPECT_EQ(result.nExit, 0) << result.strErr;
+        EXPECT_NE(result.strErr.find(row.plan), std::string::npos) << result.strErr;
+        EXPECT_TRUE(sim->WaitFor("stopped\n", 5000, from)) << sim->Report();
+    }
+}
+
+// Twenty durations from 20 to 39 periods chain into one group, which moves
+// most of them far: the code is refused with the moves named, unless forced.
+TEST_F(Send, GroupingThatDistortsTheCodeIsRefusedUnlessForced)
+{
+    std::string code = "0000 006D 0000 000A";
+    for (int i = 0; i < 20; ++i) {
+        char word[8];
+        std::snprintf(word, sizeof word, " %04X", 20 + i);
+        code += word;
+    }
+    WriteText(Dir().File("near.hex"), code + "\n");
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
+    CChildResult result = Run({"--port", sim->Path(), "send", "near.hex"});
+    EXPECT_EQ(result.nExit, 1);
+    EXPECT_NE(result.strErr.find("would move 17 of them by more than 12.5 % (in carrier periods: 23 -> 20, "),
+              std::string::npos)
+        << result.strErr;
+    EXPECT_NE(result.strErr.find("--force sends it anyway"), std::string::npos) << result.strErr;
+    EXPECT_EQ(sim->Report().find("sending"), std::string::npos) << sim->Report();
+
+    result = Run({"--port", sim->Path(), "send", "near.hex", "--force"});
+    EXPECT_EQ(result.nExit, 0) << result.strErr;
+    EXPECT_NE(result.strErr.find("grouped 20 distinct durations into"), std::string::npos) << result.strErr;
+    EXPECT_TRUE(sim->WaitFor("sending frame")) << sim->Report();
 }
 
 } // namespace

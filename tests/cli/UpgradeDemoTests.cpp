@@ -3,6 +3,7 @@
 // start to end.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "tests/cli/CliFixture.h"
@@ -37,22 +38,70 @@ TEST_F(UpgradeDemo, UpgradeRefusals)
         const char* name;
         int type;
         const char* file;
+        std::string content; // written to the file unless it is to be missing
         const char* errorPart;
     };
-    static constexpr Row rows[] = {
-        {"the type-1 learner takes no upload", 1, "fw.s19", "status 112"},
-        {"a missing file is said before the port is touched", 2, "missing.s19", "cannot read missing.s19"},
-        {"a file that fails the check", 2, "bad.s19", "status 114"},
+    const std::string good = Firmware(1);
+    std::string badSum = good;
+    badSum.replace(badSum.find("7C2A"), 4, "7C2B");
+    const Row rows[] = {
+        {"the type-1 learner takes no upload", 1, "fw.s19", good, "no learner of a suitable type"},
+        {"a missing file is said before the port is touched", 2, "missing.s19", "", "cannot read missing.s19"},
+        {"LF line ends", 2, "lf.s19", "S1130000285F245F2212226A000424290008237C2A\nS9030000FC\n",
+         "line 1 does not end in CR LF"},
+        {"a blank line", 2, "blank.s19", "\n", "holds no S-records"},
+        {"no S-records at all", 2, "text.s19", "hello\r\n", "holds no S-records"},
+        {"a record cut short", 2, "short.s19", "S00600004844521B\r\nS1130000285F\r\nS9030000FC\r\n",
+         "line 2 'S1130000285F': the byte count says 19 bytes"},
+        {"a wrong checksum", 2, "sum.s19", badSum, "line 2 'S1130000285F245F2212226A000424290008237C2B': its checksum"},
+        {"no end record", 2, "open.s19", "S00600004844521B\r\n", "no S9 end record"},
     };
-    WriteText(Dir().File("fw.s19"), Firmware(1));
-    WriteText(Dir().File("bad.s19"), "S1130000285F245F2212226A000424290008237C2A\nS9030000FC\n");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        if (!row.content.empty()) WriteText(Dir().File(row.file), row.content);
         const std::unique_ptr<CSimProcess> sim = StartSim(row.type, "nec");
         const CChildResult result = Run({"--port", sim->Path(), "upgrade", row.file}, "", 60000);
         EXPECT_EQ(result.nExit, 1);
         EXPECT_NE(result.strErr.find(row.errorPart), std::string::npos) << result.strErr;
+        EXPECT_EQ(result.strErr.find("<Unknown>"), std::string::npos) << result.strErr;
         EXPECT_EQ(sim->Report().find("firmware upload"), std::string::npos);
+    }
+    // A file that fails the check never reaches the learner: no line rate
+    // change, nothing sent.
+    WriteText(Dir().File("empty.s19"), "");
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
+    const CChildResult result = Run({"--port", sim->Path(), "upgrade", "empty.s19"});
+    EXPECT_EQ(result.nExit, 1);
+    EXPECT_NE(result.strErr.find("the file is empty; nothing was sent"), std::string::npos) << result.strErr;
+    EXPECT_EQ(sim->Report().find("line rate"), std::string::npos) << sim->Report();
+}
+
+// Interrupting an upload can leave the learner without firmware: the first
+// Ctrl-C warns and the upload goes on to the learner's verdict; a second
+// within 3 s stops it and says what state the learner may be in.
+TEST_F(UpgradeDemo, CtrlCDuringAnUploadWarnsFirstAndStopsOnlyWhenRepeated)
+{
+    WriteText(Dir().File("fw.s19"), Firmware(60)); // 50 ms a line: about 3 s of upload
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "Ctrl-C twice" : "Ctrl-C once");
+        const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
+        CChildProcess upgrade;
+        ASSERT_TRUE(upgrade.Start(Command({"--port", sim->Path(), "upgrade", "fw.s19"}), Options()));
+        ASSERT_TRUE(upgrade.WaitForErr("upgrading: 10%", 20000)) << upgrade.Err();
+        upgrade.Signal(SIGINT);
+        ASSERT_TRUE(upgrade.WaitForErr("the upload goes on", 5000)) << upgrade.Err();
+        if (again) upgrade.Signal(SIGINT);
+        const CChildResult result = upgrade.Wait(60000);
+        if (!again) {
+            EXPECT_EQ(result.nExit, 0) << result.strErr;
+            EXPECT_NE(result.strOut.find("firmware upgraded: Success"), std::string::npos) << result.strOut;
+            EXPECT_TRUE(sim->WaitFor("firmware upload: 62 lines, verdict G")) << sim->Report();
+            continue;
+        }
+        EXPECT_EQ(result.nExit, 130);
+        EXPECT_NE(result.strErr.find("upgrade stopped after"), std::string::npos) << result.strErr;
+        EXPECT_NE(result.strErr.find("may have no working firmware"), std::string::npos) << result.strErr;
+        EXPECT_EQ(sim->Report().find("verdict"), std::string::npos) << sim->Report();
     }
 }
 

@@ -1,0 +1,136 @@
+#include "cli/PrefsFile.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Profile.h"
+
+namespace {
+
+constexpr const char* kSection = "IR Learner";
+
+constexpr CPrefKey kKeys[] = {
+    {EPref::SampleRate, "SampleRate", 1, 3, "1, 2 or 3", 2, 2},
+    {EPref::SignalOptimization, "SignalOptimization", 0, 1, "0 (on) or 1 (off)", 1, 0},
+    {EPref::SampleLength, "SampleLength", 1, 255, "a number from 1 to 255", 2, 2},
+    {EPref::ComPort, "ComPort", 0, 9999, "a port number (0 for none)", 0, 0},
+};
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The line with control bytes shown as '?', so that a binary file prints as text.
+std::string Printable(const std::string& line)
+{
+    std::string shown;
+    for (char ch : line) shown += std::iscntrl(static_cast<unsigned char>(ch)) && ch != '\t' ? '?' : ch;
+    return shown.size() > 60 ? shown.substr(0, 57) + "..." : shown;
+}
+
+bool HasControlBytes(const std::string& line)
+{
+    for (char ch : line)
+        if (std::iscntrl(static_cast<unsigned char>(ch)) && ch != '\t' && ch != '\r') return true;
+    return false;
+}
+
+// Calls onKey(lineNumber, key, value) for every key of the learner's
+// section, and onBad(lineNumber, line) for every line that is no section,
+// key, comment or blank.
+template <typename OnKey, typename OnBad>
+void ForEachLine(const std::string& text, OnKey onKey, OnBad onBad)
+{
+    std::istringstream lines(text);
+    std::string line;
+    bool inSection = false;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        const std::string trimmed = Trim(line);
+        if (HasControlBytes(line)) {
+            onBad(number, line);
+        } else if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') {
+            continue;
+        } else if (trimmed.front() == '[' && trimmed.back() == ']') {
+            inSection = SameName(Trim(trimmed.substr(1, trimmed.size() - 2)), kSection);
+        } else if (const size_t equals = trimmed.find('='); equals != std::string::npos && equals > 0) {
+            if (inSection) onKey(number, line, Trim(trimmed.substr(0, equals)), Trim(trimmed.substr(equals + 1)));
+        } else {
+            onBad(number, line);
+        }
+    }
+}
+
+} // namespace
+
+std::span<const CPrefKey> PrefKeys() { return kKeys; }
+
+const CPrefKey* FindPrefKey(const std::string& name)
+{
+    for (const CPrefKey& key : kKeys)
+        if (SameName(name, key.pszName)) return &key;
+    return nullptr;
+}
+
+std::string PrefKeyNames()
+{
+    std::string names;
+    for (const CPrefKey& key : kKeys) names += (names.empty() ? "" : ", ") + std::string(key.pszName);
+    return names;
+}
+
+std::vector<CProfileFinding> CheckProfileText(const std::string& text)
+{
+    std::vector<CProfileFinding> findings;
+    ForEachLine(
+        text,
+        [&](int number, const std::string& line, const std::string& name, const std::string& value) {
+            const CPrefKey* key = FindPrefKey(name);
+            if (!key) return;
+            const std::string fix =
+                std::string("`irlearner prefs set ") + key->pszName + "=" + std::to_string(key->nLearnerDefault) + "`";
+            int parsed = 0;
+            if (!Profile::ParseInt(value, parsed)) {
+                findings.push_back({number, Printable(line),
+                                    "not a whole number: read as " + std::to_string(key->nReadDefault) + "; " + fix,
+                                    false, key});
+            } else if (parsed < key->nLow || parsed > key->nHigh) {
+                findings.push_back({number, Printable(line),
+                                    std::string("out of range: takes ") + key->pszAllowed + "; " + fix, true, key});
+            }
+        },
+        [&](int number, const std::string& line) {
+            findings.push_back({number, Printable(line), "not a section, key or comment: not read", false, nullptr});
+        });
+    return findings;
+}
+
+std::vector<const CPrefKey*> MissingPrefKeys(const std::string& text)
+{
+    std::vector<const CPrefKey*> missing;
+    for (const CPrefKey& key : kKeys) {
+        std::string value;
+        if (!Profile::FindValue(text, kSection, key.pszName, value)) missing.push_back(&key);
+    }
+    return missing;
+}
+
+std::string ReadProfileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
