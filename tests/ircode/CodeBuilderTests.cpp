@@ -10,6 +10,15 @@
 
 namespace {
 
+// Durations at carrier code 105, all of them the repeat part.
+CTimedCode RepeatOf(const std::vector<unsigned>& durations)
+{
+    CTimedCode timed;
+    timed.nCarrierCode = 105;
+    timed.repeat = durations;
+    return timed;
+}
+
 TEST(BuildLearnedCode, TablesDistinctDurationsAndIndexesEachPair)
 {
     CTimedCode timed;
@@ -51,13 +60,10 @@ TEST(BuildLearnedCode, GroupsOnlyBeyondFifteenDistinctDurations)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        CTimedCode timed;
-        timed.nCarrierCode = 105;
-        timed.repeat = row.durations;
         CLearnedCode code;
         std::string error;
         CBuildReport report;
-        ASSERT_TRUE(BuildLearnedCode(timed, code, error, &report)) << error;
+        ASSERT_TRUE(BuildLearnedCode(RepeatOf(row.durations), code, error, &report)) << error;
         EXPECT_EQ(report.bGrouped, row.grouped);
         EXPECT_EQ(code.timingTable, row.table);
         for (size_t i = 0; i < row.durations.size(); ++i)
@@ -84,12 +90,9 @@ TEST(BuildLearnedCode, RefusesCodesTheLearnerCannotHold)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        CTimedCode timed;
-        timed.nCarrierCode = 105;
-        timed.repeat = row.durations;
         CLearnedCode code;
         std::string error;
-        EXPECT_FALSE(BuildLearnedCode(timed, code, error));
+        EXPECT_FALSE(BuildLearnedCode(RepeatOf(row.durations), code, error));
         EXPECT_NE(error.find(row.errorPart), std::string::npos) << error;
     }
 }
