@@ -71,6 +71,9 @@ bool CLircSession::ArmLocked()
     if (!learner.WaitForChar(kLineFeed, kLineFeedLimitMs) || !learner.WaitForChar(kLineFeed, kLineFeedLimitMs))
         return false;
     m_bArmed = true;
+    log_debug("irlearner: armed, sample rate %s", prefs.bAutoSampleRate && prefs.nHardwareType == 2
+                                                      ? "automatic"
+                                                      : std::to_string(prefs.nSampleRate).c_str());
     // Bytes read along with the acknowledgement no longer wake lircd's poll.
     if (SerialBufferedBytes() > 0) TakeInputLocked();
     return true;
@@ -144,19 +147,35 @@ void CLircSession::ReadCaptureLocked()
     if (!ArmLocked()) log_warn("irlearner: the learner did not arm again after a capture");
 }
 
+// lircd asks for a decode only when the line has input, and takes one
+// message a call; a capture holds a key's frame and its repeats. So the
+// whole capture is decoded here, and its lines (the key, then its repeats)
+// go out together as one message, which lircd hands to every client as it
+// stands. What LIRC could not decode is dropped with the capture.
 char* CLircSession::Receive(ir_remote* remotes)
 {
+    size_t budget;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         TakeInputLocked();
         if (m_bCaptured) ReadCaptureLocked();
         if (m_mode2.empty()) return nullptr;
+        budget = 2 * m_mode2.size();
     }
-    // LIRC reads the data back through ReadData while it decodes.
+    m_strMessages.clear();
     m_bInDecode = true;
-    char* decoded = rec_buffer_clear() ? decode_all(remotes) : nullptr;
+    while (budget-- > 0 && !Mode2Empty() && rec_buffer_clear()) {
+        if (const char* decoded = decode_all(remotes)) m_strMessages += decoded;
+    }
     m_bInDecode = false;
-    return decoded;
+    rec_buffer_reset_wptr(); // nothing of this capture is decoded with the next
+    return m_strMessages.empty() ? nullptr : m_strMessages.data();
+}
+
+bool CLircSession::Mode2Empty()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mode2.empty();
 }
 
 lirc_t CLircSession::ReadData(lirc_t timeoutUs)

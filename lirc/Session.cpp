@@ -117,6 +117,7 @@ bool CLircSession::OpenPortLocked()
     learner.m_prefs.nHardwareType = type;
     m_bPortOpen = true;
     m_bArmed = m_bCaptured = false;
+    WakeKeeper(); // to watch the new line
     log_info("irlearner: learner type %d on %s", type, m_strDevice.c_str());
     return true;
 }

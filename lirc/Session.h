@@ -50,6 +50,7 @@ private:
     bool StartLocked(ir_remote* remote, ir_ncode* code);
     void StopLocked();
     bool SetOption(const std::string& key, const std::string& value);
+    bool Mode2Empty();
 
     void Keep();
     void StartKeeper();
@@ -83,4 +84,5 @@ private:
     // Mode2 data of the captures not yet handed to LIRC.
     std::deque<lirc_t> m_mode2;
     bool m_bInDecode = false;
+    std::string m_strMessages; // the decoded lines of one capture, for lircd
 };

@@ -69,14 +69,20 @@ bool CLircFixture::StartLircd(const std::string& conf, const std::vector<std::st
     // A socket and log left by an earlier lircd would pass for this one's.
     ::unlink(m_strSocket.c_str());
     ::unlink(m_strLog.c_str());
+    // Its standard output and error go to a file: a pipe that nobody reads
+    // while a test waits would fill and stop lircd in the middle of a log
+    // line. The shell's exec keeps the process id lircd's.
+    argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" >>\"$LIRCD_OUTPUT\" 2>&1"});
+    CChildOptions options;
+    options.env.push_back("LIRCD_OUTPUT=" + m_strDir + "/lircd.out");
     m_lircd = std::make_unique<CChildProcess>();
-    if (!m_lircd->Start(argv)) return false;
+    if (!m_lircd->Start(argv, options)) return false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kStartLimitMs);
     while (Clock::now() < deadline) {
         if (Exists(m_strSocket) && LircdLog().find("ready") != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ADD_FAILURE() << "lircd did not come up; its log:\n" << LircdLog() << m_lircd->Err();
+    ADD_FAILURE() << "lircd did not come up; its log:\n" << LircdLog();
     return false;
 }
 
@@ -101,6 +107,16 @@ std::string CLircFixture::LircdLog() const
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool CLircFixture::WaitForLog(const std::string& text, int timeoutMs) const
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (LircdLog().find(text) == std::string::npos) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 CDeviceTransmission CLircFixture::Transmission()

@@ -34,6 +34,8 @@ protected:
     void StopLircd();
     CChildResult Irsend(const std::vector<std::string>& args);
     std::string LircdLog() const;
+    // Polls lircd's log until the text is in it.
+    bool WaitForLog(const std::string& text, int timeoutMs) const;
 
     // Runs f on the device model while its line is held off it.
     template <typename F>

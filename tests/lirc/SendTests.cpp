@@ -129,7 +129,10 @@ TEST_F(LircSendTest, AnUnpluggedAdapterFailsOneSendAndTheNextAfterReplugWorks)
 {
     ASSERT_TRUE(StartLircd("nec.lircd.conf"));
     ASSERT_EQ(Irsend({"SEND_ONCE", "nec-tv", "KEY_POWER"}).nExit, 0);
-    ASSERT_TRUE(WaitForDevice(Stopped, 3000));
+    // Unplugged once the plugin let the port go: both stop passes, then the
+    // line rate set back for the next detection.
+    ASSERT_TRUE(WaitForDevice(
+        [](const CDeviceModel& d) { return d.Transmission().nStops >= 2 && d.DeviceBaud() == 19200; }, 3000));
     Unplug();
     const CChildResult lost = Irsend({"SEND_ONCE", "nec-tv", "KEY_POWER"});
     EXPECT_NE(lost.nExit, 0);

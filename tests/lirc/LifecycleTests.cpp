@@ -1,0 +1,108 @@
+// lircd's lifecycle around a listening client: sending while irw listens
+// (lircd then calls init again and again and the plugin must keep its port
+// and send buffer), and an adapter unplugged while the port is open and
+// polled, which must neither spin lircd nor stop it from finding the
+// learner once it is back.
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "sim/Signal.h"
+#include "tests/lirc/LircFixture.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+bool Armed(const CDeviceModel& d) { return d.IsArmed(); }
+
+// lircd's processor time so far, in clock ticks (user and system).
+long CpuTicks(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+} // namespace
+
+class LircLifecycleTest : public CLircFixture {
+protected:
+    void SetUp() override
+    {
+        CLircFixture::SetUp();
+        if (IsSkipped()) return;
+        CSimSignal signal;
+        ASSERT_TRUE(Signals::Find("nec", signal));
+        WithDevice([&](CDeviceModel& d) {
+            d.SetSignal(signal, -1);
+            return 0;
+        });
+    }
+    void PressAndExpectKey(CChildProcess& irw)
+    {
+        ASSERT_TRUE(WaitForDevice(Armed, 5000)) << LircdLog();
+        const size_t seen = irw.Out().size();
+        WithDevice([](CDeviceModel& d) {
+            d.PressKey(CPtyLine::NowUs());
+            return 0;
+        });
+        EXPECT_TRUE(irw.WaitForOut("00 KEY_POWER nec-tv", 10000, seen)) << irw.Out() << LircdLog();
+    }
+};
+
+TEST_F(LircLifecycleTest, SendingWhileIrwListensArmsTheLearnerAgain)
+{
+    ASSERT_TRUE(StartLircd("nec.lircd.conf"));
+    CChildProcess irw;
+    ASSERT_TRUE(irw.Start({"/usr/bin/irw", m_strSocket}));
+    PressAndExpectKey(irw);
+    ASSERT_EQ(Irsend({"SEND_START", "nec-tv", "KEY_VOLUMEUP"}).nExit, 0) << LircdLog();
+    std::this_thread::sleep_for(milliseconds(500));
+    ASSERT_EQ(Irsend({"SEND_STOP", "nec-tv", "KEY_VOLUMEUP"}).nExit, 0) << LircdLog();
+    ASSERT_TRUE(WaitForDevice([](const CDeviceModel& d) { return d.Transmission().nStops > 0; }, 3000));
+    EXPECT_EQ(Transmission().nStarts, 1);
+    PressAndExpectKey(irw);
+    EXPECT_EQ(::kill(m_lircd->Pid(), 0), 0);
+    ::kill(irw.Pid(), SIGTERM);
+    irw.Wait(5000);
+}
+
+TEST_F(LircLifecycleTest, AnAdapterUnpluggedWhileListeningIsFoundAgain)
+{
+    constexpr int kUnpluggedMs = 1500;
+    ASSERT_TRUE(StartLircd("nec.lircd.conf"));
+    CChildProcess irw;
+    ASSERT_TRUE(irw.Start({"/usr/bin/irw", m_strSocket}));
+    // Unplugged once the plugin has its acknowledgement (a line that fails
+    // in the middle of a wait costs that wait's whole limit).
+    ASSERT_TRUE(WaitForLog("irlearner: armed", 5000)) << LircdLog();
+    Unplug();
+    const long before = CpuTicks(m_lircd->Pid());
+    std::this_thread::sleep_for(milliseconds(kUnpluggedMs));
+    const long spent = CpuTicks(m_lircd->Pid()) - before;
+    // A lircd that spun on the dead line would have used the whole time.
+    EXPECT_LT(spent * 1000 / ::sysconf(_SC_CLK_TCK), kUnpluggedMs / 4) << "lircd busy while unplugged";
+    // Seen by the keeper (the hang-up) or by lircd's read (a failed line),
+    // whichever comes first.
+    EXPECT_NE(LircdLog().find("the port is closed and opened again on the next command"), std::string::npos)
+        << LircdLog();
+    Replug();
+    CSimSignal signal;
+    ASSERT_TRUE(Signals::Find("nec", signal));
+    WithDevice([&](CDeviceModel& d) {
+        d.SetSignal(signal, -1);
+        return 0;
+    });
+    // lircd tries init once a second while a client is connected.
+    PressAndExpectKey(irw);
+    ::kill(irw.Pid(), SIGTERM);
+    irw.Wait(5000);
+}
