@@ -39,7 +39,7 @@ protected:
     {
         CLircFixture::SetUp();
         if (IsSkipped()) return;
-        CSimSignal signal;
+        CHeldKey signal;
         ASSERT_TRUE(Signals::Find("nec", signal));
         WithDevice([&](CDeviceModel& d) {
             d.SetSignal(signal, -1);
@@ -95,7 +95,7 @@ TEST_F(LircLifecycleTest, AnAdapterUnpluggedWhileListeningIsFoundAgain)
     EXPECT_NE(LircdLog().find("the port is closed and opened again on the next command"), std::string::npos)
         << LircdLog();
     Replug();
-    CSimSignal signal;
+    CHeldKey signal;
     ASSERT_TRUE(Signals::Find("nec", signal));
     WithDevice([&](CDeviceModel& d) {
         d.SetSignal(signal, -1);

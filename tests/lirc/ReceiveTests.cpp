@@ -15,18 +15,18 @@ namespace {
 bool Armed(const CDeviceModel& d) { return d.IsArmed(); }
 
 // The durations LIRC's irsimsend renders for a key, with the remote's carrier.
-CSimSignal SignalOfKey(const std::string& dir, const std::string& conf, const std::string& key, int carrierHz)
+CHeldKey SignalOfKey(const std::string& dir, const std::string& conf, const std::string& key, int carrierHz)
 {
     CChildOptions options;
     options.strCwd = dir; // irsimsend writes simsend.out there
     RunChild({"/usr/bin/irsimsend", "-k", key, conf}, options, 15000);
     std::ifstream in(dir + "/simsend.out");
-    CSimSignal signal;
+    CHeldKey signal;
     signal.strName = key;
-    signal.nCarrierHz = carrierHz;
+    signal.signal.nCarrierHz = carrierHz;
     std::string kind;
     int us = 0;
-    while (in >> kind >> us) signal.durationsUs.push_back(us);
+    while (in >> kind >> us) signal.signal.introUs.push_back(us);
     return signal;
 }
 
@@ -62,7 +62,7 @@ TEST_F(LircReceiveTest, IrwNamesTheKeysTheLearnerCaptures)
         SCOPED_TRACE(row.szConf);
         StopLircd();
         Replug();
-        CSimSignal signal;
+        CHeldKey signal;
         if (row.szKey)
             signal = SignalOfKey(m_strDir, ConfPath(row.szConf), row.szKey, 36000);
         else
@@ -89,7 +89,7 @@ TEST_F(LircReceiveTest, IrwNamesTheKeysTheLearnerCaptures)
 // period of the key's, then the trailing timeout.
 TEST_F(LircReceiveTest, Mode2ShowsTheCapturedDurationsWithinOneCarrierPeriod)
 {
-    CSimSignal signal;
+    CHeldKey signal;
     ASSERT_TRUE(Signals::Find("nec-single", signal));
     WithDevice([&](CDeviceModel& d) {
         d.SetSignal(signal, -1);
@@ -116,11 +116,11 @@ TEST_F(LircReceiveTest, Mode2ShowsTheCapturedDurationsWithinOneCarrierPeriod)
     }
     if (!shown.empty() && shown.front().first == "space") shown.erase(shown.begin());
     // The key up to its last mark; the silence after it is the timeout.
-    std::vector<int> want = signal.durationsUs;
+    std::vector<int> want = signal.HeldUs();
     if (want.size() % 2 == 0) want.pop_back();
     ASSERT_EQ(shown.size(), want.size() + 1) << mode2.Out();
     EXPECT_EQ(shown.back().first, "timeout");
-    const double periodUs = 1e6 / signal.nCarrierHz;
+    const double periodUs = 1e6 / signal.signal.nCarrierHz;
     for (size_t i = 0; i < want.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(shown[i].first, i % 2 == 0 ? "pulse" : "space");
