@@ -7,7 +7,7 @@
 
 enum : int {
     kExitOk = 0,
-    kExitFailure = 1, // the learner (or the system) reported a failure
+    kExitFailure = 1, // any failure: the learner's, a port's, a file's
     kExitUsage = 2,
     kExitCancelled = 130,
 };

@@ -12,8 +12,8 @@ constexpr const char* kOverview =
     "commands:\n";
 
 constexpr const char* kExitCodes = "\n"
-                                   "exit codes: 0 success, 1 the learner reported a failure (its status text on\n"
-                                   "standard error), 2 usage, 130 cancelled.\n"
+                                   "exit codes: 0 success, 1 any failure (the learner's status text, a port, a\n"
+                                   "file), 2 any usage error, 130 cancelled (Ctrl-C, SIGTERM, SIGHUP).\n"
                                    "Run `irlearner COMMAND --help` for a command's options.\n";
 
 constexpr std::size_t kLabelWidth = 20;
@@ -57,5 +57,5 @@ std::string OverviewHelp()
         name.resize(std::max<std::size_t>(name.size(), 9), ' ');
         text += "  " + name + " " + command->pszSummary + "\n";
     }
-    return text + "\nglobal options:\n" + OptionLines(GlobalOptionSpecs()) + kExitCodes;
+    return text + "\nglobal options (before or after the command):\n" + OptionLines(GlobalOptionSpecs()) + kExitCodes;
 }
