@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "learner/IrLearner.h"
+#include "learner/LinkWords.h"
 #include "platform/Profile.h"
 #include "platform/SerialPort.h"
 #include "tests/platform/TestPty.h"
@@ -41,7 +42,7 @@ struct CPtyLearner {
     CPtyLearner() : pty(kPort)
     {
         Profile::SetPath("/nonexistent/irlearner-bench.ini");
-        bOpen = pty.IsOpen() && vptOpenPort(kPort, 38400, 'N', 8, 2, 0, 1) == 0;
+        bOpen = pty.IsOpen() && LinkWords::OpenLine(kPort, LinkWords::kFastBaud) == 0;
     }
     ~CPtyLearner() { vptClosePort(); }
     CTestPty pty;

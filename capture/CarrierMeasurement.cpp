@@ -3,13 +3,13 @@
 // with the custom bands for codes outside the measured range.
 #include "ircode/analysis/CarrierEstimate.h"
 #include "learner/IrLearner.h"
+#include "learner/LinkWords.h"
 #include "platform/SerialPort.h"
+
+using namespace LinkWords;
 
 namespace {
 
-constexpr char kEscape[] = "\x1B";
-constexpr unsigned kReportLimitMs = 10000;
-constexpr unsigned kPromptLimitMs = 2000;
 constexpr int kMaxCycles = 250;
 constexpr int kRawModePeriod = 3000; // above every limit of timed reading
 
@@ -34,8 +34,8 @@ int ReadCycles(CIrLearner& learner, CarrierEstimate::CHistogram& histogram)
 bool StopReport(CIrLearner& learner)
 {
     for (int i = 0; i < 2; ++i) {
-        vptSendString(kEscape);
-        if (!learner.WaitForChar('>', kPromptLimitMs)) return false;
+        vptSendString(kEscapeText);
+        if (!learner.WaitForChar(kPrompt, kPromptLimitMs)) return false;
     }
     learner.DrainInput();
     return true;
@@ -62,7 +62,7 @@ int CIrLearner::MeasureCarrier()
 {
     using namespace CarrierEstimate;
     CHistogram histogram;
-    vptSendString("W\r");
+    vptSendString(kRawReport);
     if (!WaitForChar('\n', kReportLimitMs)) return 0;
     const int pairs = ReadCycles(*this, histogram);
     histogram.SortAnalysed();
@@ -79,7 +79,7 @@ int CIrLearner::MeasureCarrier()
         if (FindCustomCode(m_customFreqs, FrequencyOf(x, m_prefs.nSampleRate), bandCode)) m_nCarrierCode = bandCode;
         // A code that does not fit the learned code's byte would be stored
         // as another carrier; such a signal is read like one without carrier.
-        else if (m_nCarrierCode > kHighestCode)
+        else if (m_nCarrierCode > kHighestCarrierCode)
             m_nCarrierCode = kNoCarrierCode;
     }
     if (m_nCarrierCode == kNoCarrierCode) return kRawModePeriod;

@@ -3,15 +3,12 @@
 // alive on every pass and acting on its abort.
 #include "capture/LearnTask.h"
 #include "learner/IrLearner.h"
+#include "learner/LinkWords.h"
 #include "platform/SerialPort.h"
 
-namespace {
+using namespace LinkWords;
 
-constexpr char kEscape[] = "\x1B";
-constexpr unsigned kWakeLimitMs = 1000;
-constexpr unsigned kArmStepLimitMs = 1000;
-constexpr unsigned kLineFeedLimitMs = 2000;
-constexpr unsigned kAbortPromptLimitMs = 2000;
+namespace {
 
 // A host window that is missing gets no messages, as with a null handle.
 void Notify(CWnd* host, UINT message)
@@ -26,19 +23,19 @@ bool Arm(CIrLearner& learner)
     CIrLearner::tagPreferences& prefs = learner.m_prefs;
     if (prefs.nHardwareType == 1) {
         prefs.nSampleRate = 3;
-        vptSendString("Z\r");
+        vptSendString(kArmType1);
         return true;
     }
     if (prefs.bAutoSampleRate == 0) {
         CString command;
-        command.Format("M%i\r", prefs.nSampleLength);
+        command.Format(kSampleLengthFormat, prefs.nSampleLength);
         vptSendString(command);
-        if (!learner.WaitForChar('>', kArmStepLimitMs)) return false;
-        command.Format("Y%i\r", prefs.nSampleRate);
+        if (!learner.WaitForChar(kPrompt, kArmStepLimitMs)) return false;
+        command.Format(kSampleRateFormat, prefs.nSampleRate);
         vptSendString(command);
         return true;
     }
-    vptSendString("A\r");
+    vptSendString(kArmAutomatic);
     return true;
 }
 
@@ -50,7 +47,7 @@ void AwaitCapture(CIrLearner& learner, CWnd* host)
     bool promptSeen = false;
     while (CIrLearner::s_bAbortRequested.load() == 0) {
         const int ch = vptReadChar();
-        if (ch == '>') promptSeen = true;
+        if (ch == kPrompt) promptSeen = true;
         if (reportsRate && ch >= '1' && ch <= '3') learner.m_prefs.nSampleRate = ch - '0';
         Notify(host, WM_LEARNER_POLL);
         if (promptSeen) break;
@@ -77,8 +74,8 @@ int CIrLearner::Learn(CWnd* host)
     };
 
     DrainInput();
-    vptSendString(kEscape);
-    if (!WaitForChar('>', kWakeLimitMs)) return failure();
+    vptSendString(kEscapeText);
+    if (!WaitForChar(kPrompt, kWakeLimitMs)) return failure();
     DrainInput();
     if (!Arm(*this)) return failure();
     if (!WaitForChar('\n', kLineFeedLimitMs) || !WaitForChar('\n', kLineFeedLimitMs)) return failure();
@@ -90,8 +87,8 @@ int CIrLearner::Learn(CWnd* host)
     if (s_bAbortRequested.load() == 0) return 1;
 
     s_bAbortRequested.store(0);
-    vptSendString(kEscape);
-    if (!WaitForChar('>', kAbortPromptLimitMs)) return failure();
+    vptSendString(kEscapeText);
+    if (!WaitForChar(kPrompt, kPromptLimitMs)) return failure();
     DrainInput();
     m_nLastError = IRL_ERR_ABORT;
     return 1;

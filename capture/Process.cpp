@@ -8,14 +8,14 @@
 #include "capture/TransmitTypeDlg.h"
 #include "ircode/analysis/Assembly.h"
 #include "learner/IrLearner.h"
+#include "learner/LinkWords.h"
 #include "platform/LengthyOp.h"
 #include "platform/SerialPort.h"
 
+using namespace LinkWords;
+
 namespace {
 
-constexpr char kEscape[] = "\x1B";
-constexpr unsigned kPromptLimitMs = 2000;
-constexpr unsigned kNoCarrier = 43;
 constexpr int kFullNormalCapture = 199;
 constexpr int kLargestFnSize = 217;
 
@@ -26,8 +26,8 @@ bool NoAbortPending() { return CIrLearner::s_bAbortRequested.load() == 0; }
 bool RecallDevice(CIrLearner& learner)
 {
     CIrLearner::s_bAbortRequested.store(0);
-    vptSendString(kEscape);
-    return learner.WaitForChar('>', kPromptLimitMs) != 0;
+    vptSendString(kEscapeText);
+    return learner.WaitForChar(kPrompt, kPromptLimitMs) != 0;
 }
 
 CIrSubFnObj* FailAfterReading(CIrLearner& learner, CLearnTask& task, int status)
@@ -45,8 +45,8 @@ bool SettleCarrier(CIrLearner& learner)
 {
     if (learner.m_nCarrierPeriod >= 1) return true;
     if (learner.m_nCarrierCode == 0) return false;
-    learner.m_nCarrierPeriod = static_cast<int>(kNoCarrier);
-    learner.m_nCarrierCode = kNoCarrier;
+    learner.m_nCarrierPeriod = static_cast<int>(kNoCarrierCode);
+    learner.m_nCarrierCode = kNoCarrierCode;
     return true;
 }
 

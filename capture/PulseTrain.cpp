@@ -3,15 +3,13 @@
 // raw for a signal without usable carrier, and the device back at its prompt.
 #include "ircode/analysis/PulseConversion.h"
 #include "learner/IrLearner.h"
+#include "learner/LinkWords.h"
 #include "platform/SerialPort.h"
+
+using namespace LinkWords;
 
 namespace {
 
-constexpr char kEscape[] = "\x1B";
-constexpr unsigned kTimedReplyLimitMs = 2000;
-constexpr unsigned kRawReplyLimitMs = 10000;
-constexpr unsigned kPromptLimitMs = 2000;
-constexpr int kRawPeriod = 43;
 constexpr int kTimedLimitType1 = 200;
 constexpr int kTimedLimit = 2000;
 
@@ -23,7 +21,7 @@ bool ReadsRaw(const CIrLearner& learner)
 {
     const int period = learner.m_nCarrierPeriod;
     return (period > kTimedLimitType1 && learner.m_prefs.nHardwareType == 1) || period > kTimedLimit ||
-           period == kRawPeriod;
+           period == static_cast<int>(kNoCarrierCode);
 }
 
 } // namespace
@@ -31,14 +29,15 @@ bool ReadsRaw(const CIrLearner& learner)
 int CIrLearner::ReadPulseTrain()
 {
     if (ReadsRaw(*this)) {
-        m_nCarrierPeriod = kRawPeriod;
-        m_nCarrierCode = kRawPeriod;
+        // A raw reading counts periods of the no-carrier code.
+        m_nCarrierPeriod = static_cast<int>(kNoCarrierCode);
+        m_nCarrierCode = kNoCarrierCode;
         m_nPairCount = ReadRawPulses();
     } else {
         m_nPairCount = ReadTimedPulses();
     }
-    vptSendString(kEscape);
-    if (!WaitForChar('>', kPromptLimitMs)) return 0;
+    vptSendString(kEscapeText);
+    if (!WaitForChar(kPrompt, kPromptLimitMs)) return 0;
     return m_nPairCount >= 2 && s_bAbortRequested.load() == 0 ? 1 : 0;
 }
 
@@ -48,9 +47,9 @@ int CIrLearner::ReadTimedPulses()
     DrainInput();
     CString command;
     if (m_prefs.nHardwareType == 2)
-        command.Format("Q%.4X\r", m_nCarrierPeriod);
+        command.Format(kTimedReportFormat, m_nCarrierPeriod);
     else
-        command.Format("T%.2X\r", m_nCarrierPeriod);
+        command.Format(kTimedReportType1Format, m_nCarrierPeriod);
     vptSendString(command);
     if (!WaitForChar('\n', kTimedReplyLimitMs)) return 0;
 
@@ -85,8 +84,8 @@ int CIrLearner::ReadRawPulses()
     const int limit = PairLimit(*this);
     const int divisor = PulseConversion::RawDivisor(m_prefs.nSampleRate);
     DrainInput();
-    vptSendString("W\r");
-    if (!WaitForChar('\n', kRawReplyLimitMs)) return 0;
+    vptSendString(kRawReport);
+    if (!WaitForChar('\n', kReportLimitMs)) return 0;
 
     for (int i = 0; i < limit; ++i) {
         const int markWord = ReadHexNumber();

@@ -6,12 +6,12 @@
 
 #include "cli/Interrupt.h"
 #include "cli/PrefsFile.h"
+#include "learner/LinkWords.h"
 #include "platform/Profile.h"
 #include "platform/SerialPort.h"
 
 namespace {
 
-constexpr int kStartBaud = 19200;
 constexpr const char* kUnknownStatusText = "<Unknown>";
 // A line is drained when it has been quiet this long; a device that never
 // stops sending is left to the library's escape byte after the limit.
@@ -36,7 +36,7 @@ std::string OpenResultText(int result, const CPortChoice& port)
 int DrainStaleInput(const CPortChoice& port)
 {
     using Clock = std::chrono::steady_clock;
-    const int result = vptOpenPort(port.nPort, kStartBaud, 'N', 8, 2, 0, 1);
+    const int result = LinkWords::OpenLine(port.nPort, LinkWords::kStartBaud);
     if (result != 0) return result;
     const auto start = Clock::now();
     auto lastByte = start;
@@ -53,7 +53,7 @@ int DrainStaleInput(const CPortChoice& port)
 // itself: the library folds every reason into one status.
 std::string OpenFailureReason(const CPortChoice& port)
 {
-    const int result = vptOpenPort(port.nPort, kStartBaud, 'N', 8, 2, 0, 1);
+    const int result = LinkWords::OpenLine(port.nPort, LinkWords::kStartBaud);
     vptClosePort();
     return OpenResultText(result, port);
 }

@@ -2,14 +2,16 @@
 // port handling, the upload line by line at the device's pace with progress
 // steps, and the device's verdict.
 #include "learner/IrLearner.h"
+#include "learner/LinkWords.h"
+#include "platform/Deadline.h"
 #include "platform/File.h"
 #include "platform/LengthyOp.h"
 #include "platform/SerialPort.h"
 
+using namespace LinkWords;
+
 namespace {
 
-constexpr unsigned kReadyLimitMs = 10000;
-constexpr unsigned kVerdictLimitMs = 20000;
 constexpr DWORD kPauseAfterLineMs = 50;
 constexpr DWORD kPauseAfterUpgradeMs = 2000;
 
@@ -41,13 +43,13 @@ int CIrLearner::UpgradeFirmware(CString* path, CProgressCtrl* progress, int port
     }
     // The loader listens at the start rate.
     ClosePort();
-    vptOpenPort(port, 19200, 'N', 8, 2, 0, 1);
+    OpenLine(port, kStartBaud);
     if (!CheckFirmwareFile(file)) {
         m_nLastError = IRL_ERR_FIRMWARE;
         return 0;
     }
-    vptSendChar('L');
-    if (!WaitForChar('.', kReadyLimitMs)) {
+    vptSendChar(kUpload);
+    if (!WaitForChar(kUploadReady, kUploadReadyLimitMs)) {
         m_nLastError = IRL_ERR_COMM;
         return 0;
     }
@@ -71,19 +73,14 @@ int CIrLearner::UpgradeFirmware(CString* path, CProgressCtrl* progress, int port
     m_nLastError = IRL_ERR_FIRMWARE;
 
     int result = 0;
-    SYSTEMTIME start, now;
-    GetSystemTime(&start);
-    for (;;) {
-        GetSystemTime(&now);
-        const bool late = static_cast<unsigned>(ElapsedMs(start, now)) > kVerdictLimitMs;
+    CDeadline(kUploadVerdictLimitMs, EClockRead::BeforePoll).Wait([&] {
         const int ch = vptReadChar();
-        if (ch == 'G') {
+        if (ch == kUploadGood) {
             result = 1;
             m_nLastError = IRL_SUCCESS;
-            break;
         }
-        if (ch == 'B' || late) break;
-    }
+        return ch == kUploadGood || ch == kUploadBad ? EPoll::Done : EPoll::Again;
+    });
     DrainInput();
     ClosePort();
     Sleep(kPauseAfterUpgradeMs);

@@ -1,67 +1,48 @@
 // The timed reply primitives over the non-blocking poll of the serial port.
 #include "learner/IrLearner.h"
+#include "learner/LinkWords.h"
+#include "platform/Deadline.h"
 #include "platform/LengthyOp.h"
 #include "platform/SerialPort.h"
 
-namespace {
-
-constexpr std::int32_t kMsPerDay = 86'400'000;
-// A device that never stops sending cannot keep the input from draining.
-constexpr unsigned kDrainLimitMs = 1000;
-
-std::int32_t MsOfDay(const SYSTEMTIME& t)
-{
-    return t.wHour * 3'600'000 + t.wMinute * 60'000 + t.wSecond * 1'000 + t.wMilliseconds;
-}
-
-} // namespace
+using namespace LinkWords;
 
 int CIrLearner::ElapsedMs(const SYSTEMTIME& start, const SYSTEMTIME& later)
 {
-    std::int32_t elapsed = MsOfDay(later) - MsOfDay(start);
-    // Midnight passed: count across it rather than time out at once. A clock
-    // set back comes out near a whole day, so a wait still ends.
-    if (elapsed < 0) elapsed += kMsPerDay;
-    return elapsed;
+    return CDeadline::ElapsedMs(start, later);
 }
 
 void CIrLearner::DrainInput()
 {
-    SYSTEMTIME start, now;
-    GetSystemTime(&start);
-    for (;;) {
+    CDeadline(kDrainLimitMs).Wait([] {
         const int ch = vptReadChar();
-        if (ch == VPT_NOTHING || ch == VPT_FAULT) return;
-        GetSystemTime(&now);
-        if (static_cast<unsigned>(ElapsedMs(start, now)) > kDrainLimitMs) return;
-    }
+        return ch == VPT_NOTHING || ch == VPT_FAULT ? EPoll::Done : EPoll::Again;
+    });
 }
 
 int CIrLearner::WaitForChar(unsigned char wanted, unsigned int limitMs)
 {
-    SYSTEMTIME start, now;
-    GetSystemTime(&start);
-    for (;;) {
-        if (vptReadChar() == wanted) return 1;
-        if (s_bAbortRequested.load() == 1) return 0;
-        GetSystemTime(&now);
-        if (static_cast<unsigned>(ElapsedMs(start, now)) > limitMs) return 0;
-    }
+    bool found = false;
+    CDeadline(limitMs).Wait([&] {
+        found = vptReadChar() == wanted;
+        return found || s_bAbortRequested.load() == 1 ? EPoll::Done : EPoll::Again;
+    });
+    return found ? 1 : 0;
 }
 
 int CIrLearner::ReadHexDigit()
 {
-    SYSTEMTIME start, now;
-    GetSystemTime(&start);
-    int ch;
-    for (;;) {
+    int ch = VPT_NOTHING;
+    bool aborted = false;
+    // A digit that comes on the pass on which the limit passes is too late.
+    const bool inTime = CDeadline(kHexDigitLimitMs).Wait([&] {
         ch = vptReadChar();
         QnLengthyOp(m_hWnd);
-        if (s_bAbortRequested.load() == 1) return -1;
-        GetSystemTime(&now);
-        if (static_cast<unsigned>(ElapsedMs(start, now)) > 3000) return -1;
-        if (ch != VPT_NOTHING) break;
-    }
+        aborted = s_bAbortRequested.load() == 1;
+        if (aborted) return EPoll::Done;
+        return ch != VPT_NOTHING ? EPoll::InTime : EPoll::Again;
+    });
+    if (aborted || !inTime) return -1;
     if (ch >= '0' && ch <= '9') return ch - '0';
     if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
     if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;

@@ -1,21 +1,17 @@
 // Opening the port, telling the hardware type by the answer to the escape
 // byte, the line-rate switch of the type-2 device, and its version text.
 #include "learner/IrLearner.h"
+#include "learner/LinkWords.h"
+#include "platform/Deadline.h"
 #include "platform/SerialPort.h"
 
-namespace {
-constexpr char kEscape[] = "\x1B";
-constexpr int kStartBaud = 19200;
-constexpr int kFastBaud = 38400;
-
-int OpenAt(int port, int baud) { return vptOpenPort(port, baud, 'N', 8, 2, 0, 1); }
-} // namespace
+using namespace LinkWords;
 
 int CIrLearner::IsDeviceReady() { return vptCheckRtsCts(1) == 1 ? 1 : 0; }
 
 int CIrLearner::OpenPort(int port)
 {
-    m_nLastError = OpenAt(port, kStartBaud);
+    m_nLastError = OpenLine(port, kStartBaud);
     if (m_nLastError != 0) {
         m_nLastError = IRL_ERR_PORT;
         DrainInput();
@@ -28,39 +24,29 @@ int CIrLearner::OpenPort(int port)
     }
     m_nLastError = IRL_SUCCESS;
     m_prefs.nHardwareType = 0;
-    vptSendString(kEscape);
-    SYSTEMTIME start, now;
-    GetSystemTime(&start);
-    for (;;) {
-        GetSystemTime(&now);
-        const unsigned elapsed = static_cast<unsigned>(ElapsedMs(start, now));
+    vptSendString(kEscapeText);
+    CDeadline(kDetectLimitMs, EClockRead::BeforePoll).Wait([this] {
         const int ch = vptReadChar();
-        if (ch == 'A') {
-            m_prefs.nHardwareType = 1;
-            break;
-        }
-        if (ch == '>') {
-            m_prefs.nHardwareType = 2;
-            break;
-        }
-        if (elapsed > 2000) break;
-    }
+        if (ch == kType1Answer) m_prefs.nHardwareType = 1;
+        if (ch == kPrompt) m_prefs.nHardwareType = 2;
+        return m_prefs.nHardwareType != 0 ? EPoll::Done : EPoll::Again;
+    });
     DrainInput();
     if (m_prefs.nHardwareType == 2) {
-        vptSendString("B1\r");
+        vptSendString(kFastRate);
         DrainInput();
-        Sleep(100);
+        Sleep(kRateSwitchPauseMs);
         vptClosePort();
-        m_nLastError = OpenAt(port, kFastBaud) == 0 ? IRL_SUCCESS : IRL_ERR_PORT;
+        m_nLastError = OpenLine(port, kFastBaud) == 0 ? IRL_SUCCESS : IRL_ERR_PORT;
         DrainInput();
-        vptSendChar('\x1B');
-        if (!WaitForChar('>', 1000)) m_nLastError = IRL_ERR_PORT;
+        vptSendChar(kEscape);
+        if (!WaitForChar(kPrompt, kFastPromptLimitMs)) m_nLastError = IRL_ERR_PORT;
     } else if (m_prefs.nHardwareType == 0) {
         vptClosePort();
-        m_nLastError = OpenAt(port, kFastBaud);
-        vptSendString("\x1B\rB0\r");
+        m_nLastError = OpenLine(port, kFastBaud);
+        vptSendString(kResetToStartRate);
         DrainInput();
-        Sleep(100);
+        Sleep(kRateSwitchPauseMs);
         vptClosePort();
     }
     DrainInput();
@@ -70,8 +56,8 @@ int CIrLearner::OpenPort(int port)
 void CIrLearner::ClosePort()
 {
     if (m_prefs.nHardwareType == 2) {
-        vptSendString("B0\r");
-        Sleep(100);
+        vptSendString(kStartRate);
+        Sleep(kRateSwitchPauseMs);
         DrainInput();
     }
     vptClosePort();
@@ -88,28 +74,24 @@ void CIrLearner::GetHardwareVersion(CStringArray* lines, int hardwareType)
     default: lines->Add("GetHardwareVersion Error."); return;
     }
     DrainInput();
-    vptSendString(kEscape);
-    if (!WaitForChar('>', 2000)) {
+    vptSendString(kEscapeText);
+    if (!WaitForChar(kPrompt, kVersionLimitMs)) {
         m_nLastError = IRL_ERR_COMM;
         return;
     }
-    vptSendString("V\r");
-    WaitForChar('\r', 2000);
-    SYSTEMTIME start, now;
-    GetSystemTime(&start);
+    vptSendString(kVersion);
+    WaitForChar('\r', kVersionLimitMs);
     CString line;
-    for (;;) {
-        GetSystemTime(&now);
-        const unsigned elapsed = static_cast<unsigned>(ElapsedMs(start, now));
+    CDeadline(kVersionLimitMs, EClockRead::BeforePoll).Wait([&] {
         const int ch = vptReadChar();
         if (ch == '\r') {
             lines->Add(line);
             line.Empty();
-            if (lines->GetSize() == 3) break;
+            if (lines->GetSize() == 3) return EPoll::Done;
         } else if (ch >= 0 && ch != '\n') { // a port fault is no byte
             line += static_cast<char>(ch & 0xFF);
         }
-        if (elapsed > 2000) break;
-    }
+        return EPoll::Again;
+    });
     DrainInput();
 }

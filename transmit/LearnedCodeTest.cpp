@@ -1,14 +1,14 @@
 // Learned-code transmission: a sub-function handed to the device as one "S"
 // frame for continuous sending, and the two stop passes with the empty frame.
 #include "learner/IrLearner.h"
+#include "learner/LinkWords.h"
 #include "platform/SerialPort.h"
 #include "transmit/LearnedCodeFrame.h"
 
+using namespace LinkWords;
+
 namespace {
 
-constexpr char kEscape[] = "\x1B";
-constexpr unsigned kReplyLimitMs = 2000;
-constexpr unsigned char kLowestCarrierCode = 43;
 constexpr DWORD kPauseAfterFrameMs = 30;
 constexpr DWORD kPauseAfterStopMs = 100;
 
@@ -25,7 +25,8 @@ int CIrLearner::DAVOK_StartTestContinuous(CIrSubFnObj* subFn, int frameByte)
         m_nLastError = IRL_ERR_INVALID;
         return 0;
     }
-    if (subFn->m_nCarrierCode < kLowestCarrierCode) {
+    // The no-carrier code is sent unmodulated; below it there is no carrier period.
+    if (subFn->m_nCarrierCode < kNoCarrierCode) {
         m_nLastError = IRL_ERR_CARRIER;
         return 0;
     }
@@ -39,8 +40,8 @@ int CIrLearner::DAVOK_StartTestContinuous(CIrSubFnObj* subFn, int frameByte)
         m_nLastError = IRL_ERR_COMM;
         return 0;
     }
-    vptSendString(kEscape);
-    if (!WaitForChar('>', kReplyLimitMs)) {
+    vptSendString(kEscapeText);
+    if (!WaitForChar(kPrompt, kReplyLimitMs)) {
         m_nLastError = IRL_ERR_COMM;
         return 0;
     }
@@ -52,7 +53,7 @@ int CIrLearner::DAVOK_StartTestContinuous(CIrSubFnObj* subFn, int frameByte)
         m_nLastError = IRL_ERR_COMM;
         return 0;
     }
-    vptSendString("S\r");
+    vptSendString(kLearnedFrame);
     if (!WaitForChar('\r', kReplyLimitMs)) {
         m_nLastError = IRL_ERR_COMM;
         return 0;
@@ -79,14 +80,14 @@ int CIrLearner::DAVOK_StopTestContinuous()
         return WaitForChar(reply, kReplyLimitMs) == 1;
     };
     for (int pass = 0; pass < 2; ++pass) {
-        const bool stopped = IsDeviceReady() && sendAndAwait(kEscape, '>') && sendAndAwait("S\r", '\n') &&
-                             sendAndAwait(kLearnedCodeStopFrame, '\n');
+        const bool stopped = IsDeviceReady() && sendAndAwait(kEscapeText, kPrompt) &&
+                             sendAndAwait(kLearnedFrame, '\n') && sendAndAwait(kLearnedCodeStopFrame, '\n');
         if (!stopped) {
             m_nLastError = IRL_ERR_COMM;
             return 0;
         }
         DrainInput();
-        if (!sendAndAwait(kEscape, '>')) {
+        if (!sendAndAwait(kEscapeText, kPrompt)) {
             m_nLastError = IRL_ERR_COMM;
             return 0;
         }

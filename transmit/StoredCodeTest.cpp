@@ -6,7 +6,10 @@
 
 #include "fnmodel/IrFnObj.h"
 #include "learner/IrLearner.h"
+#include "learner/LinkWords.h"
 #include "platform/SerialPort.h"
+
+using namespace LinkWords;
 
 namespace {
 
@@ -68,7 +71,7 @@ int CIrLearner::PulseTest(CIrMgr* mgr, CIrFnObj* fn, int multiCodeNum, CObList* 
             return 0;
         }
         vptSendChar(command);
-        vptSendString("2\r");
+        vptSendString(kStoredRepeat);
         Sleep(kPauseAfterShortMs);
         return 1;
     }
@@ -81,7 +84,7 @@ int CIrLearner::PulseTest(CIrMgr* mgr, CIrFnObj* fn, int multiCodeNum, CObList* 
         return 0;
     }
     vptSendChar(command);
-    vptSendString("1");
+    vptSendString(kStoredFirst);
     for (int i = 0; i < raw.GetLength(); ++i) {
         char hex[3];
         std::snprintf(hex, sizeof hex, "%.2X", static_cast<unsigned char>(raw[i]));
@@ -105,7 +108,7 @@ int CIrLearner::StartTestContinuous(CIrMgr* mgr, CIrFnObj* fn, int multiCodeNum,
 int CIrLearner::StopTestContinuous()
 {
     if (IsDeviceReady()) {
-        vptSendString("C0\r");
+        vptSendString(kStoredStop);
         Sleep(kPauseAfterShortMs);
     }
     return 1;

@@ -14,6 +14,7 @@
 #include "fuzz/harness/Checks.h"
 #include "fuzz/harness/FuzzLine.h"
 #include "learner/IrLearner.h"
+#include "learner/LinkWords.h"
 #include "platform/Dialog.h"
 #include "platform/LengthyOp.h"
 #include "platform/Window.h"
@@ -146,7 +147,7 @@ inline std::string RunSession(const COptions& opt, std::string* outcomes = nullp
             prefs.nHardwareType = opt.nHardwareType;
             learner.SetPrefs(&prefs, &port);
             learner.m_prefs.bExtendedCapture = opt.bExtendedCapture;
-            vptOpenPort(1, 19200, 'N', 8, 2, 0, 1); // the rate a recorded device model starts at
+            LinkWords::OpenLine(1, LinkWords::kStartBaud); // the rate a recorded device model starts at
         };
         auto learnAndProcess = [&]() -> CIrSubFnObj* {
             CHostWindow host(opt.nLearnAbortAt);

@@ -112,6 +112,12 @@ TEST_F(FirmwareUpgradeTest, OutcomesWithTheExactBytesSent)
          uploadPausesMs + 5 * kLinePauseMs},
         {"verdict too late", &good, {kType2, 0, 'G', 20100}, 0, IRL_ERR_FIRMWARE, uploaded + good, 0,
          uploadPausesMs + 5 * kLinePauseMs},
+        // The clock is read before each poll: a verdict on the pass that
+        // starts past the limit still counts, one a millisecond later does not.
+        {"verdict on the pass that starts past 20000 ms", &good, {kType2, 0, 'G', 20001}, 1, IRL_SUCCESS,
+         uploaded + good, 0, uploadPausesMs + 5 * kLinePauseMs},
+        {"verdict a pass later", &good, {kType2, 0, 'G', 20002}, 0, IRL_ERR_FIRMWARE, uploaded + good, 0,
+         uploadPausesMs + 5 * kLinePauseMs},
         {"no verdict", &good, {kType2, 0, 0, 0}, 0, IRL_ERR_FIRMWARE, uploaded + good, 0,
          uploadPausesMs + 5 * kLinePauseMs},
         {"no '.'", &good, {kType2, kNever, 0, 0}, 0, IRL_ERR_COMM, uploaded, 2, kPortPausesMs},

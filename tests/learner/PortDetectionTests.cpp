@@ -369,6 +369,28 @@ TEST_F(HardwareVersionTest, TypeTwoReadsUpToThreeLines)
     }
 }
 
+// The line reading reads the clock before each poll: a third line ended on
+// the pass that starts past its 2000 ms still counts, a millisecond later not.
+TEST_F(HardwareVersionTest, TheLineReadingTakesALineEndedOnThePassThatStartsPastItsLimit)
+{
+    constexpr int kReplyMs = 5; // the line reading starts when the echo is in
+    static constexpr struct {
+        int endAfterMs; // of the line reading
+        int lines;
+    } kRows[] = {{2001, 3}, {2002, 2}};
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.endAfterMs);
+        CRowDevice line;
+        line.device.When("\x1B", ">");
+        line.device.When("V\r", "V\r\nOne\rTwo\rThree", kReplyMs);
+        line.device.When("", "\r", kReplyMs + row.endAfterMs);
+        CStringArray lines;
+        m_learner.GetHardwareVersion(&lines, 2);
+        EXPECT_EQ(lines.GetSize(), row.lines);
+        EXPECT_EQ(m_learner.m_nLastError, 100);
+    }
+}
+
 TEST_F(HardwareVersionTest, NoPromptIsACommunicationsErrorWithNoLines)
 {
     CRowDevice line;
