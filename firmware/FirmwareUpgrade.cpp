@@ -31,28 +31,20 @@ CString ReadLine(CFile& file)
 
 int CIrLearner::UpgradeFirmware(CString* path, CProgressCtrl* progress, int port)
 {
+    auto fail = [this](int status) {
+        m_nLastError = status;
+        return 0;
+    };
     if (OpenPort(port) != IRL_SUCCESS) return 0;
-    if (m_prefs.nHardwareType != 2) {
-        m_nLastError = IRL_ERR_HARDWARE;
-        return 0;
-    }
+    if (m_prefs.nHardwareType != 2) return fail(IRL_ERR_HARDWARE);
     CFile file;
-    if (!path || !file.Open(*path, CFile::modeRead | CFile::shareDenyWrite)) {
-        m_nLastError = IRL_ERR_FILE_OPEN;
-        return 0;
-    }
+    if (!path || !file.Open(*path, CFile::modeRead | CFile::shareDenyWrite)) return fail(IRL_ERR_FILE_OPEN);
     // The loader listens at the start rate.
     ClosePort();
     OpenLine(port, kStartBaud);
-    if (!CheckFirmwareFile(file)) {
-        m_nLastError = IRL_ERR_FIRMWARE;
-        return 0;
-    }
+    if (!CheckFirmwareFile(file)) return fail(IRL_ERR_FIRMWARE);
     vptSendChar(kUpload);
-    if (!WaitForChar(kUploadReady, kUploadReadyLimitMs)) {
-        m_nLastError = IRL_ERR_COMM;
-        return 0;
-    }
+    if (!WaitForChar(kUploadReady, kUploadReadyLimitMs)) return fail(IRL_ERR_COMM);
     DrainInput();
 
     const unsigned long long step = file.GetLength() / 100;

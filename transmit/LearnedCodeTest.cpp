@@ -16,53 +16,27 @@ constexpr DWORD kPauseAfterStopMs = 100;
 
 int CIrLearner::DAVOK_StartTestContinuous(CIrSubFnObj* subFn, int frameByte)
 {
+    auto fail = [this](int status) {
+        m_nLastError = status;
+        return 0;
+    };
     m_nLastError = IRL_SUCCESS;
-    if (s_bTaskRunning.load() != 0) {
-        m_nLastError = IRL_ERR_BUSY;
-        return 0;
-    }
-    if (!subFn) {
-        m_nLastError = IRL_ERR_INVALID;
-        return 0;
-    }
+    if (s_bTaskRunning.load() != 0) return fail(IRL_ERR_BUSY);
+    if (!subFn) return fail(IRL_ERR_INVALID);
     // The no-carrier code is sent unmodulated; below it there is no carrier period.
-    if (subFn->m_nCarrierCode < kNoCarrierCode) {
-        m_nLastError = IRL_ERR_CARRIER;
-        return 0;
-    }
+    if (subFn->m_nCarrierCode < kNoCarrierCode) return fail(IRL_ERR_CARRIER);
     // Also refuses what the frame cannot state: a length over 255, an index
     // over 15, a timing value over 65535.
-    if (!subFn->IsObjValid()) {
-        m_nLastError = IRL_ERR_INVALID;
-        return 0;
-    }
-    if (!IsDeviceReady()) {
-        m_nLastError = IRL_ERR_COMM;
-        return 0;
-    }
+    if (!subFn->IsObjValid()) return fail(IRL_ERR_INVALID);
+    if (!IsDeviceReady()) return fail(IRL_ERR_COMM);
     vptSendString(kEscapeText);
-    if (!WaitForChar(kPrompt, kReplyLimitMs)) {
-        m_nLastError = IRL_ERR_COMM;
-        return 0;
-    }
-    if (subFn->m_indexSequence.IsEmpty()) {
-        m_nLastError = IRL_ERR_NO_DATA;
-        return 0;
-    }
-    if (!IsDeviceReady()) {
-        m_nLastError = IRL_ERR_COMM;
-        return 0;
-    }
+    if (!WaitForChar(kPrompt, kReplyLimitMs)) return fail(IRL_ERR_COMM);
+    if (subFn->m_indexSequence.IsEmpty()) return fail(IRL_ERR_NO_DATA);
+    if (!IsDeviceReady()) return fail(IRL_ERR_COMM);
     vptSendString(kLearnedFrame);
-    if (!WaitForChar('\r', kReplyLimitMs)) {
-        m_nLastError = IRL_ERR_COMM;
-        return 0;
-    }
+    if (!WaitForChar('\r', kReplyLimitMs)) return fail(IRL_ERR_COMM);
     const CString frame = BuildLearnedCodeFrame(*subFn, frameByte);
-    if (!IsDeviceReady()) {
-        m_nLastError = IRL_ERR_COMM;
-        return 0;
-    }
+    if (!IsDeviceReady()) return fail(IRL_ERR_COMM);
     vptSendString(frame);
     Sleep(kPauseAfterFrameMs);
     return 1;
@@ -70,10 +44,11 @@ int CIrLearner::DAVOK_StartTestContinuous(CIrSubFnObj* subFn, int frameByte)
 
 int CIrLearner::DAVOK_StopTestContinuous()
 {
-    if (s_bTaskRunning.load() != 0) {
-        m_nLastError = IRL_ERR_BUSY;
+    auto fail = [this](int status) {
+        m_nLastError = status;
         return 0;
-    }
+    };
+    if (s_bTaskRunning.load() != 0) return fail(IRL_ERR_BUSY);
     m_nLastError = IRL_SUCCESS;
     auto sendAndAwait = [this](const char* text, unsigned char reply) {
         vptSendString(text);
@@ -82,15 +57,9 @@ int CIrLearner::DAVOK_StopTestContinuous()
     for (int pass = 0; pass < 2; ++pass) {
         const bool stopped = IsDeviceReady() && sendAndAwait(kEscapeText, kPrompt) &&
                              sendAndAwait(kLearnedFrame, '\n') && sendAndAwait(kLearnedCodeStopFrame, '\n');
-        if (!stopped) {
-            m_nLastError = IRL_ERR_COMM;
-            return 0;
-        }
+        if (!stopped) return fail(IRL_ERR_COMM);
         DrainInput();
-        if (!sendAndAwait(kEscapeText, kPrompt)) {
-            m_nLastError = IRL_ERR_COMM;
-            return 0;
-        }
+        if (!sendAndAwait(kEscapeText, kPrompt)) return fail(IRL_ERR_COMM);
         Sleep(kPauseAfterStopMs);
     }
     return 1;
