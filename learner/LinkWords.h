@@ -37,7 +37,7 @@ constexpr char kResetToStartRate[] = "\x1B\rB0\r";
 static_assert(kResetToStartRate[0] == kEscape);
 constexpr char kVersion[] = "V\r";
 constexpr char kArmType1[] = "Z\r";
-constexpr char kArmAutomatic[] = "A\r";
+constexpr char kArmAutomatic[] = "A\r";         // the device picks the rate and reports it as 1 to 3
 constexpr char kSampleLengthFormat[] = "M%i\r"; // then the prompt, then kSampleRateFormat arms
 constexpr char kSampleRateFormat[] = "Y%i\r";
 constexpr char kRawReport[] = "W\r";

@@ -14,6 +14,7 @@
 #include "ircode/CarrierCode.h"
 #include "ircode/LearnedCode.h"
 #include "ircode/analysis/DurationTable.h"
+#include "learner/LinkWords.h"
 #include "lirc/Session.h"
 #include "lirc/Wire.h"
 #include "platform/SerialPort.h"
@@ -22,6 +23,7 @@ static const logchannel_t logchannel = LOG_DRIVER;
 
 namespace {
 
+using namespace LinkWords;
 using namespace LircWire;
 
 // The learner's signal optimisation on the captured durations: near-equal
@@ -52,7 +54,7 @@ bool CLircSession::ArmLocked()
     CIrLearner& learner = *m_learner;
     CIrLearner::tagPreferences& prefs = learner.m_prefs;
     learner.DrainInput();
-    vptSendString(kEscape);
+    vptSendString(kEscapeText);
     if (!learner.WaitForChar(kPrompt, kWakeLimitMs)) return false;
     learner.DrainInput();
     if (prefs.nHardwareType == 1) {
@@ -60,13 +62,13 @@ bool CLircSession::ArmLocked()
         vptSendString(kArmType1);
     } else if (prefs.bAutoSampleRate == 0) {
         char command[16];
-        std::snprintf(command, sizeof command, kSampleLength, prefs.nSampleLength);
+        std::snprintf(command, sizeof command, kSampleLengthFormat, prefs.nSampleLength);
         vptSendString(command);
         if (!learner.WaitForChar(kPrompt, kArmStepLimitMs)) return false;
-        std::snprintf(command, sizeof command, kArmAtRate, prefs.nSampleRate);
+        std::snprintf(command, sizeof command, kSampleRateFormat, prefs.nSampleRate);
         vptSendString(command);
     } else {
-        vptSendString(kArmAutoRate);
+        vptSendString(kArmAutomatic);
     }
     if (!learner.WaitForChar(kLineFeed, kLineFeedLimitMs) || !learner.WaitForChar(kLineFeed, kLineFeedLimitMs))
         return false;

@@ -1,21 +1,11 @@
-// The learner's wire words that the plugin speaks itself (arming a capture
-// without blocking lircd's loop) and the plugin's own limits. Everything
+// The plugin's own words and limits. It arms a capture itself (so as not to
+// block lircd's loop) in the link's words, learner/LinkWords.h; everything
 // else on the line goes through the driver's calls.
 #pragma once
 
 namespace LircWire {
 
-constexpr char kEscape[] = "\x1B"; // cancels what the device does; answered by the prompt
-constexpr char kPrompt = '>';
 constexpr char kLineFeed = '\n'; // two of them acknowledge an arming command
-constexpr char kArmType1[] = "Z\r";
-constexpr char kArmAutoRate[] = "A\r"; // the device picks the rate, reports it as '1'..'3'
-constexpr char kSampleLength[] = "M%i\r";
-constexpr char kArmAtRate[] = "Y%i\r";
-
-constexpr unsigned kWakeLimitMs = 1000;     // the prompt after the escape byte
-constexpr unsigned kArmStepLimitMs = 1000;  // the prompt after the sample length
-constexpr unsigned kLineFeedLimitMs = 2000; // each acknowledging line feed
 
 // A capture of exactly this many pairs filled the normal buffer: it is read
 // again with the extended limit.
