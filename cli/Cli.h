@@ -17,7 +17,14 @@ struct CGlobalOptions {
     std::string strProfile; // --profile FILE
     std::string strTrace;   // --trace FILE|-
     bool bQuiet = false;
+    std::vector<std::string> protocolFiles; // --protocols FILE, each added to the shipped set
 };
+
+class CProtocolSet;
+// The protocols the command uses: the shipped ones plus --protocols files.
+const CProtocolSet& CommandProtocols();
+// Adds the --protocols files; false with "FILE:LINE:COL: ..." on the first refused.
+bool LoadCommandProtocols(const CGlobalOptions& global, std::string& error);
 
 using CArgs = std::vector<std::string>;
 

@@ -10,7 +10,9 @@
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
+#include "cli/SendProtocol.h"
 #include "cli/Session.h"
+#include "cli/ToggleState.h"
 #include "cli/core/SubFnCopy.h"
 #include "ircode/CodeBuilder.h"
 #include "ircode/formats/Format.h"
@@ -143,7 +145,7 @@ int RunSend(const CGlobalOptions& global, const COptions& options)
     const std::string name = source == "-" ? "standard input" : source;
     CLearnedCode code;
     CBuildReport report;
-    if (!LearnedOfKey(key, CProtocolSet::Shipped(), code, error, &report)) {
+    if (!LearnedOfKey(key, CommandProtocols(), code, error, &report)) {
         PrintError(name + ": " + key.Name() + ": " + error);
         return kExitFailure;
     }
@@ -156,6 +158,10 @@ int RunSend(const CGlobalOptions& global, const COptions& options)
                    "sends it anyway");
         return kExitFailure;
     }
+    CSendAdjustment adjustment;
+    if (!AdjustForProtocol(code, options.Has("as-learned"), adjustment, error))
+        PrintNote(global, "sent as learned: " + error);
+    if (!adjustment.strNote.empty()) PrintNote(global, adjustment.strNote);
     if (report.bGrouped)
         PrintNote(global, "grouped " + std::to_string(report.nDistinctBefore) + " distinct durations into " +
                               std::to_string(code.timingTable.size()) + ", as the learner groups a capture");
@@ -167,6 +173,8 @@ int RunSend(const CGlobalOptions& global, const COptions& options)
     const std::unique_ptr<CIrSubFnObj> subFn = ToSubFn(code);
     if (!learner.DAVOK_StartTestContinuous(subFn.get(), static_cast<int>(frameByte)))
         return session.Fail(learner.m_nLastError);
+    if (!adjustment.strToggleKey.empty() && !StoreToggle(adjustment.strToggleKey, adjustment.nToggle, error))
+        PrintNote(global, "the toggle is not kept: " + error);
 
     // Enter stops it where standard input is a person's.
     const bool watchInput = inputIsPerson && repeats < 0;
@@ -195,6 +203,9 @@ constexpr COptionSpec kOptions[] = {
     {"count", 0, EArgKind::Number, "N", "send the frame, then N repeats, then stop"},
     {"force", 0, EArgKind::None, nullptr,
      "send even when grouping near-equal durations moves one by\nmore than 12.5 %"},
+    {"as-learned", 0, EArgKind::None, nullptr,
+     "send a toggle protocol's code with the toggle it was learned with\n"
+     "(by default each send flips it, as the remote does)"},
 };
 
 } // namespace
@@ -203,7 +214,7 @@ extern const CCommand g_cmdSend = {
     "send",
     "send a code, or one key of a remote, once or until stopped",
     "[--port N|PATH] send FILE|- [KEY] [--frame-byte N]\n"
-    "                 [--seconds S | --once | --count N] [--force]",
+    "                 [--seconds S | --once | --count N] [--force] [--as-learned]",
     "\n"
     "Reads a code from FILE or standard input (-) in any format irlearner reads\n"
     "(see `irlearner convert --help`; the content decides, the name is a hint),\n"
@@ -215,6 +226,10 @@ extern const CCommand g_cmdSend = {
     "A code with more than 15 distinct durations has its near-equal durations\n"
     "grouped the way the learner groups a capture; when that moves a duration by\n"
     "more than 12.5 % the code is refused (exit 1) unless --force is given.\n",
+    "grouped the way the learner groups a capture.\n"
+    "A code of a toggle protocol (RC5, RC6, MCE, ...) is sent with its toggle\n"
+    "flipped from the last send (kept in $XDG_STATE_HOME/irlearner/toggles);\n"
+    "a Sony code holds at least three frames however short the press.\n",
     kOptions,
     EArgKind::File,
     2,

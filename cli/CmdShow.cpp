@@ -24,7 +24,7 @@ int RunShow(const CGlobalOptions& global, const COptions& options)
         return kExitUsage;
     }
     PrintNote(global, "read as " + std::string(loaded.pFormat->pszName) + " (" + loaded.strWhy + ")");
-    const CProtocolSet& protocols = CProtocolSet::Shipped();
+    const CProtocolSet& protocols = CommandProtocols();
     std::printf("remote %s: %zu key(s)\n", loaded.remote.strName.c_str(), loaded.remote.keys.size());
     for (const CRemoteKey& key : loaded.remote.keys) {
         CIrSignal signal;

@@ -17,6 +17,9 @@ extern const CCommand g_cmdConvert;
 extern const CCommand g_cmdShow;
 extern const CCommand g_cmdRecord;
 extern const CCommand g_cmdAnalyze;
+extern const CCommand g_cmdDecode;
+extern const CCommand g_cmdEncode;
+extern const CCommand g_cmdProtocols;
 
 namespace {
 
@@ -35,6 +38,9 @@ const CCommand* const kCommands[] = {
     &g_cmdShow,
     &g_cmdRecord,
     &g_cmdAnalyze,
+    &g_cmdDecode,
+    &g_cmdEncode,
+    &g_cmdProtocols,
 };
 // clang-format on
 
@@ -47,6 +53,9 @@ constexpr COptionSpec kGlobalOptions[] = {
      "the settings file (default $IRLEARNER_PROFILE, else\n"
      "$XDG_CONFIG_HOME/irlearner/irlearner.ini)"},
     {"trace", 0, EArgKind::File, "FILE", "write every byte on the serial line to FILE (- for stderr)"},
+    {"protocols", 0, EArgKind::File, "FILE",
+     "add the protocols defined in FILE (NAME = IRP, one a line) to the\n"
+     "shipped ones; a name already known is replaced. May be repeated."},
     {"quiet", 'q', EArgKind::None, nullptr, "no progress or notes on standard error"},
     {"help", 'h', EArgKind::None, nullptr, "show this help, or a command's with COMMAND --help"},
     {"version", 'V', EArgKind::None, nullptr, "print the version"},

@@ -1,8 +1,11 @@
 #include "cli/LearnOutput.h"
 
+#include "cli/Cli.h"
 #include "cli/core/JsonOutput.h"
 #include "cli/core/TextReport.h"
+#include "ircode/SignalCode.h"
 #include "ircode/formats/Pronto.h"
+#include "ircode/protocols/MatchText.h"
 
 bool ParseLearnFormat(const std::string& name, ELearnFormat& format)
 {
@@ -22,9 +25,19 @@ std::string ProntoOf(const CLearnedCode& code) { return FormatPronto(TimedToPron
 std::string FormatLearned(ELearnFormat format, int status, const std::string& message, const CLearnedCode& code)
 {
     const std::string pronto = ProntoOf(code);
+    const std::vector<CProtocolMatch> decoded =
+        code.indexSequence.empty() ? std::vector<CProtocolMatch>{} : CommandProtocols().Decode(SignalFromLearned(code));
     switch (format) {
-    case ELearnFormat::Text: return FormatTextReport(code, pronto);
-    case ELearnFormat::Json: return FormatLearnJson(status, message, code, pronto);
+    case ELearnFormat::Text:
+        return FormatTextReport(code, pronto) + "protocol: " + (decoded.empty() ? "none" : MatchText(decoded.front())) +
+               "\n";
+    case ELearnFormat::Json: {
+        // The protocols' list goes last, inside the object.
+        std::string json = FormatLearnJson(status, message, code, pronto);
+        const size_t end = json.rfind("\n}");
+        if (end != std::string::npos) json.insert(end, ",\n  \"decoded\": " + DecodedJson(decoded));
+        return json;
+    }
     case ELearnFormat::Pronto: break;
     }
     return pronto + "\n";

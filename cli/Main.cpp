@@ -39,6 +39,10 @@ int RunCommand(const CCommand& command, CCommandLine& line)
             return UsageError(command.pszName, "--trace: " + error);
         }
     }
+    if (!LoadCommandProtocols(line.global, error)) {
+        PrintError(error);
+        return kExitUsage;
+    }
     if (!line.global.strProfile.empty()) Profile::SetPath(line.global.strProfile);
     if (!line.global.strTrace.empty()) SetSerialTrace(line.global.strTrace);
     // One handler for the whole run: whatever the command waits on sees the

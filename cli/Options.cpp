@@ -69,6 +69,8 @@ void ApplyGlobalOption(const std::string& name, const std::string& value, CComma
         line.global.strTrace = value;
     else if (name == "quiet")
         line.global.bQuiet = true;
+    else if (name == "protocols")
+        line.global.protocolFiles.push_back(value);
     else if (name == "help")
         line.bHelp = true;
     else if (name == "version")

@@ -37,6 +37,8 @@ CChildOptions CCliTest::Options(const std::string& input) const
     CChildOptions options;
     options.strCwd = m_dir.Path();
     options.strInput = input;
+    // Toggle state stays in the test's folder.
+    options.env.push_back("XDG_STATE_HOME=" + m_dir.Path());
     return options;
 }
 

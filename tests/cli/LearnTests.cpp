@@ -88,9 +88,18 @@ TEST_F(Learn, JsonOfAHeldNecKeyOnBothTypes)
         const CChildResult result = Run({"--port", sim->Path(), "learn", "--format", "json"});
         ASSERT_EQ(result.nExit, 0) << result.strErr;
         const CJsonObject json(result.strOut);
-        EXPECT_EQ(json.Keys(), (std::vector<std::string>{"status", "message", "carrier_code", "frequency_hz",
-                                                         "intro_pairs", "repeat_pairs", "timing_table",
-                                                         "index_sequence", "durations_us", "pronto"}));
+        // The object's own keys, in order; the decoded list's objects follow.
+        const std::vector<std::string> keys = json.Keys();
+        ASSERT_GE(keys.size(), 11u);
+        EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 11),
+                  (std::vector<std::string>{"status", "message", "carrier_code", "frequency_hz", "intro_pairs",
+                                            "repeat_pairs", "timing_table", "index_sequence", "durations_us", "pronto",
+                                            "decoded"}));
+        EXPECT_NE(result.strOut.find("\"decoded\": [{\"protocol\": \"NEC\", \"address\": 0, \"command\": 69, "
+                                     "\"name\": \"NEC1\", \"parameters\": {\"D\": 0, \"F\": 69}, "
+                                     "\"repeat_decoded\": true"),
+                  std::string::npos)
+            << result.strOut;
         EXPECT_EQ(json.Number("status"), 100);
         EXPECT_EQ(json.String("message"), "Success");
         EXPECT_NEAR(json.Number("carrier_code"), 105, 1); // 38 kHz

@@ -1,0 +1,238 @@
+// decode: signals, one a line (Pronto hex or +mark -space microseconds) or
+// as mode2 text, each named by the protocols that fit it.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/Options.h"
+#include "ircode/SignalCode.h"
+#include "ircode/formats/Json.h"
+#include "ircode/formats/Pronto.h"
+#include "ircode/protocols/MatchText.h"
+
+namespace {
+
+// A mode2 signal ends at a space this long: longer than any frame's gap,
+// shorter than the pause between two presses.
+constexpr long kSignalGapUs = 100000;
+
+constexpr COptionSpec kDecodeOptions[] = {
+    {"format", 'f', EArgKind::Choice, "F", "text (default) or json: one object a line", "text json"},
+};
+
+struct CInputLine {
+    const char* begin;
+    const char* end;
+    int number;
+};
+
+bool ReadAll(const std::string& path, std::string& text, std::string& error)
+{
+    FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[1 << 16];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    const bool failed = std::ferror(file);
+    if (file != stdin) std::fclose(file);
+    if (failed) error = path + ": read error";
+    return !failed;
+}
+
+const char* SkipBlanks(const char* p, const char* end)
+{
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+    return p;
+}
+
+bool StartsWord(const char* p, const char* end, const char* word)
+{
+    const size_t n = std::strlen(word);
+    return size_t(end - p) > n && std::strncmp(p, word, n) == 0 && (p[n] == ' ' || p[n] == '\t');
+}
+
+// "+9000 -4500 +560 ..." (signs optional but alternating when given).
+bool ParseMicroseconds(const char* p, const char* end, CIrSignal& signal, std::string& error)
+{
+    signal = CIrSignal{};
+    while ((p = SkipBlanks(p, end)) < end) {
+        const char sign = *p == '+' || *p == '-' ? *p++ : 0;
+        char* stop = nullptr;
+        const long us = std::strtol(p, &stop, 10);
+        if (stop == p || stop > end || (stop < end && *stop != ' ' && *stop != '\t' && *stop != '\r') || us <= 0 ||
+            us > 10000000) {
+            error = "not a duration in microseconds";
+            return false;
+        }
+        const bool mark = signal.introUs.size() % 2 == 0;
+        if ((sign == '+' && !mark) || (sign == '-' && mark)) {
+            error = "marks (+) and spaces (-) must alternate, starting with a mark";
+            return false;
+        }
+        signal.introUs.push_back(static_cast<int>(us));
+        p = stop;
+    }
+    return !signal.introUs.empty();
+}
+
+bool ParsePronto(const std::string& text, CIrSignal& signal, std::string& error)
+{
+    CProntoCode pronto;
+    CTimedCode timed;
+    if (!ParsePronto(text, pronto, error) || !ProntoToTimed(pronto, timed, error)) return false;
+    signal = SignalFromTimed(timed);
+    return true;
+}
+
+class CDecoder {
+public:
+    explicit CDecoder(bool json) : m_bJson(json) {}
+
+    void Signal(int line, const CIrSignal& signal)
+    {
+        const std::vector<CProtocolMatch> matches = CommandProtocols().Decode(signal);
+        if (m_bJson) {
+            std::printf("{\"line\": %d, \"decoded\": %s}\n", line, DecodedJson(matches).c_str());
+            return;
+        }
+        std::string text;
+        for (const CProtocolMatch& match : matches) text += (text.empty() ? "" : "; ") + MatchText(match);
+        std::printf("line %d: %s\n", line, text.empty() ? "no protocol fits" : text.c_str());
+    }
+
+    void Error(int line, const std::string& why)
+    {
+        ++m_nErrors;
+        PrintError("line " + std::to_string(line) + ": " + why);
+        if (m_bJson) std::printf("{\"line\": %d, \"error\": %s}\n", line, JsonString(why).c_str());
+    }
+
+    // mode2: pulse and space lines; a long space, a timeout or the end closes the signal.
+    void Mode2(const CInputLine& line)
+    {
+        const char* p = line.begin;
+        const bool pulse = StartsWord(p, line.end, "pulse");
+        const bool space = StartsWord(p, line.end, "space") || StartsWord(p, line.end, "timeout");
+        const bool carrier = StartsWord(p, line.end, "carrier");
+        if (!pulse && !space && !carrier) {
+            Error(line.number, "not a signal: give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines");
+            return;
+        }
+        while (p < line.end && *p != ' ' && *p != '\t') ++p;
+        p = SkipBlanks(p, line.end);
+        char* stop = nullptr;
+        const long value = std::strtol(p, &stop, 10);
+        if (stop == p || stop > line.end || value < 0) {
+            Error(line.number, "a mode2 line needs a number of microseconds");
+            return;
+        }
+        if (carrier) {
+            m_mode2.nCarrierHz = static_cast<int>(value);
+            return;
+        }
+        std::vector<int>& d = m_mode2.introUs;
+        if (pulse) {
+            if (d.empty()) m_nMode2Line = line.number;
+            if (d.size() % 2 == 1)
+                d.back() += static_cast<int>(std::min(value, 10000000L));
+            else
+                d.push_back(static_cast<int>(std::min(value, 10000000L)));
+            return;
+        }
+        if (d.empty()) return; // silence before the first pulse
+        if (space && (value >= kSignalGapUs || StartsWord(line.begin, line.end, "timeout"))) {
+            d.push_back(static_cast<int>(std::min(value, 10000000L)));
+            FlushMode2();
+            return;
+        }
+        if (d.size() % 2 == 0)
+            d.back() += static_cast<int>(value);
+        else
+            d.push_back(static_cast<int>(value));
+    }
+
+    void FlushMode2()
+    {
+        if (m_mode2.introUs.empty()) return;
+        const int carrier = m_mode2.nCarrierHz;
+        Signal(m_nMode2Line, m_mode2);
+        m_mode2 = CIrSignal{};
+        m_mode2.nCarrierHz = carrier;
+    }
+
+    int m_nErrors = 0;
+
+private:
+    bool m_bJson;
+    CIrSignal m_mode2;
+    int m_nMode2Line = 0;
+};
+
+int RunDecode(const CGlobalOptions&, const COptions& options)
+{
+    const std::string format = options.Get("format", "text");
+    if (format != "text" && format != "json")
+        return UsageError("decode", "--format takes text or json, not '" + format + "'");
+    const std::string path = options.positional.empty() ? "-" : options.positional[0];
+    std::string text, error;
+    if (!ReadAll(path, text, error)) {
+        PrintError(error);
+        return kExitFailure;
+    }
+    CDecoder decoder(format == "json");
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (int number = 1; p < end; ++number) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!eol) eol = end;
+        const CInputLine line{SkipBlanks(p, eol), eol, number};
+        p = eol + 1;
+        if (line.begin == line.end || *line.begin == '#') continue;
+        const char c = *line.begin;
+        if (c == 'p' || c == 's' || c == 't' || c == 'c') {
+            decoder.Mode2(line);
+            continue;
+        }
+        decoder.FlushMode2();
+        CIrSignal signal;
+        std::string why;
+        const std::string content(line.begin, line.end);
+        const bool pronto = content.size() >= 4 &&
+                            content.find_first_not_of("0123456789abcdefABCDEF \t\r") == std::string::npos &&
+                            content.find(' ') == 4;
+        if (pronto ? ParsePronto(content, signal, why) : ParseMicroseconds(line.begin, line.end, signal, why)) {
+            decoder.Signal(number, signal);
+            continue;
+        }
+        decoder.Error(number, "not a signal (" + why +
+                                  "): give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines");
+    }
+    decoder.FlushMode2();
+    return decoder.m_nErrors ? kExitFailure : kExitOk;
+}
+
+} // namespace
+
+extern const CCommand g_cmdDecode = {
+    "decode",
+    "name the protocol of each signal in a file",
+    "decode [OPTIONS] [FILE|-]",
+    "\n"
+    "Reads signals, one a line, as Pronto hex or as signed microseconds\n"
+    "(+9000 -4500 +560 ...), or as LIRC mode2 text (pulse/space lines; a\n"
+    "signal ends at a space of 100 ms or more), and prints every protocol that\n"
+    "fits each, best first: our name with its IRP parameters, and the .ir\n"
+    "file's protocol, address and command where that format has one.\n",
+    kDecodeOptions,
+    EArgKind::File,
+    1,
+    "Lines that are not a signal are reported on standard error with their\n"
+    "number and the rest go on; the exit code is then 1.\n",
+    "  echo '+9024 -4512 +564 -564 ...' | irlearner decode\n"
+    "  irlearner decode --format json capture.mode2\n",
+    false,
+    RunDecode,
+};

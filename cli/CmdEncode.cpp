@@ -1,0 +1,101 @@
+// encode: a protocol and its parameters (or a .ir protocol with its address
+// and command) to the code the learner would send.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "cli/LearnOutput.h"
+#include "cli/Options.h"
+#include "ircode/SignalCode.h"
+#include "ircode/protocols/Protocols.h"
+
+namespace {
+
+constexpr COptionSpec kEncodeOptions[] = {
+    {"format", 'f', EArgKind::Choice, "F",
+     "text, json (learn's keys) or pronto; default text on a terminal,\n"
+     "else pronto",
+     "text json pronto"},
+};
+
+// Decimal or 0x hex, whole.
+bool ParseNumber(const std::string& text, long long& value)
+{
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 0);
+    return errno == 0 && *end == '\0' &&
+           !(text.size() > 1 && text[0] == '0' && std::isdigit(static_cast<unsigned char>(text[1])));
+}
+
+int RunEncode(const CGlobalOptions&, const COptions& options)
+{
+    ELearnFormat format = isatty(STDOUT_FILENO) ? ELearnFormat::Text : ELearnFormat::Pronto;
+    if (options.Has("format") && !ParseLearnFormat(options.Get("format"), format))
+        return UsageError("encode", "--format takes text, json or pronto, not '" + options.Get("format") + "'");
+    if (options.positional.empty()) return UsageError("encode", "name a protocol (irlearner protocols lists them)");
+    const std::string name = options.positional[0];
+    const CArgs values(options.positional.begin() + 1, options.positional.end());
+    const CProtocolSet& set = CommandProtocols();
+    // A name both we and the .ir format know (RC5, RC6, ...) takes NAME=VALUE
+    // as ours and two bare numbers as the .ir address and command.
+    const bool irForm =
+        CProtocolSet::IsFlipperProtocol(name) && !values.empty() && values[0].find('=') == std::string::npos;
+    std::string error;
+    CIrSignal signal;
+    if (!irForm && !set.Irp(name).empty()) {
+        std::map<std::string, long long> parameters;
+        for (const std::string& value : values) {
+            const size_t eq = value.find('=');
+            long long number = 0;
+            if (eq == std::string::npos || eq == 0 || !ParseNumber(value.substr(eq + 1), number))
+                return UsageError("encode",
+                                  "'" + value + "' is not NAME=NUMBER (it takes " + set.ParameterRanges(name) + ")");
+            parameters[value.substr(0, eq)] = number;
+        }
+        if (!set.Encode(name, parameters, signal, error)) return UsageError("encode", error);
+    } else if (CProtocolSet::IsFlipperProtocol(name)) {
+        long long address = 0, command = 0;
+        if (values.size() != 2 || !ParseNumber(values[0], address) || !ParseNumber(values[1], command) || address < 0 ||
+            command < 0 || address > 0xFFFFFFFFLL || command > 0xFFFFFFFFLL)
+            return UsageError("encode", "a .ir protocol takes its ADDRESS and COMMAND as numbers (0x hex or decimal)");
+        if (!set.EncodeFlipper(name, std::uint32_t(address), std::uint32_t(command), signal, error))
+            return UsageError("encode", error);
+    } else {
+        return UsageError("encode", "no protocol named " + name + " (irlearner protocols lists them)");
+    }
+    CLearnedCode code;
+    if (!LearnedFromSignal(signal, code, error)) {
+        PrintError("the learner cannot send this code: " + error);
+        return kExitFailure;
+    }
+    std::fputs(FormatLearned(format, 100, "", code).c_str(), stdout);
+    return kExitOk;
+}
+
+} // namespace
+
+extern const CCommand g_cmdEncode = {
+    "encode",
+    "build the code of a protocol and its parameters",
+    "encode [OPTIONS] PROTOCOL NAME=VALUE...\n"
+    "encode [OPTIONS] IR-PROTOCOL ADDRESS COMMAND",
+    "\n"
+    "Renders a protocol from the protocol file with its IRP parameters\n"
+    "(irlearner encode NEC1 D=4 F=8), or a Flipper .ir file's protocol with its\n"
+    "address and command as that file writes them (irlearner encode NEC 4 8),\n"
+    "and prints the code the learner would send. A parameter outside its range\n"
+    "is refused with the range.\n",
+    kEncodeOptions,
+    EArgKind::Word,
+    SIZE_MAX,
+    "Values are decimal or 0x hex. `irlearner encode ... | irlearner send -`\n"
+    "sends the code.\n",
+    "  irlearner encode RC5 D=0 F=12 T=1\n"
+    "  irlearner encode --format json Sony12 D=1 F=18\n",
+    false,
+    RunEncode,
+};

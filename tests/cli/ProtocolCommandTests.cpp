@@ -1,0 +1,193 @@
+// The protocol commands of irlearner: decode's three input forms and its
+// errors, encode with our names and with .ir names, protocols, the global
+// --protocols option, learn's protocol line over a pseudo-terminal, and
+// send's toggle and minimum frames.
+#include <gtest/gtest.h>
+
+#include "ircode/SignalCode.h"
+#include "ircode/formats/Pronto.h"
+#include "ircode/protocols/Protocols.h"
+#include "tests/cli/CliFixture.h"
+
+namespace {
+
+class ProtocolCommands : public CCliTest {};
+
+std::string Count(const std::string& text, const std::string& what, size_t& n)
+{
+    n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return text;
+}
+
+TEST_F(ProtocolCommands, DecodeReadsProntoMicrosecondsAndMode2AndGoesOnAfterABadLine)
+{
+    const CChildResult pronto = Run({"encode", "--format", "pronto", "NEC1", "D=4", "F=8"});
+    ASSERT_EQ(pronto.nExit, 0) << pronto.strErr;
+    CIrSignal rc5;
+    std::string error;
+    ASSERT_TRUE(CProtocolSet::Shipped().Encode("RC5", {{"D", 20}, {"F", 29}, {"T", 1}}, rc5, error));
+    std::string micro, mode2;
+    for (size_t i = 0; i < rc5.introUs.size(); ++i) {
+        micro += (i % 2 ? " -" : " +") + std::to_string(rc5.introUs[i]);
+        mode2 += (i % 2 ? "space " : "pulse ") + std::to_string(rc5.introUs[i]) + "\n";
+    }
+    const std::string input =
+        pronto.strOut + "nonsense here\n" + micro + "\n# a comment\n" + mode2 + "space 200000\n" + mode2;
+    const CChildResult text = Run({"decode", "-"}, input);
+    EXPECT_EQ(text.nExit, 1);
+    EXPECT_NE(text.strErr.find("line 2: not a signal"), std::string::npos) << text.strErr;
+    EXPECT_EQ(text.strOut.rfind("line 1: NEC1 D=4 F=8 (.ir NEC address 0x04 command 0x08)", 0), 0u) << text.strOut;
+    EXPECT_NE(text.strOut.find("line 3: RC5 D=20 F=29 T=1 (.ir RC5 address 0x14 command 0x1D)"), std::string::npos)
+        << text.strOut;
+    // The mode2 block is two signals, split at the long space; each is named by its first line.
+    EXPECT_NE(text.strOut.find("line 5: RC5 D=20 F=29 T=1"), std::string::npos) << text.strOut;
+    EXPECT_NE(text.strOut.find("line " + std::to_string(6 + rc5.introUs.size()) + ": RC5 D=20"), std::string::npos)
+        << text.strOut;
+
+    const CChildResult json = Run({"decode", "--format", "json"}, pronto.strOut + "+100 -100\n");
+    EXPECT_EQ(json.nExit, 0) << json.strErr;
+    EXPECT_EQ(json.strOut.rfind("{\"line\": 1, \"decoded\": [{\"protocol\": \"NEC\", \"address\": 4, \"command\": 8, "
+                                "\"name\": \"NEC1\", \"parameters\": {\"D\": 4, \"F\": 8}",
+                                0),
+              0u)
+        << json.strOut;
+    EXPECT_NE(json.strOut.find("\n{\"line\": 2, \"decoded\": []}\n"), std::string::npos) << json.strOut;
+}
+
+TEST_F(ProtocolCommands, EncodeTakesOurNamesAndIrNamesAndRefusesOutOfRange)
+{
+    struct Row {
+        std::vector<std::string> args;
+        int nExit;
+        const char* out; // in stdout (exit 0) or stderr
+    };
+    const Row rows[] = {
+        {{"encode", "--format", "text", "NEC1", "D=4", "F=0x08"},
+         0,
+         "protocol: NEC1 D=4 F=8 (.ir NEC address 0x04 command 0x08)"},
+        {{"encode", "--format", "text", "NEC", "4", "8"}, 0, "protocol: NEC1 D=4 F=8"},
+        {{"encode", "--format", "text", "RC5X", "0x1B", "0x0C"}, 0, "(.ir RC5X address 0x1B command 0x0C)"},
+        {{"encode", "--format", "json", "Sony12", "D=1", "F=18"},
+         0,
+         "\"decoded\": [{\"protocol\": \"SIRC\", \"address\": 1, \"command\": 18, \"name\": \"Sony12\""},
+        {{"encode", "NEC1", "D=4", "F=256"}, 2, "NEC1: F=256 is out of range 0..255"},
+        {{"encode", "NEC1", "D=4"}, 2, "NEC1 needs F (F:0..255)"},
+        {{"encode", "NEC1", "D"}, 2, "'D' is not NAME=NUMBER (it takes D:0..255 S:0..255 F:0..255)"},
+        {{"encode", "SIRC", "32", "1"}, 2, "SIRC: address 0x20 is out of range 0..0x1F"},
+        {{"encode", "Nokia", "1", "1"}, 2, "no protocol named Nokia"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args[row.args.size() > 3 ? 3 : 1]);
+        const CChildResult result = Run(row.args);
+        EXPECT_EQ(result.nExit, row.nExit) << result.strErr;
+        const std::string& where = row.nExit == 0 ? result.strOut : result.strErr;
+        EXPECT_NE(where.find(row.out), std::string::npos) << where;
+    }
+}
+
+TEST_F(ProtocolCommands, UserProtocolFilesAreCheckedAndUsedLikeTheShippedOne)
+{
+    WriteText(Dir().File("mine.irp"), "Mine = {36k,500}<1,-1|1,-3>(8,-4,D:8,F:8,~F:8,1,-50)+[D:0..255,F:0..255]\n");
+    WriteText(Dir().File("bad.irp"), "# mine\nBad = {36k,500}<1,-1|1,-3>(8,-4,D:8,Q:8,1,-50)+[D:0..255]\n");
+    const CChildResult bad = Run({"--protocols", "bad.irp", "protocols"});
+    EXPECT_EQ(bad.nExit, 2);
+    EXPECT_NE(bad.strErr.find("bad.irp:2:37: Bad: 'Q' is neither a parameter nor a definition"), std::string::npos)
+        << bad.strErr;
+
+    const CChildResult listed = Run({"--protocols", "mine.irp", "protocols"});
+    EXPECT_EQ(listed.nExit, 0) << listed.strErr;
+    EXPECT_NE(listed.strOut.find("\nMine = {36k,500}<1,-1|1,-3>(8,-4,D:8,F:8,~F:8,1,-50)+[D:0..255,F:0..255]\n"),
+              std::string::npos);
+    EXPECT_NE(listed.strOut.find("NEC1 = {38.4k,564}"), std::string::npos);
+
+    const CChildResult code = Run({"--protocols", "mine.irp", "encode", "--format", "pronto", "Mine", "D=7", "F=9"});
+    ASSERT_EQ(code.nExit, 0) << code.strErr;
+    const CChildResult decoded = Run({"--protocols", "mine.irp", "decode"}, code.strOut);
+    EXPECT_EQ(decoded.strOut, "line 1: Mine D=7 F=9\n");
+    const CChildResult without = Run({"decode"}, code.strOut);
+    EXPECT_EQ(without.strOut, "line 1: no protocol fits\n");
+}
+
+// A held key of the protocol as the simulator's signal file.
+std::string HeldKeyFile(const std::string& protocol, const std::map<std::string, long long>& parameters)
+{
+    CIrSignal signal;
+    std::string error;
+    EXPECT_TRUE(CProtocolSet::Shipped().Encode(protocol, parameters, signal, error)) << error;
+    std::string text = "carrier=" + std::to_string(signal.nCarrierHz) + " duty=0.33\n";
+    for (int us : HeldDurations(signal, 3)) text += std::to_string(us) + " ";
+    return text + "\n";
+}
+
+TEST_F(ProtocolCommands, LearnOverAPseudoTerminalNamesTheProtocol)
+{
+    struct Row {
+        const char* protocol;
+        std::map<std::string, long long> parameters;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"NEC1",
+         {{"D", 0x8C}, {"S", 0xC8}, {"F", 0x41}},
+         "protocol: NEC1 D=140 F=65 S=200 (.ir NECext address 0xC88C command 0xBE41)"},
+        {"RC6", {{"D", 4}, {"F", 63}, {"T", 1}}, "protocol: RC6 D=4 F=63 T=1 (.ir RC6 address 0x04 command 0x3F)"},
+        {"Sony15", {{"D", 0x97}, {"F", 0x30}}, "protocol: Sony15 D=151 F=48 (.ir SIRC15 address 0x97 command 0x30)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.protocol);
+        WriteText(Dir().File("key.txt"), HeldKeyFile(row.protocol, row.parameters));
+        const std::unique_ptr<CSimProcess> sim = StartSim(2, Dir().File("key.txt"));
+        const CChildResult result = Run({"--port", sim->Path(), "learn", "--format", "text"});
+        ASSERT_EQ(result.nExit, 0) << result.strErr;
+        EXPECT_NE(result.strOut.find(std::string(row.line) + "\n"), std::string::npos) << result.strOut;
+    }
+}
+
+TEST_F(ProtocolCommands, SendFlipsAToggleEveryRunUnlessAsLearnedAndSendsSonyThreeTimes)
+{
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
+    const CChildResult rc5 = Run({"encode", "--format", "pronto", "RC5", "D=1", "F=2", "T=0"});
+    ASSERT_EQ(rc5.nExit, 0);
+    WriteText(Dir().File("rc5.hex"), rc5.strOut);
+    struct Step {
+        std::vector<std::string> extra;
+        const char* note;
+    };
+    const Step steps[] = {
+        {{}, "RC5 toggle T=1"},
+        {{}, "RC5 toggle T=0"},
+        {{}, "RC5 toggle T=1"},
+        {{"--as-learned"}, nullptr},
+    };
+    for (const Step& step : steps) {
+        std::vector<std::string> args{"--port", sim->Path(), "send", "rc5.hex", "--seconds", "0.1"};
+        args.insert(args.end(), step.extra.begin(), step.extra.end());
+        const CChildResult sent = Run(args);
+        ASSERT_EQ(sent.nExit, 0) << sent.strErr;
+        if (step.note)
+            EXPECT_NE(sent.strErr.find(step.note), std::string::npos) << sent.strErr;
+        else
+            EXPECT_EQ(sent.strErr.find("toggle"), std::string::npos) << sent.strErr;
+    }
+    EXPECT_NE(ReadText(Dir().File("irlearner/toggles")).find("RC5 D=1 F=2\t1\n"), std::string::npos);
+
+    // A Sony code learned as one repeated frame goes out with three in its intro.
+    CIrSignal sony;
+    std::string error;
+    ASSERT_TRUE(CProtocolSet::Shipped().Encode("Sony12", {{"D", 1}, {"F", 18}}, sony, error));
+    sony.introUs.clear();
+    CLearnedCode learned;
+    ASSERT_TRUE(LearnedFromSignal(sony, learned, error)) << error;
+    const size_t before = sim->Report().size();
+    const CChildResult sent = Run({"--port", sim->Path(), "send", "-", "--seconds", "0.1"},
+                                  FormatPronto(TimedToPronto(TimedFromLearned(learned))) + "\n");
+    ASSERT_EQ(sent.nExit, 0) << sent.strErr;
+    EXPECT_NE(sent.strErr.find("Sony12: at least 3 frames a press"), std::string::npos) << sent.strErr;
+    ASSERT_TRUE(sim->WaitFor("stopped\n", 10000, before));
+    size_t n = 0;
+    Count(sim->Report().substr(before), "intro 39,", n);
+    EXPECT_EQ(n, 1u) << sim->Report().substr(before);
+}
+
+} // namespace
