@@ -233,6 +233,5 @@ extern const CCommand g_cmdDecode = {
     "number and the rest go on; the exit code is then 1.\n",
     "  echo '+9024 -4512 +564 -564 ...' | irlearner decode\n"
     "  irlearner decode --format json capture.mode2\n",
-    false,
     RunDecode,
 };

@@ -96,6 +96,5 @@ extern const CCommand g_cmdEncode = {
     "sends the code.\n",
     "  irlearner encode RC5 D=0 F=12 T=1\n"
     "  irlearner encode --format json Sony12 D=1 F=18\n",
-    false,
     RunEncode,
 };

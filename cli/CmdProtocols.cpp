@@ -35,6 +35,5 @@ extern const CCommand g_cmdProtocols = {
     1,
     "",
     "  irlearner protocols NEC1\n",
-    false,
     RunProtocols,
 };

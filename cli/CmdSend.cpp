@@ -225,8 +225,7 @@ extern const CCommand g_cmdSend = {
     "comes from -), the code is sent once unless --seconds or --count says more.\n"
     "A code with more than 15 distinct durations has its near-equal durations\n"
     "grouped the way the learner groups a capture; when that moves a duration by\n"
-    "more than 12.5 % the code is refused (exit 1) unless --force is given.\n",
-    "grouped the way the learner groups a capture.\n"
+    "more than 12.5 % the code is refused (exit 1) unless --force is given.\n"
     "A code of a toggle protocol (RC5, RC6, MCE, ...) is sent with its toggle\n"
     "flipped from the last send (kept in $XDG_STATE_HOME/irlearner/toggles);\n"
     "a Sony code holds at least three frames however short the press.\n",
