@@ -132,6 +132,8 @@ void CChildProcess::Write(const std::string& text)
 
 void CChildProcess::CloseInput() { CloseFd(m_nIn); }
 
+void CChildProcess::CloseError() { CloseFd(m_nErr); }
+
 void CChildProcess::Signal(int signal)
 {
     if (m_nPid > 0 && !m_bDone) ::kill(m_nPid, signal);

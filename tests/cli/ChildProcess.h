@@ -41,6 +41,7 @@ public:
     bool WaitForErr(const std::string& text, int timeoutMs) { return WaitFor(m_strErr, text, timeoutMs); }
     void Write(const std::string& text); // to standard input (pipe or pty)
     void CloseInput();
+    void CloseError(); // the reading end of its standard error: its next write breaks the pipe
     void Signal(int signal);
     CChildResult Wait(int timeoutMs);
     const std::string& Out() const { return m_strOut; }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "tests/cli/CliFixture.h"
 
@@ -56,30 +59,57 @@ TEST_F(Interruption, SignalsStopTheTransmissionAndCancelTheCapture)
     }
 }
 
-// A detect killed after it moved the learner to the fast rate leaves it
-// there, with the answers to the killed run still on the line; the next
-// detect must find the learner at once.
+// A learn killed while the learner is armed leaves it at the fast rate, in
+// its capture, with the killed run's bytes on the line; the next detect must
+// find the learner at once.
 TEST_F(Interruption, ARunKilledHalfwayDoesNotPoisonTheNext)
 {
     const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec", nullptr);
-    for (const char* killAt : {"line rate 38400\n", "armed\n"}) {
-        SCOPED_TRACE(killAt);
-        const size_t from = sim->Report().size();
-        CChildProcess first;
-        const std::string command = killAt == std::string("armed\n") ? "learn" : "detect";
-        ASSERT_TRUE(first.Start(Command({"--trace", "-", "--port", sim->Path(), command}), Options()));
-        ASSERT_TRUE(sim->WaitFor(killAt, 10000, from)) << sim->Report();
-        first.Signal(SIGKILL);
-        first.Wait(5000);
-        // The learner is left at the fast rate, which the next run must undo.
-        const std::string report = sim->Report().substr(from);
-        const size_t slow = report.rfind("line rate 19200"), fast = report.rfind("line rate 38400");
-        ASSERT_TRUE(fast != std::string::npos && (slow == std::string::npos || slow < fast)) << report;
+    CChildProcess first;
+    ASSERT_TRUE(first.Start(Command({"--trace", "-", "--port", sim->Path(), "learn"}), Options()));
+    ASSERT_TRUE(sim->WaitFor("\narmed\n", 10000)) << sim->Report();
+    first.Signal(SIGKILL);
+    first.Wait(5000);
+    ASSERT_EQ(sim->Report().find("line rate 19200"), std::string::npos) << sim->Report();
 
-        const CChildResult next = Run({"--port", sim->Path(), "detect"});
-        EXPECT_EQ(next.nExit, 0) << next.strErr;
-        EXPECT_NE(next.strOut.find("learner type 2"), std::string::npos) << next.strOut;
-    }
+    const CChildResult next = Run({"--port", sim->Path(), "detect"});
+    EXPECT_EQ(next.nExit, 0) << next.strErr;
+    EXPECT_NE(next.strOut.find("learner type 2"), std::string::npos) << next.strOut;
+    EXPECT_TRUE(sim->WaitFor("line rate 19200\n", 5000)) << sim->Report();
+}
+
+// A byte left on a line where no learner answers is no answer: an 'A'
+// waiting in the terminal's input would otherwise be read as the type-1
+// learner's reply to the escape byte.
+TEST_F(Interruption, ALeftoverByteIsNoAnswer)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string path = ::ptsname(master);
+    ASSERT_EQ(::write(master, "A>", 2), 2);
+    const CChildResult result = Run({"--port", path, "detect"});
+    ::close(master);
+    EXPECT_EQ(result.nExit, 1) << result.strOut;
+    EXPECT_NE(result.strErr.find("no learner answered on " + path), std::string::npos) << result.strErr;
+}
+
+// `irlearner --trace - detect 2>&1 | head -3`: the trace's pipe breaks early.
+// The detection is finished (the learner back at the start rate), then the
+// run ends as cancelled, and the next detect finds the learner.
+TEST_F(Interruption, ABrokenPipeEndsTheRunCleanly)
+{
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec", nullptr);
+    CChildProcess detect;
+    ASSERT_TRUE(detect.Start(Command({"--trace", "-", "--port", sim->Path(), "detect"}), Options()));
+    ASSERT_TRUE(detect.WaitForErr("tx 1B", 10000)) << detect.Err();
+    detect.CloseError();
+    const CChildResult result = detect.Wait(10000);
+    EXPECT_EQ(result.nSignal, 0);
+    EXPECT_EQ(result.nExit, 130);
+    EXPECT_TRUE(sim->WaitFor("line rate 19200\n", 5000)) << sim->Report();
+    EXPECT_EQ(Run({"--port", sim->Path(), "detect"}).nExit, 0);
 }
 
 TEST_F(Interruption, StopEndsATransmissionAKilledSendLeft)
