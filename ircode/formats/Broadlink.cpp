@@ -235,7 +235,8 @@ bool WriteLines(const CRemote& remote, const CWriteOptions& options, bool hex, s
     for (const CRemoteKey& key : remote.keys) {
         std::string bytes;
         if (!ToPacket(key, options, bytes, notes, error)) return false;
-        if (remote.keys.size() != 1) text += "# " + key.Name() + "\n";
+        if (!NameFits(key.Name(), error)) return false;
+        if (NeedsNameLine(remote)) text += "# " + key.Name() + "\n";
         text += (hex ? ToHex(bytes) : ToBase64(bytes)) + "\n";
     }
     return true;

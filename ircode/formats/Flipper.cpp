@@ -225,8 +225,15 @@ bool WriteFlipper(const CRemote& remote, const CWriteOptions& options, std::stri
     const CProtocolSet& protocols = ProtocolsOf(options);
     text = "Filetype: IR signals file\nVersion: 1\n";
     for (const CRemoteKey& key : remote.keys) {
+        if (!NameFits(key.Name(), error)) return false;
         if (key.comments.empty()) text += "# \n";
-        for (const std::string& line : key.comments) text += line + "\n";
+        for (const std::string& line : key.comments) {
+            if (!CommentFits(line)) {
+                error = key.Name() + ": a comment line must start with '#' and hold no line end";
+                return false;
+            }
+            text += line + "\n";
+        }
         const bool raw = !key.parsed && !key.Signal().IsEmpty();
         if (!key.strRawText.empty() && !(raw && options.bParsed)) {
             text += key.strRawText;
@@ -257,9 +264,22 @@ bool WriteFlipper(const CRemote& remote, const CWriteOptions& options, std::stri
             AppendDurations(text, HeldDurations(signal, 1));
             text += "\n";
         }
-        for (const auto& [field, value] : key.extraFields) text += field + ": " + value + "\n";
+        for (const auto& [field, value] : key.extraFields) {
+            if (!NameFits(field, error) || field.find(':') != std::string::npos ||
+                value.find_first_of("\r\n") != std::string::npos || value != TrimBlanks(value)) {
+                error = key.Name() + ": field '" + field + "' cannot be written as 'field: value'";
+                return false;
+            }
+            text += field + ": " + value + "\n";
+        }
     }
-    for (const std::string& line : remote.trailer) text += line + "\n";
+    for (const std::string& line : remote.trailer) {
+        if (!CommentFits(line)) {
+            error = "a comment line must start with '#' and hold no line end";
+            return false;
+        }
+        text += line + "\n";
+    }
     return true;
 }
 

@@ -348,7 +348,8 @@ bool ReadJson(std::string_view text, CRemote& remote, std::string& error)
     json document;
     try {
         document = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& failure) {
+    } catch (const json::exception& failure) {
+        // A syntax error, or a number too large for any type (out_of_range).
         // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
         std::string what = failure.what();
         const size_t at = what.find("parse error");

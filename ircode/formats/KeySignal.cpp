@@ -163,3 +163,25 @@ bool SignalFromList(std::vector<int> durations, int carrierHz, CIrSignal& signal
     signal.introUs = std::move(durations);
     return true;
 }
+
+bool NameFits(const std::string& name, std::string& error)
+{
+    bool fits = !name.empty() && name.size() <= kMaxNameBytes && name.front() != ' ' && name.back() != ' ' &&
+                name.front() != '\t' && name.back() != '\t';
+    for (unsigned char ch : name) fits = fits && ch >= 0x20 && ch != 0x7F;
+    if (!fits)
+        error = "the key name " + Quoted(name) + " cannot be written (empty, a control character, or blanks at an end)";
+    return fits;
+}
+
+bool CommentFits(const std::string& line)
+{
+    if (line.find_first_of("\r\n") != std::string::npos) return false;
+    const std::string_view trimmed = TrimBlanks(line);
+    return trimmed.empty() || trimmed[0] == '#';
+}
+
+bool NeedsNameLine(const CRemote& remote)
+{
+    return remote.keys.size() != 1 || remote.keys[0].Name() != kDefaultKeyName;
+}

@@ -50,3 +50,12 @@ bool ListDurations(const CRemoteKey& key, const CProtocolSet& protocols, bool en
                    std::vector<int>& durations, CFormatNotes& notes, std::string& error);
 // Durations of a list format that may end at a space: the intro alone.
 bool SignalFromList(std::vector<int> durations, int carrierHz, CIrSignal& signal, std::string& error);
+
+// A key name a line format can hold: not empty, no control character, no
+// blank at either end (readers trim them). The error names the key.
+bool NameFits(const std::string& name, std::string& error);
+// A comment line a file keeps: '#' first (or blank), no line end inside.
+bool CommentFits(const std::string& line);
+// Whether a line format writes "# NAME" before each code: a single code
+// under the default name needs none.
+bool NeedsNameLine(const CRemote& remote);

@@ -372,9 +372,8 @@ bool ReadLirc(std::string_view text, CRemote& result, std::string& error)
 
 void AppendField(std::string& text, const char* field, const std::string& value)
 {
-    char line[160];
-    std::snprintf(line, sizeof line, "  %-16s%s\n", field, value.c_str());
-    text += line;
+    const std::string name = field;
+    text += "  " + name + std::string(name.size() < 16 ? 16 - name.size() : 1, ' ') + value + "\n";
 }
 
 std::string PairText(const CPair& pair) { return std::to_string(pair.nPulse) + " " + std::to_string(pair.nSpace); }
@@ -432,6 +431,16 @@ bool FitSpaceEnc(const std::vector<CKeySignal>& keys, CLircRemote& remote)
             return false;
         remote.codes.emplace_back(each.pKey->Name(), code);
     }
+    // The description must give back every key's frames as they are.
+    for (size_t k = 0; k < keys.size(); ++k) {
+        CIrSignal again;
+        std::string ignored;
+        if (!BuildParametric(remote, remote.codes[k].second, again, ignored)) return false;
+        const CIrSignal& was = keys[k].signal;
+        if (again.introUs.size() != was.introUs.size() || again.repeatUs.size() != was.repeatUs.size()) return false;
+        for (auto [a, b] : {std::pair{&again.introUs, &was.introUs}, std::pair{&again.repeatUs, &was.repeatUs}})
+            if (*a != *b) return false;
+    }
     return true;
 }
 
@@ -446,7 +455,8 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
     std::vector<CKeySignal> keys;
     CFormatNotes gapNotes;
     for (const CRemoteKey& key : remote.keys) {
-        if (key.Name().empty() || key.Name().find_first_of(" \t\n#") != std::string::npos) {
+        if (!NameFits(key.Name(), error)) return false;
+        if (key.Name().find_first_of(" \t#") != std::string::npos) {
             error = key.Name() + ": a LIRC key name holds no blank or '#'";
             return false;
         }
@@ -463,13 +473,23 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
     bool useParametric = !options.bRawOnly;
     std::string protocol;
     bool toggles = false;
-    for (const CRemoteKey& key : remote.keys) {
-        if (!useParametric) break;
-        const std::optional<CProtocolMatch> match = DecodeKey(key, protocols);
+    // The description is fitted to the protocol's own frames (the decode
+    // encoded again), which it must give back exactly; a capture's jitter
+    // stays out of it.
+    std::vector<CKeySignal> ideal;
+    for (size_t k = 0; k < remote.keys.size() && useParametric; ++k) {
+        const std::optional<CProtocolMatch> match = DecodeKey(remote.keys[k], protocols);
         useParametric = match && (protocol.empty() || match->strProtocol == protocol);
-        if (match) protocol = match->strProtocol, toggles = toggles || match->bHasToggle;
+        if (!useParametric) break;
+        protocol = match->strProtocol;
+        toggles = toggles || match->bHasToggle;
+        CKeySignal clean{&remote.keys[k], {}};
+        std::string ignored;
+        useParametric = protocols.Encode(match->strProtocol, match->parameters, clean.signal, ignored) &&
+                        clean.signal.nCarrierHz == keys[k].signal.nCarrierHz;
+        ideal.push_back(std::move(clean));
     }
-    useParametric = useParametric && FitSpaceEnc(keys, parametric);
+    useParametric = useParametric && FitSpaceEnc(ideal, parametric);
     std::string name = remote.strName.empty() ? kDefaultRemoteName : remote.strName;
     for (char& ch : name)
         if (ch == ' ' || ch == '\t' || ch == '#') ch = '_';
@@ -518,10 +538,10 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
     if (!useParametric) notes.lines.insert(notes.lines.end(), gapNotes.lines.begin(), gapNotes.lines.end());
     if (useParametric) {
         text += "\n  begin codes\n";
-        char line[160];
         for (const auto& [key, code] : parametric.codes) {
-            std::snprintf(line, sizeof line, "    %-24s 0x%0*llX\n", key.c_str(), (parametric.nBits + 3) / 4, code);
-            text += line;
+            char value[32];
+            std::snprintf(value, sizeof value, " 0x%0*llX\n", (parametric.nBits + 3) / 4, code);
+            text += "    " + key + std::string(key.size() < 24 ? 24 - key.size() : 0, ' ') + value;
         }
         text += "  end codes\n\nend remote\n";
         return true;

@@ -97,7 +97,8 @@ bool WriteKeys(const CRemote& remote, const CWriteOptions& options, const char* 
                std::string& text, CFormatNotes& notes, std::string& error)
 {
     for (const CRemoteKey& key : remote.keys) {
-        if (remote.keys.size() != 1) text += std::string(mark) + " " + key.Name() + "\n";
+        if (!NameFits(key.Name(), error)) return false;
+        if (NeedsNameLine(remote)) text += std::string(mark) + " " + key.Name() + "\n";
         if (!write(key, options, text, notes, error)) return false;
     }
     return true;

@@ -67,6 +67,13 @@ bool ReadOne(std::string_view words, const std::string& name, int line, CRemote&
     CRemoteKey key;
     key.named.strName = name;
     key.named.signal = SignalOfPronto(code);
+    const std::vector<int> all = HeldDurations(key.named.signal, 1);
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] > kMaxDurationUs) {
+            error = "line " + std::to_string(line) + ": word " + std::to_string(i + 5) + " is a duration over " +
+                    std::to_string(kMaxDurationUs / 1000000) + " s";
+            return false;
+        }
     CTimedCode timed;
     std::string ignored; // a carrier the learner cannot send is still a code
     if (ProntoToTimed(code, timed, ignored)) key.timed = timed;
@@ -114,8 +121,9 @@ bool ReadPronto(std::string_view text, CRemote& remote, std::string& error)
 bool WritePronto(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
                  std::string& error)
 {
-    const bool named = remote.keys.size() != 1;
+    const bool named = NeedsNameLine(remote);
     for (const CRemoteKey& key : remote.keys) {
+        if (!NameFits(key.Name(), error)) return false;
         CProntoCode code;
         if (key.timed) {
             code = TimedToPronto(*key.timed);

@@ -102,7 +102,8 @@ bool WriteSendir(const CRemote& remote, const CWriteOptions& options, std::strin
             error = key.Name() + ": " + std::to_string(all.size() / 2) + " pairs; sendir holds fewer than 260";
             return false;
         }
-        if (remote.keys.size() != 1) text += "# " + key.Name() + "\n";
+        if (!NameFits(key.Name(), error)) return false;
+        if (NeedsNameLine(remote)) text += "# " + key.Name() + "\n";
         const size_t offset = signal.HasRepeat() ? signal.introUs.size() + 1 : 1;
         const int repeat = signal.HasRepeat() && signal.introUs.empty() ? 2 : 1;
         text += "sendir,1:1,1," + std::to_string(signal.nCarrierHz) + "," + std::to_string(repeat) + "," +

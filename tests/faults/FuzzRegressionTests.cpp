@@ -11,6 +11,7 @@
 
 #include "fuzz/harness/DeviceRepliesHarness.h"
 #include "fuzz/harness/FirmwareFileHarness.h"
+#include "fuzz/harness/FormatReadersHarness.h"
 #include "fuzz/harness/ProfileHarness.h"
 #include "fuzz/harness/ProntoHarness.h"
 #include "fuzz/harness/SubFnBuilderHarness.h"
@@ -36,7 +37,7 @@ struct TargetRow {
 };
 constexpr TargetRow kTargets[] = {
     {"DeviceReplies", RunDeviceReplies}, {"FirmwareFile", FirmwareFile::Run}, {"Profile", ProfileText::Run},
-    {"Pronto", ProntoText::Run},         {"SubFnBuilder", SubFnBuilder::Run},
+    {"Pronto", ProntoText::Run},         {"SubFnBuilder", SubFnBuilder::Run}, {"FormatReaders", FormatReaders::Run},
 };
 
 class FuzzReplayTest : public ::testing::Test {
