@@ -108,6 +108,21 @@ TEST_F(SerialTermiosTest, NothingWaitingIsMinusTwoAndAHangUpIsMinusThree)
     EXPECT_EQ(vptReadChar(), VPT_FAULT);
 }
 
+// What an earlier session left unread is not this session's: a stale '>'
+// or 'A' would pass for the answer to the first escape byte.
+TEST_F(SerialTermiosTest, BytesFromBeforeTheOpenAreDiscarded)
+{
+    m_pty.Send("A>");
+    ASSERT_EQ(OpenPortAt(kPort, 19200), 0);
+    EXPECT_EQ(NextResult(50), VPT_NOTHING);
+    m_pty.Send("z");
+    EXPECT_EQ(NextResult(), 'z');
+    vptClosePort();
+    m_pty.Send(">");
+    ASSERT_EQ(OpenPortAt(kPort, 38400), 0);
+    EXPECT_EQ(NextResult(50), VPT_NOTHING);
+}
+
 TEST_F(SerialTermiosTest, AClosedPortTakesNoBytesAndReportsAFault)
 {
     ASSERT_EQ(OpenPortAt(kPort, 19200), 0);
