@@ -2,14 +2,11 @@
 
 namespace {
 
-constexpr const char* kOverview =
-    "usage: irlearner [--port N|PATH] [--profile FILE] [--trace FILE] [--quiet] COMMAND [options]\n"
-    "\n"
+constexpr const char* kOverviewUsage = "[--port N|PATH] [--profile FILE] [--trace FILE] [--quiet] COMMAND [options]";
+constexpr const char* kOverviewDescription =
     "Works with a serial infrared learner: detects it, learns remote-control codes,\n"
     "sends them back and upgrades its firmware. `irlearner sim` and `irlearner demo`\n"
-    "run a simulated learner on a pseudo-terminal, so no hardware is needed to try it.\n"
-    "\n"
-    "commands:\n";
+    "run a simulated learner on a pseudo-terminal, so no hardware is needed to try it.\n";
 
 constexpr const char* kExitCodes = "\n"
                                    "exit codes: 0 success, 1 any failure (the learner's status text, a port, a\n"
@@ -49,9 +46,14 @@ std::string CommandHelp(const CCommand& command)
     return text;
 }
 
+std::string OverviewUsage() { return kOverviewUsage; }
+
+std::string OverviewDescription() { return kOverviewDescription; }
+
 std::string OverviewHelp()
 {
-    std::string text = kOverview;
+    std::string text =
+        std::string("usage: irlearner ") + kOverviewUsage + "\n\n" + kOverviewDescription + "\ncommands:\n";
     for (const CCommand* command : Commands()) {
         std::string name = command->pszName;
         name.resize(std::max<std::size_t>(name.size(), 9), ' ');

@@ -8,3 +8,7 @@
 
 std::string CommandHelp(const CCommand& command);
 std::string OverviewHelp();
+// The overview's parts, for the manual page: the usage after "irlearner ",
+// and the paragraph that says what the program does.
+std::string OverviewUsage();
+std::string OverviewDescription();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/Docs.h"
 #include "cli/Help.h"
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "irlearner 0.1";
+constexpr const char* kVersion = "irlearner " IRLEARNER_VERSION;
 
 int PrintVersion()
 {
@@ -70,6 +71,7 @@ int UsageError(const std::string& command, const std::string& text)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && PrintGeneratedDocument(argv[1])) return kExitOk;
     CCommandLine line;
     std::string error;
     if (!ParseCommandLine(argc, argv, line, error)) return UsageError("", error);
