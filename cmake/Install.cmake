@@ -83,6 +83,13 @@ if(TARGET irlearner_lirc)
     execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --define-variable=prefix=${CMAKE_INSTALL_PREFIX}
                             --variable=plugindir lirc-driver OUTPUT_VARIABLE _lirc_plugindir
                     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    # Relative to the prefix, so that the plugin moves with the tree.
+    if(_lirc_plugindir)
+      cmake_path(IS_PREFIX CMAKE_INSTALL_PREFIX "${_lirc_plugindir}" NORMALIZE _under_prefix)
+      if(_under_prefix)
+        cmake_path(RELATIVE_PATH _lirc_plugindir BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX})
+      endif()
+    endif()
     if(_lirc_plugindir)
       set(_plugindir ${_lirc_plugindir})
     endif()

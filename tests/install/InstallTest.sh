@@ -1,0 +1,202 @@
+#!/bin/bash
+# The installed tree, tested as a host sees it: installed into a DESTDIR under
+# one prefix and moved elsewhere before anything is built against it.
+# Usage: InstallTest.sh BUILD_DIR WORK_DIR CHECK
+#   stage               install and move the tree, check its layout
+#   headers             each public header compiles alone; no internal one is installed
+#   consumer-cmake      a host project built with find_package learns a key
+#   consumer-pkgconfig  the same program built with pkg-config
+#   manpage             man -l renders the page without warnings, every command and option in it
+#   completion          bash completes commands, options and their values
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$2
+check=$3
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+tree=$work/tree
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+stage() {
+    rm -rf "$work"
+    mkdir -p "$work"
+    DESTDIR=$work/destdir cmake --install "$build" --prefix /opt/irlearner >"$work/install.log"
+    mv "$work/destdir/opt/irlearner" "$tree"
+    rm -rf "$work/destdir"
+    local libdir
+    libdir=$(dirname "$(find "$tree" -name libirlearner.so.0 | head -1)")
+    for file in bin/irlearner share/man/man1/irlearner.1 share/bash-completion/completions/irlearner \
+        share/doc/irlearner/README.md include/irlearner/learner/IrLearner.h \
+        "${libdir#"$tree"/}/cmake/irlearner/irlearnerConfig.cmake" "${libdir#"$tree"/}/pkgconfig/irlearner.pc"; do
+        [[ -e $tree/$file ]] || fail "not installed: $file"
+    done
+    for library in irlearner irplatform ircode; do
+        [[ -L $libdir/lib$library.so && -L $libdir/lib$library.so.0 ]] || fail "lib$library.so links missing"
+        soname=$(readelf -d "$libdir/lib$library.so.0" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
+        [[ $soname == lib$library.so.0 ]] || fail "lib$library: SONAME '$soname'"
+    done
+    if [[ -e $build/lirc/plugins/irlearner.so ]]; then
+        [[ -n $(find "$tree" -path '*/lirc/plugins/irlearner.so') ]] || fail "the LIRC plugin was built but not installed"
+    fi
+    # The moved tree runs without help from the environment.
+    [[ $(env -u LD_LIBRARY_PATH "$tree/bin/irlearner" --version) == "irlearner "* ]] || fail "installed irlearner does not run"
+}
+
+headers() {
+    local list=$work/headers.txt
+    (cd "$tree/include" && find irlearner -name '*.h' | sort) >"$list"
+    [[ -s $list ]] || fail "no headers installed"
+    # Internals of their libraries, which a host must not be able to include.
+    if grep -E '^irlearner/(capture|transmit|firmware|resources|sim|cli|tests)/|/(FormatRows|TextScan|SerialPort|FileReplace|Resources|RepeatSearch|Assembly)\.h$' "$list"; then
+        fail "internal headers installed (above)"
+    fi
+    if grep -l '#include "' $(sed "s|^|$tree/include/|" "$list"); then
+        fail "installed headers with includes that resolve only in the source tree (above)"
+    fi
+    # One translation unit per header, with nothing before it.
+    xargs -P 8 -I{} sh -c 'printf "#include <%s>\n" "$1" |
+        c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$2" -x c++ - ||
+        { echo "does not compile alone: $1" >&2; exit 255; }' _ {} "$tree/include" <"$list"
+}
+
+# Learns a key from a simulated learner on a pseudo-terminal, first with the
+# installed command (the reference) and then with the consumer program.
+learn_with() {
+    local program=$1 irlearner=$tree/bin/irlearner profile=$work/$2.ini port="" pid line
+    "$irlearner" --profile "$profile" prefs reset >/dev/null
+    coproc SIM { exec "$irlearner" --quiet sim --signal nec --press-after 0.2 </dev/null; }
+    pid=$SIM_PID
+    trap 'kill $pid 2>/dev/null || true' EXIT
+    read -r -t 10 port <&"${SIM[0]}" || fail "the simulator printed no port"
+    local reference
+    reference=$("$irlearner" --profile "$profile" --port "$port" --quiet learn --format pronto)
+    local output
+    output=$(env -u LD_LIBRARY_PATH IRLEARNER_COM1="$port" "$program" "$profile") || fail "$program failed: $output"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    trap - EXIT
+    echo "$output"
+    grep -qx 'type: 2' <<<"$output" || fail "not detected as type 2"
+    grep -qx 'version: .*' <<<"$output" || fail "no version lines"
+    grep -qx 'status: 100' <<<"$output" || fail "learning did not succeed"
+    grep -qx "pronto: $reference" <<<"$output" || fail "learned '$(grep pronto <<<"$output")', the command learned '$reference'"
+    [[ $reference == "0000 006D "* ]] || fail "the reference is no NEC code at 38 kHz: $reference"
+    local protocol
+    protocol=$(sed -n 's/^protocol: //p' <<<"$output")
+    if "$irlearner" --help-protocol-names | grep -qx NEC1; then
+        [[ $protocol == NEC1 ]] || fail "decoded as '$protocol', not NEC1"
+    else
+        [[ -n $protocol ]] || fail "no decoding reported"
+    fi
+}
+
+consumer_cmake() {
+    local dir=$work/consumer-cmake
+    rm -rf "$dir"
+    cmake -S "$source_dir/tests/install/consumer" -B "$dir" -G Ninja -DCMAKE_PREFIX_PATH="$tree" \
+        -DCMAKE_BUILD_TYPE=Release >"$work/consumer-cmake.log" || { cat "$work/consumer-cmake.log"; fail "configure"; }
+    cmake --build "$dir" >>"$work/consumer-cmake.log" || { cat "$work/consumer-cmake.log"; fail "build"; }
+    learn_with "$dir/learn-once" cmake
+}
+
+consumer_pkgconfig() {
+    local dir=$work/consumer-pkgconfig pc
+    pc=$(dirname "$(find "$tree" -name irlearner.pc | head -1)")
+    mkdir -p "$dir"
+    export PKG_CONFIG_LIBDIR=$pc PKG_CONFIG_PATH=""
+    [[ $(pkg-config --modversion irlearner) == "$(sed -n 's/^Version: //p' "$pc/irlearner.pc")" ]] || fail "pkg-config"
+    # shellcheck disable=SC2046
+    c++ -std=c++20 -Wall -Wextra -Werror "$source_dir/tests/install/consumer/LearnOnce.cpp" -o "$dir/learn-once" \
+        $(pkg-config --cflags --libs irlearner) -Wl,-rpath,"$(pkg-config --variable=libdir irlearner)"
+    learn_with "$dir/learn-once" pkgconfig
+}
+
+manpage() {
+    local page=$tree/share/man/man1/irlearner.1 text=$work/man.txt
+    local warnings
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$text")
+    [[ -z $warnings ]] || fail "man -l warns: $warnings"
+    warnings=$(groff -ww -z -man "$page" 2>&1)
+    [[ -z $warnings ]] || fail "groff warns: $warnings"
+    # Every command and every option that --help shows is in the page.
+    local irlearner=$tree/bin/irlearner command option
+    for command in $("$irlearner" --help | sed -n '/^commands:/,/^$/s/^  \([a-z]*\) .*/\1/p'); do
+        grep -qx "   $command" "$text" || fail "no section for command $command"
+        for option in $("$irlearner" "$command" --help | grep -o -- '^  --[a-z-]*'); do
+            grep -q -- "^       $option\b" "$text" || fail "$command: option $option not in the page"
+        done
+    done
+    for option in $("$irlearner" --help | sed -n '/^global options:/,/^$/p' | grep -o -- '^  --[a-z-]*'); do
+        grep -q -- "$option\b" "$text" || fail "global option $option not in the page"
+    done
+}
+
+completion() {
+    local script=$tree/share/bash-completion/completions/irlearner files=$work/files
+    mkdir -p "$files/sub"
+    touch "$files/code.hex" "$files/code.json"
+    local commands ports
+    commands="help $("$tree/bin/irlearner" --help | sed -n '/^commands:/,/^$/s/^  \([a-z]*\) .*/\1/p' | tr '\n' ' ')"
+    ports=$(compgen -G '/dev/ttyS*'; compgen -G '/dev/ttyUSB*'; compgen -G '/dev/ttyACM*'; compgen -G '/dev/serial/by-id/*' || true)
+    # shellcheck disable=SC1090
+    source "$script"
+    [[ $(complete -p irlearner) == "complete -F _irlearner irlearner" ]] || fail "complete -p: $(complete -p irlearner)"
+    # words typed (the cursor on the last) | what is offered, sorted
+    local cases=(
+        "irlearner |$commands"
+        "irlearner de|detect demo"
+        "irlearner --p|--port --profile"
+        "irlearner --port |$ports"
+        "irlearner --port = |$ports"
+        "irlearner --quiet --port 3 le|learn"
+        "irlearner learn --f|--format"
+        "irlearner learn --format |text json pronto"
+        "irlearner learn --format = js|json"
+        "irlearner learn --output $files/c|$files/code.hex $files/code.json"
+        "irlearner --trace $files/s|$files/sub"
+        "irlearner send $files/code.|$files/code.hex $files/code.json"
+        "irlearner sim --type |1 2"
+        "irlearner detect --|--help"
+        "irlearner help |$commands"
+        "irlearner help learn |"
+        "irlearner detect |"
+    )
+    local row words expected got
+    for row in "${cases[@]}"; do
+        words=${row%%|*}
+        expected=$(tr ' ' '\n' <<<"${row#*|}" | sed '/^$/d' | sort | tr '\n' ' ')
+        read -r -a COMP_WORDS <<<"$words"
+        [[ $words == *" " ]] && COMP_WORDS+=("")
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        COMPREPLY=()
+        # As bash runs a completion: without errexit (compopt fails outside one).
+        set +e
+        _irlearner
+        set -e
+        got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | tr '\n' ' ')
+        [[ $got == "$expected" ]] || fail "'$words': offered '$got', expected '$expected'"
+    done
+    # Protocol names come from the installed program; one that cannot list
+    # them offers nothing and says nothing.
+    expected=$("$tree/bin/irlearner" --help-protocol-names | sort | tr '\n' ' ')
+    COMPREPLY=()
+    set +e
+    _irlearner_offer protocol "" "$tree/bin/irlearner"
+    set -e
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | tr '\n' ' ')
+    [[ $got == "$expected" ]] || fail "protocols: offered '$got', expected '$expected'"
+    got=$(_irlearner_offer protocol "" /nonexistent/irlearner 2>&1; printf '%s' "${COMPREPLY[*]}")
+    [[ -z $got ]] || fail "a missing program: '$got'"
+}
+
+case $check in
+stage) stage ;;
+headers) headers ;;
+consumer-cmake) consumer_cmake ;;
+consumer-pkgconfig) consumer_pkgconfig ;;
+manpage) manpage ;;
+completion) completion ;;
+*) fail "unknown check $check" ;;
+esac
