@@ -15,6 +15,13 @@ command -v clang-format >/dev/null 2>&1 || need="$need clang-format"
 # mode2 and irw from lirc.
 [ -f /usr/include/lirc/driver.h ] || need="$need liblirc-dev"
 { command -v irsimsend >/dev/null 2>&1 && [ -x /usr/sbin/lircd ]; } || need="$need lirc"
+# The installed tree's tests (pkg-config, man -l) and `make package` (CPack's
+# dependency search, dpkg's tools, lintian's verdict).
+command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
+command -v man >/dev/null 2>&1 || need="$need man-db"
+command -v file >/dev/null 2>&1 || need="$need file"
+command -v dpkg-shlibdeps >/dev/null 2>&1 || need="$need dpkg-dev"
+command -v lintian >/dev/null 2>&1 || need="$need lintian"
 for pkg in "$@"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
