@@ -161,11 +161,17 @@ where the settings file lives by default
 .TP
 .B IRLEARNER_TRACE
 a file (or \fB\-\fR for standard error) that receives every byte on the serial line
+.TP
+.B IRLEARNER_PROTOCOLS
+the protocol file to read in place of the shipped one
 .SH FILES
 .TP
 .I $XDG_CONFIG_HOME/irlearner/irlearner.ini
 the settings (\fI~/.config/irlearner/irlearner.ini\fR without XDG_CONFIG_HOME); the learner's four values
 are in its section [IR Learner]
+.TP
+.I )" IRLEARNER_DATADIR R"(/irlearner/irlearner.irp
+the shipped protocol definitions in IRP notation, one protocol a line
 .SH NOTES
 A serial learner needs read and write access to its device; on Debian, membership of the
 \fBdialout\fR group.

@@ -26,7 +26,10 @@ foreach(_page ${_pages})
 endforeach()
 # The compiler's version notes (.comment) are of no use in a package.
 file(GLOB_RECURSE _elf ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/* ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.so.*.*
-     ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/plugins/*.so)
+     ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.so)
 foreach(_file ${_elf})
+  if(IS_SYMLINK ${_file})
+    continue()
+  endif()
   execute_process(COMMAND strip --remove-section=.comment ${_file} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()

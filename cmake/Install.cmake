@@ -20,13 +20,15 @@ set_target_properties(irplatform PROPERTIES EXPORT_NAME platform)
 foreach(library ${IRLEARNER_SHARED_LIBRARIES})
   target_include_directories(${library} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endforeach()
-target_compile_definitions(irlearner_cli PRIVATE IRLEARNER_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(irlearner_cli PRIVATE IRLEARNER_VERSION="${PROJECT_VERSION}"
+                                                IRLEARNER_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}")
 
 # Run paths relative to the file itself ($ORIGIN): the command and the plugin
 # find the libraries from where they lie, and the learner finds its siblings
 # (a host's run path does not reach a library's own dependencies).
 function(irlearner_origin_rpath target from_dir)
   file(RELATIVE_PATH rel ${from_dir} ${CMAKE_INSTALL_FULL_LIBDIR})
+  string(REGEX REPLACE "/$" "" rel "${rel}")
   if(rel)
     set(rel /${rel})
   endif()
@@ -35,6 +37,13 @@ endfunction()
 irlearner_origin_rpath(irlearner_cli ${CMAKE_INSTALL_FULL_BINDIR})
 irlearner_origin_rpath(irlearner ${CMAKE_INSTALL_FULL_LIBDIR})
 irlearner_origin_rpath(ircode ${CMAKE_INSTALL_FULL_LIBDIR})
+
+# The shipped protocol file, which the code library finds from its own folder.
+set(IRLEARNER_PROTOCOL_DIR ${CMAKE_INSTALL_DATADIR}/irlearner)
+file(RELATIVE_PATH _protocols_from_library ${CMAKE_INSTALL_FULL_LIBDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/irlearner/irlearner.irp)
+target_compile_definitions(ircode PRIVATE IRLEARNER_PROTOCOLS_FROM_LIBRARY="${_protocols_from_library}")
+install(FILES ${CMAKE_SOURCE_DIR}/ircode/protocols/irlearner.irp DESTINATION ${IRLEARNER_PROTOCOL_DIR})
 
 install(TARGETS irlearner_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ${IRLEARNER_SHARED_LIBRARIES} EXPORT irlearnerTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -16,12 +16,13 @@ for want in /usr/bin/irlearner \
     /usr/lib/$multiarch/libirlearner.so.0 /usr/lib/$multiarch/libircode.so.0 /usr/lib/$multiarch/libirplatform.so.0 \
     /usr/lib/$multiarch/libirlearner.so /usr/lib/$multiarch/pkgconfig/irlearner.pc \
     /usr/lib/$multiarch/cmake/irlearner/irlearnerConfig.cmake /usr/include/irlearner/learner/IrLearner.h \
-    /usr/share/man/man1/irlearner.1.gz /usr/share/bash-completion/completions/irlearner \
+    /usr/share/man/man1/irlearner.1.gz /usr/share/bash-completion/completions/irlearner /usr/share/irlearner/irlearner.irp \
     /usr/share/doc/irlearner/copyright /usr/share/doc/irlearner/changelog.Debian.gz; do
     echo "$files" | grep -qx -- "$want" || fail "missing $want"
 done
 if dpkg -s liblirc-dev >/dev/null 2>&1 && [ -e "$(dirname "$deb")/lirc/plugins/irlearner.so" ]; then
     echo "$files" | grep -qx "/usr/lib/$multiarch/lirc/plugins/irlearner.so" || fail "missing the LIRC plugin"
+    dpkg-deb -f "$deb" Depends | grep -q liblirc || fail "the plugin's LIRC library is not a dependency"
 fi
 if echo "$files" | grep -E '^/usr/(local|src)/|/include/irlearner/(capture|transmit|firmware|resources|sim|cli)/'; then
     fail "files that do not belong in the package (above)"

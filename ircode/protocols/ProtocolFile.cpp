@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace {
@@ -21,6 +22,17 @@ bool IsFile(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The folder of the file this code was loaded from (the library, or a
+// program that links it in); empty when the loader cannot say.
+std::string LoadedFromFolder()
+{
+    Dl_info info{};
+    if (!::dladdr(reinterpret_cast<void*>(&ShippedProtocolPath), &info) || !info.dli_fname) return {};
+    const std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 } // namespace
@@ -81,11 +93,14 @@ bool SplitProtocolText(const std::string& text, const std::string& fileName, std
 std::string ShippedProtocolPath()
 {
     if (const char* env = std::getenv("IRLEARNER_PROTOCOLS"); env && *env) return env;
-#ifdef IRLEARNER_BUILD_PROTOCOLS
-    if (IsFile(IRLEARNER_BUILD_PROTOCOLS)) return IRLEARNER_BUILD_PROTOCOLS;
-#endif
-#ifdef IRLEARNER_INSTALL_PROTOCOLS
-    if (IsFile(IRLEARNER_INSTALL_PROTOCOLS)) return IRLEARNER_INSTALL_PROTOCOLS;
+    // Found from the library itself, never from where it was built or first
+    // installed: an installed tree can be moved, and an installed library
+    // must not read a build tree that happens to be left on the machine.
+    const std::string folder = LoadedFromFolder();
+    if (folder.empty()) return {};
+    if (IsFile(folder + "/irlearner.irp")) return folder + "/irlearner.irp";
+#ifdef IRLEARNER_PROTOCOLS_FROM_LIBRARY
+    if (IsFile(folder + "/" IRLEARNER_PROTOCOLS_FROM_LIBRARY)) return folder + "/" IRLEARNER_PROTOCOLS_FROM_LIBRARY;
 #endif
     return {};
 }

@@ -17,6 +17,7 @@ struct CProtocolLine {
 bool SplitProtocolText(const std::string& text, const std::string& fileName, std::vector<CProtocolLine>& lines,
                        std::string& error);
 
-// The shipped protocol file: $IRLEARNER_PROTOCOLS when set, else the build
-// tree's copy beside the library, else the installed share/irlearner/ one.
+// The shipped protocol file: $IRLEARNER_PROTOCOLS when set, else the copy
+// beside the library (the build tree), else the installed one, found from
+// the library's folder (lib/../share/irlearner/); empty when there is none.
 std::string ShippedProtocolPath();

@@ -28,7 +28,7 @@ stage() {
     local libdir
     libdir=$(dirname "$(find "$tree" -name libirlearner.so.0 | head -1)")
     for file in bin/irlearner share/man/man1/irlearner.1 share/bash-completion/completions/irlearner \
-        share/doc/irlearner/README.md include/irlearner/learner/IrLearner.h \
+        share/doc/irlearner/README.md share/irlearner/irlearner.irp include/irlearner/learner/IrLearner.h \
         "${libdir#"$tree"/}/cmake/irlearner/irlearnerConfig.cmake" "${libdir#"$tree"/}/pkgconfig/irlearner.pc"; do
         [[ -e $tree/$file ]] || fail "not installed: $file"
     done
@@ -38,7 +38,16 @@ stage() {
         [[ $soname == lib$library.so.0 ]] || fail "lib$library: SONAME '$soname'"
     done
     if [[ -e $build/lirc/plugins/irlearner.so ]]; then
-        [[ -n $(find "$tree" -path '*/lirc/plugins/irlearner.so') ]] || fail "the LIRC plugin was built but not installed"
+        local plugin
+        plugin=$(find "$tree" -path '*/lirc/plugins/irlearner.so')
+        [[ -n $plugin ]] || fail "the LIRC plugin was built but not installed"
+        # LIRC's own loader finds the driver in it and the libraries beside the moved tree.
+        if command -v lirc-lsplugins >/dev/null; then
+            local listed
+            listed=$(env -u LD_LIBRARY_PATH lirc-lsplugins -q -U "$(dirname "$plugin")" 2>&1)
+            grep -Eq '^irlearner +[a-zA-Z-]*s' <<<"$listed" && ! grep -Eq '^irlearner +[a-zA-Z-]*F' <<<"$listed" ||
+                fail "LIRC cannot load the installed plugin: $listed"
+        fi
     fi
     # The moved tree runs without help from the environment.
     [[ $(env -u LD_LIBRARY_PATH "$tree/bin/irlearner" --version) == "irlearner "* ]] || fail "installed irlearner does not run"
@@ -73,7 +82,7 @@ learn_with() {
     local reference
     reference=$("$irlearner" --profile "$profile" --port "$port" --quiet learn --format pronto)
     local output
-    output=$(env -u LD_LIBRARY_PATH IRLEARNER_COM1="$port" "$program" "$profile") || fail "$program failed: $output"
+    output=$(env -u LD_LIBRARY_PATH -u IRLEARNER_PROTOCOLS IRLEARNER_COM1="$port" "$program" "$profile") || fail "$program failed: $output"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     trap - EXIT
@@ -83,13 +92,8 @@ learn_with() {
     grep -qx 'status: 100' <<<"$output" || fail "learning did not succeed"
     grep -qx "pronto: $reference" <<<"$output" || fail "learned '$(grep pronto <<<"$output")', the command learned '$reference'"
     [[ $reference == "0000 006D "* ]] || fail "the reference is no NEC code at 38 kHz: $reference"
-    local protocol
-    protocol=$(sed -n 's/^protocol: //p' <<<"$output")
-    if "$irlearner" --help-protocol-names | grep -qx NEC1; then
-        [[ $protocol == NEC1 ]] || fail "decoded as '$protocol', not NEC1"
-    else
-        [[ -n $protocol ]] || fail "no decoding reported"
-    fi
+    # The installed library finds the protocol file from its own folder.
+    grep -qx 'protocol: NEC1' <<<"$output" || fail "decoded as '$(grep protocol <<<"$output")', not NEC1"
 }
 
 consumer_cmake() {
@@ -137,19 +141,22 @@ completion() {
     local script=$tree/share/bash-completion/completions/irlearner files=$work/files
     mkdir -p "$files/sub"
     touch "$files/code.hex" "$files/code.json"
-    local commands ports
+    local commands ports formats
+    formats=$("$tree/bin/irlearner" convert --list | sed -n 's/^\([a-z0-9-][a-z0-9-]*\) .*/\1/p' | tr '\n' ' ')
+    [[ -n $formats ]] || fail "convert --list names no formats"
     commands="help $("$tree/bin/irlearner" --help | sed -n '/^commands:/,/^$/s/^  \([a-z]*\) .*/\1/p' | tr '\n' ' ')"
     ports=$(compgen -G '/dev/ttyS*'; compgen -G '/dev/ttyUSB*'; compgen -G '/dev/ttyACM*'; compgen -G '/dev/serial/by-id/*' || true)
     # shellcheck disable=SC1090
     source "$script"
     [[ $(complete -p irlearner) == "complete -F _irlearner irlearner" ]] || fail "complete -p: $(complete -p irlearner)"
-    # words typed (the cursor on the last) | what is offered, sorted
+    # The words as bash splits them ("--to=j" is "--to" "=" "j"), the cursor
+    # on the last | what is offered.
     local cases=(
         "irlearner |$commands"
         "irlearner de|detect demo"
         "irlearner --p|--port --profile"
         "irlearner --port |$ports"
-        "irlearner --port = |$ports"
+        "irlearner --port =|$ports"
         "irlearner --quiet --port 3 le|learn"
         "irlearner learn --f|--format"
         "irlearner learn --format |text json pronto"
@@ -158,6 +165,9 @@ completion() {
         "irlearner --trace $files/s|$files/sub"
         "irlearner send $files/code.|$files/code.hex $files/code.json"
         "irlearner sim --type |1 2"
+        "irlearner convert $files/code.json --to |$formats"
+        "irlearner convert --from =|$formats"
+        "irlearner show $files/code.j|$files/code.json"
         "irlearner detect --|--help"
         "irlearner help |$commands"
         "irlearner help learn |"
@@ -181,6 +191,7 @@ completion() {
     # Protocol names come from the installed program; one that cannot list
     # them offers nothing and says nothing.
     expected=$("$tree/bin/irlearner" --help-protocol-names | sort | tr '\n' ' ')
+    [[ $expected == *"NEC1 "* ]] || fail "the installed program lists no protocols: '$expected'"
     COMPREPLY=()
     set +e
     _irlearner_offer protocol "" "$tree/bin/irlearner"
