@@ -18,6 +18,10 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+# The long options a help text lists, one a line ("  -o, --output FILE ...").
+help_options() {
+    grep -oE -- '^ +(-[a-zA-Z], +)?--[a-z0-9-]+' | grep -oE -- '--[a-z0-9-]+'
+}
 
 stage() {
     rm -rf "$work"
@@ -125,23 +129,27 @@ manpage() {
     warnings=$(groff -ww -z -man "$page" 2>&1)
     [[ -z $warnings ]] || fail "groff warns: $warnings"
     # Every command and every option that --help shows is in the page.
-    local irlearner=$tree/bin/irlearner command option
+    local irlearner=$tree/bin/irlearner command option options=0
     for command in $("$irlearner" --help | sed -n '/^commands:/,/^$/s/^  \([a-z]*\) .*/\1/p'); do
         grep -qx "   $command" "$text" || fail "no section for command $command"
-        for option in $("$irlearner" "$command" --help | grep -o -- '^  --[a-z-]*'); do
-            grep -q -- "^       $option\b" "$text" || fail "$command: option $option not in the page"
+        for option in $("$irlearner" "$command" --help | help_options); do
+            grep -qE -- "^       (-[a-zA-Z], )?$option\b" "$text" || fail "$command: option $option not in the page"
+            options=$((options + 1))
         done
     done
-    for option in $("$irlearner" --help | sed -n '/^global options:/,/^$/p' | grep -o -- '^  --[a-z-]*'); do
+    for option in $("$irlearner" --help | sed -n '/^global options:/,/^$/p' | help_options); do
         grep -q -- "$option\b" "$text" || fail "global option $option not in the page"
+        options=$((options + 1))
     done
+    [[ $options -gt 10 ]] || fail "only $options options found in the help texts"
 }
 
 completion() {
     local script=$tree/share/bash-completion/completions/irlearner files=$work/files
     mkdir -p "$files/sub"
     touch "$files/code.hex" "$files/code.json"
-    local commands ports formats
+    local commands ports formats detect_options
+    detect_options="--help $("$tree/bin/irlearner" detect --help | help_options | tr '\n' ' ')"
     formats=$("$tree/bin/irlearner" convert --list | sed -n 's/^\([a-z0-9-][a-z0-9-]*\) .*/\1/p' | tr '\n' ' ')
     [[ -n $formats ]] || fail "convert --list names no formats"
     commands="help $("$tree/bin/irlearner" --help | sed -n '/^commands:/,/^$/s/^  \([a-z]*\) .*/\1/p' | tr '\n' ' ')"
@@ -168,7 +176,7 @@ completion() {
         "irlearner convert $files/code.json --to |$formats"
         "irlearner convert --from =|$formats"
         "irlearner show $files/code.j|$files/code.json"
-        "irlearner detect --|--help"
+        "irlearner detect --|$detect_options"
         "irlearner help |$commands"
         "irlearner help learn |"
         "irlearner detect |"
