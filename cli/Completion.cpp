@@ -107,13 +107,19 @@ _irlearner()
     elif [[ $option == = && $COMP_CWORD -ge 2 ]]; then
         option=${COMP_WORDS[COMP_CWORD - 2]}
     fi
-    if [[ $option == -* && -n ${_irlearner_kinds["$scope $option"]+set} ]]; then
-        _irlearner_offer "${_irlearner_kinds["$scope $option"]}" "$cur" "$self"
-        return
-    fi
+    # The global options go before or after the command.
+    local key
+    for key in "$scope $option" "global $option"; do
+        if [[ $option == -* && -n ${_irlearner_kinds["$key"]+set} ]]; then
+            _irlearner_offer "${_irlearner_kinds["$key"]}" "$cur" "$self"
+            return
+        fi
+    done
 
     if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "${_irlearner_options[$scope]}" -- "$cur")
+        local options=${_irlearner_options[global]}
+        [[ $scope != global ]] && options+=" ${_irlearner_options[$scope]}"
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     elif [[ -z $command || $command == help ]]; then
         [[ $command == help && $i -lt $((COMP_CWORD - 1)) ]] && return
         mapfile -t COMPREPLY < <(compgen -W "$_irlearner_commands" -- "$cur")

@@ -18,6 +18,10 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+# The words of a list that start with $1.
+starting() {
+    tr ' ' '\n' | grep -- "^$1" | tr '\n' ' '
+}
 # The long options a help text lists, one a line ("  -o, --output FILE ...").
 help_options() {
     grep -oE -- '^ +(-[a-zA-Z], +)?--[a-z0-9-]+' | grep -oE -- '--[a-z0-9-]+'
@@ -137,7 +141,7 @@ manpage() {
             options=$((options + 1))
         done
     done
-    for option in $("$irlearner" --help | sed -n '/^global options:/,/^$/p' | help_options); do
+    for option in $("$irlearner" --help | sed -n '/^global options/,/^$/p' | help_options); do
         grep -q -- "$option\b" "$text" || fail "global option $option not in the page"
         options=$((options + 1))
     done
@@ -148,12 +152,19 @@ completion() {
     local script=$tree/share/bash-completion/completions/irlearner files=$work/files
     mkdir -p "$files/sub"
     touch "$files/code.hex" "$files/code.json"
-    local commands ports formats detect_options
+    local commands ports formats detect_options protocols_n global learn_options
+    global=$("$tree/bin/irlearner" --help | sed -n '/^global options/,/^$/p' | help_options | tr '\n' ' ')
+    learn_options=$("$tree/bin/irlearner" learn --help | help_options | tr '\n' ' ')
+    protocols_n=$("$tree/bin/irlearner" protocols | sed -n 's/^\(N[^ =]*\) *=.*/\1/p' | tr '\n' ' ')
+    [[ $protocols_n == *NEC1* ]] || fail "irlearner protocols lists no NEC protocols"
     detect_options="--help $("$tree/bin/irlearner" detect --help | help_options | tr '\n' ' ')"
+    detect_options+=" $(starting -- <<<"$global")"
     formats=$("$tree/bin/irlearner" convert --list | sed -n 's/^\([a-z0-9-][a-z0-9-]*\) .*/\1/p' | tr '\n' ' ')
     [[ -n $formats ]] || fail "convert --list names no formats"
     commands="help $("$tree/bin/irlearner" --help | sed -n '/^commands:/,/^$/s/^  \([a-z]*\) .*/\1/p' | tr '\n' ' ')"
     ports=$(compgen -G '/dev/ttyS*'; compgen -G '/dev/ttyUSB*'; compgen -G '/dev/ttyACM*'; compgen -G '/dev/serial/by-id/*' || true)
+    # As after installation: the command on the PATH, the script sourced.
+    export PATH=$tree/bin:$PATH
     # shellcheck disable=SC1090
     source "$script"
     [[ $(complete -p irlearner) == "complete -F _irlearner irlearner" ]] || fail "complete -p: $(complete -p irlearner)"
@@ -161,18 +172,21 @@ completion() {
     # on the last | what is offered.
     local cases=(
         "irlearner |$commands"
-        "irlearner de|detect demo"
-        "irlearner --p|--port --profile"
+        "irlearner de|$(starting de <<<"$commands")"
+        "irlearner protocols N|$protocols_n"
+        "irlearner --p|$(starting --p <<<"$global")"
         "irlearner --port |$ports"
         "irlearner --port =|$ports"
         "irlearner --quiet --port 3 le|learn"
-        "irlearner learn --f|--format"
+        "irlearner learn --f|$(starting --f <<<"$learn_options")"
         "irlearner learn --format |text json pronto"
         "irlearner learn --format = js|json"
         "irlearner learn --output $files/c|$files/code.hex $files/code.json"
         "irlearner --trace $files/s|$files/sub"
         "irlearner send $files/code.|$files/code.hex $files/code.json"
         "irlearner sim --type |1 2"
+        "irlearner learn --port |$ports"
+        "irlearner learn --prof|--profile"
         "irlearner convert $files/code.json --to |$formats"
         "irlearner convert --from =|$formats"
         "irlearner show $files/code.j|$files/code.json"
