@@ -47,7 +47,13 @@ install(FILES ${CMAKE_SOURCE_DIR}/ircode/protocols/irlearner.irp DESTINATION ${I
 
 install(TARGETS irlearner_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ${IRLEARNER_SHARED_LIBRARIES} EXPORT irlearnerTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY ${IRLEARNER_STAGED_INCLUDE_DIR}/irlearner DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# Header by header from the list, so that a header taken off it is not
+# installed from an old staged copy.
+foreach(header ${IRLEARNER_PUBLIC_HEADERS})
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${IRLEARNER_STAGED_INCLUDE_DIR}/irlearner/${header}
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/irlearner/${folder})
+endforeach()
 
 # The CMake package: find_package(irlearner CONFIG) gives irlearner::learner,
 # irlearner::codes and irlearner::platform. The targets file finds the prefix

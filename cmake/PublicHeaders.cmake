@@ -2,8 +2,9 @@
 # under include/irlearner/ in the same folders. What is not listed here is an
 # internal of its library: the capture, transmit and firmware steps, the
 # resources, the analysis steps (but the duration table, whose limit the code
-# builder names), the format rows and text scanner, the serial backend, the
-# simulator and the command.
+# builder names), the format rows, text scanner and key-signal rule, the IRP
+# parser, renderer and decoder behind the protocol set, the protocol file's
+# reader, the serial backend, the simulator and the command.
 set(IRLEARNER_PUBLIC_HEADERS
     # The learner object and the function-object accessors.
     learner/IrLearner.h
@@ -25,7 +26,9 @@ set(IRLEARNER_PUBLIC_HEADERS
     platform/Clock.h
     platform/File.h
     # The code library: the neutral signal, the learner's code and the
-    # conversions between them, remotes, formats and protocols.
+    # conversions between them, the analysis of another device's capture,
+    # remotes, formats (the table, Pronto, learn's JSON) and protocols (the
+    # set and how a decode is shown).
     ircode/Signal.h
     ircode/LearnedCode.h
     ircode/CarrierCode.h
@@ -33,9 +36,12 @@ set(IRLEARNER_PUBLIC_HEADERS
     ircode/analysis/DurationTable.h
     ircode/SignalCode.h
     ircode/Remote.h
+    ircode/CaptureAnalysis.h
     ircode/formats/Format.h
     ircode/formats/Pronto.h
-    ircode/protocols/Protocols.h)
+    ircode/formats/Json.h
+    ircode/protocols/Protocols.h
+    ircode/protocols/MatchText.h)
 
 # Each header is copied into the build's include/irlearner/ with its
 # includes of other public headers spelled <irlearner/...>, so that a host
