@@ -72,10 +72,15 @@ headers() {
     if grep -l '#include "' $(sed "s|^|$tree/include/|" "$list"); then
         fail "installed headers with includes that resolve only in the source tree (above)"
     fi
-    # One translation unit per header, with nothing before it.
-    xargs -P 8 -I{} sh -c 'printf "#include <%s>\n" "$1" |
-        c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$2" -x c++ - ||
-        { echo "does not compile alone: $1" >&2; exit 255; }' _ {} "$tree/include" <"$list"
+    # One translation unit per header, with nothing before it, under each
+    # compiler a host may use.
+    local compiler
+    for compiler in g++ clang++; do
+        command -v $compiler >/dev/null || continue
+        xargs -P 8 -I{} sh -c 'printf "#include <%s>\n" "$1" |
+            $3 -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Werror -fsyntax-only -I"$2" -x c++ - ||
+            { echo "does not compile alone with $3: $1" >&2; exit 255; }' _ {} "$tree/include" $compiler <"$list"
+    done
 }
 
 # Learns a key from a simulated learner on a pseudo-terminal, first with the
