@@ -23,6 +23,13 @@
 
 static const logchannel_t logchannel = LOG_DRIVER;
 
+namespace {
+
+// How long closing waits for the keeper to leave its poll of the line.
+constexpr int kReleaseLimitMs = 200;
+
+} // namespace
+
 int CLircSession::Send(ir_remote* remote, ir_ncode* code)
 {
     StartKeeper();
@@ -122,7 +129,10 @@ void CLircSession::Keep()
             if (m_bPortOpen) fd = SerialPortDescriptor();
         }
         pollfd watch[2] = {{m_nWakeRead, POLLIN, 0}, {fd, 0, 0}};
-        if (::poll(watch, 2, timeoutMs) < 0 && errno != EINTR) return;
+        m_nWatchedFd = fd;
+        const int polled = ::poll(watch, 2, timeoutMs);
+        m_nWatchedFd = -1;
+        if (polled < 0 && errno != EINTR) return;
         if (watch[0].revents & POLLIN) {
             char drain[64];
             while (::read(m_nWakeRead, drain, sizeof drain) > 0) {
@@ -144,6 +154,15 @@ void CLircSession::Keep()
             log_warn("irlearner: the learner did not arm again after sending");
         }
     }
+}
+
+void CLircSession::ReleaseWatchedLine()
+{
+    const int fd = SerialPortDescriptor();
+    if (fd < 0 || m_nWatchedFd != fd) return;
+    WakeKeeper();
+    for (int ms = 0; ms < kReleaseLimitMs && m_nWatchedFd == fd; ++ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void CLircSession::WakeKeeper()

@@ -125,6 +125,7 @@ bool CLircSession::OpenPortLocked()
 void CLircSession::ClosePortLocked()
 {
     if (!m_bPortOpen) return;
+    ReleaseWatchedLine();
     m_learner->ClosePort();
     m_bPortOpen = false;
     m_bArmed = m_bCaptured = false;

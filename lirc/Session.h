@@ -7,6 +7,7 @@
 // none and keeps one port for the process.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -56,11 +57,15 @@ private:
     void StartKeeper();
     void StopKeeper();
     void WakeKeeper();
+    void ReleaseWatchedLine();
 
     std::mutex m_mutex;
     std::unique_ptr<std::thread> m_keeper;
     int m_nKeeperPid = 0; // a daemon forks: a thread of the parent is not the child's
     int m_nWakeRead = -1, m_nWakeWrite = -1;
+    // The line the keeper is polling: a poll holds the open file, and with
+    // it the port's lock, past close(), so closing waits for it to let go.
+    std::atomic<int> m_nWatchedFd{-1};
     bool m_bQuit = false;
 
     std::unique_ptr<CIrLearner> m_learner;

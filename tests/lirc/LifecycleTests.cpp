@@ -58,6 +58,21 @@ protected:
     }
 };
 
+// Without a listening client lircd lets the device go after each irsend and
+// opens it again for the next; the port must be free by then.
+TEST_F(LircLifecycleTest, EachIrsendOpensTheLearnerAgain)
+{
+    ASSERT_TRUE(StartLircd("nec.lircd.conf"));
+    ASSERT_EQ(Irsend({"LIST", "nec-tv", ""}).nExit, 0);
+    for (int send = 1; send <= 2; ++send) {
+        SCOPED_TRACE(send);
+        const CChildResult sent = Irsend({"SEND_ONCE", "nec-tv", "KEY_POWER"});
+        EXPECT_EQ(sent.nExit, 0) << sent.strErr << LircdLog();
+        EXPECT_TRUE(WaitForDevice([&](const CDeviceModel& d) { return d.Transmission().nStops >= 2 * send; }, 3000));
+    }
+    EXPECT_EQ(Transmission().nStarts, 2);
+}
+
 TEST_F(LircLifecycleTest, SendingWhileIrwListensArmsTheLearnerAgain)
 {
     ASSERT_TRUE(StartLircd("nec.lircd.conf"));
