@@ -163,8 +163,6 @@ void SaveChoices(CIrLearner& learner, const CLearnRequest& request, const CGloba
 
 } // namespace
 
-const char* const kLearnerWentAway = "the learner went away (port closed or adapter unplugged)";
-
 CLearnResult LearnCode(CLearnerSession& session, const CLearnRequest& request)
 {
     CIrLearner& learner = session.Learner();

@@ -25,7 +25,4 @@ struct CLearnResult {
     CLearnedCode code;
 };
 
-// What the command says when the learner went away during a learn.
-extern const char* const kLearnerWentAway;
-
 CLearnResult LearnCode(CLearnerSession& session, const CLearnRequest& request);

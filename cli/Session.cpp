@@ -60,6 +60,8 @@ std::string OpenFailureReason(const CPortChoice& port)
 
 } // namespace
 
+const char* const kLearnerWentAway = "the learner went away (port closed or adapter unplugged)";
+
 const char* StatusMeaning(int status)
 {
     static constexpr struct {
@@ -211,6 +213,6 @@ std::string CLearnerSession::StatusText(int status)
 
 int CLearnerSession::Fail(int status)
 {
-    PrintError(StatusText(status));
+    PrintError(m_watch.LineGone() ? std::string(kLearnerWentAway) + ": " + StatusText(status) : StatusText(status));
     return kExitFailure;
 }

@@ -50,7 +50,8 @@ public:
     int Status() const { return m_pLearner->m_nLastError; }
     // "Communications error (status 102: ...)".
     std::string StatusText(int status);
-    // Prints the status as an error; returns kExitFailure.
+    // Prints the status as an error (that the learner went away, when the
+    // line failed under the call); returns kExitFailure.
     int Fail(int status);
 
 private:
@@ -59,6 +60,9 @@ private:
     std::unique_ptr<CIrLearner> m_pLearner;
     CPortChoice m_port;
 };
+
+// What the command says when the line hung up or failed under a call.
+extern const char* const kLearnerWentAway;
 
 // What a status means, for the codes whose text alone says little.
 const char* StatusMeaning(int status);

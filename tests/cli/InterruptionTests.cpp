@@ -31,6 +31,20 @@ TEST_F(Interruption, LearnEndsWhenTheLearnerGoesAway)
         << result.strErr;
 }
 
+TEST_F(Interruption, SendSaysWhenTheLearnerWentAway)
+{
+    WriteText(Dir().File("code.hex"), kCode);
+    std::unique_ptr<CSimProcess> sim = StartSim(2, "nec", nullptr);
+    CChildProcess send;
+    ASSERT_TRUE(send.Start(Command({"--port", sim->Path(), "send", "code.hex", "--seconds", "1"}), Options()));
+    ASSERT_TRUE(sim->WaitFor("sending frame"));
+    sim.reset();
+    const CChildResult result = send.Wait(15000);
+    EXPECT_EQ(result.nExit, 1);
+    EXPECT_NE(result.strErr.find("the learner went away (port closed or adapter unplugged): "), std::string::npos)
+        << result.strErr;
+}
+
 // A closed terminal is a request to stop, as Ctrl-C and SIGTERM are: the
 // transmission is stopped, the capture cancelled, and the run ends as cancelled.
 TEST_F(Interruption, SignalsStopTheTransmissionAndCancelTheCapture)
