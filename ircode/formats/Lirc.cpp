@@ -485,8 +485,7 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
         toggles = toggles || match->bHasToggle;
         CKeySignal clean{&remote.keys[k], {}};
         std::string ignored;
-        useParametric = protocols.Encode(match->strProtocol, match->parameters, clean.signal, ignored) &&
-                        clean.signal.nCarrierHz == keys[k].signal.nCarrierHz;
+        useParametric = protocols.Encode(match->strProtocol, match->parameters, clean.signal, ignored);
         ideal.push_back(std::move(clean));
     }
     useParametric = useParametric && FitSpaceEnc(ideal, parametric);
