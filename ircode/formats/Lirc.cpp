@@ -353,7 +353,8 @@ bool ReadLirc(std::string_view text, CRemote& result, std::string& error)
     for (const auto& [name, code] : remote.codes) {
         CRemoteKey key;
         key.named.strName = name;
-        if (!BuildParametric(remote, code, key.named.signal, error)) {
+        if (!BuildParametric(remote, code, key.named.signal, error) || key.named.signal.IsEmpty()) {
+            if (key.named.signal.IsEmpty()) error = "the remote's timing gives no pulse";
             error = "key '" + name + "': " + error;
             return false;
         }
