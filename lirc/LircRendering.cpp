@@ -52,5 +52,8 @@ bool RenderKey(ir_remote* remote, ir_ncode* code, CRenderedKey& key, std::string
     code->transmit_state = savedState;
     if (!rendered) return false;
     key.nRepeatUs = TotalUs(signal.repeatUs);
+    // A key that repeats itself (RC5, raw codes) is its repeat part alone:
+    // the same on the air, and half the learner's frame.
+    if (signal.introUs == signal.repeatUs) signal.introUs.clear();
     return true;
 }

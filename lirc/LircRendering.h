@@ -1,6 +1,7 @@
 // What lircd would transmit for a key, as the neutral signal: the frame of
 // this call and the frame that lircd's repeat calls render (a repeat code,
-// or the frame again), each with its remaining gap as the final space.
+// or the frame again), each with its remaining gap as the final space; a
+// key whose repeat is its frame has the repeat part alone.
 #pragma once
 
 #include <string>

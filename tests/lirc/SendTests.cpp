@@ -32,7 +32,7 @@ TEST_F(LircSendTest, ListNamesTheConfiguredRemoteAndItsKeys)
 
 // Each key goes out once: one start with the key's frame, then the stop.
 // The learner sends the intro once and repeats the repeat part, so LIRC
-// must read the intro as the key and the repeat part as its repeat.
+// must read what goes out first as the key and what follows as its repeats.
 TEST_F(LircSendTest, SendOnceGivesTheLearnerTheConfiguredFrame)
 {
     struct tagRow {
@@ -42,15 +42,15 @@ TEST_F(LircSendTest, SendOnceGivesTheLearnerTheConfiguredFrame)
         const char* szFirst;  // irsimreceive's line for the intro
         const char* szRepeat; // and for the repeat part after it
         int nCarrierCode;
-        int nIntroPairs;  // the frame and its gap
-        int nRepeatPairs; // NEC: the repeat code; the others: the frame again
+        int nIntroPairs;  // the frame and its gap; none when the frame is its own repeat
+        int nRepeatPairs; // NEC: the repeat code; the others: the frame
     };
     static constexpr tagRow kRows[] = {
         {"nec.lircd.conf", "nec-tv", "KEY_POWER", "0000000000ffa25d 00 KEY_POWER nec-tv",
          "0000000000ffa25d 01 KEY_POWER nec-tv", 105, 34, 2},
-        {"rc5.lircd.conf", "rc5-tv", "KEY_VOLUMEUP", "00 KEY_VOLUMEUP rc5-tv", "01 KEY_VOLUMEUP rc5-tv", 111, 12, 12},
+        {"rc5.lircd.conf", "rc5-tv", "KEY_VOLUMEUP", "00 KEY_VOLUMEUP rc5-tv", "01 KEY_VOLUMEUP rc5-tv", 111, 0, 12},
         {"raw.lircd.conf", "raw-fan", "KEY_SPEED", "0000000000000002 00 KEY_SPEED raw-fan",
-         "0000000000000002 01 KEY_SPEED raw-fan", 105, 12, 12},
+         "0000000000000002 01 KEY_SPEED raw-fan", 105, 0, 12},
     };
     for (const tagRow& row : kRows) {
         SCOPED_TRACE(row.szConf);
@@ -67,7 +67,7 @@ TEST_F(LircSendTest, SendOnceGivesTheLearnerTheConfiguredFrame)
         EXPECT_EQ(tx.nCarrierCode, row.nCarrierCode);
         EXPECT_EQ(tx.nIntroPairs, row.nIntroPairs);
         EXPECT_EQ(tx.nRepeatPairs, row.nRepeatPairs);
-        const std::string decoded = DecodeWithLirc(row.szConf, SentSignal(tx), 1);
+        const std::string decoded = DecodeWithLirc(row.szConf, SentSignal(tx), 2);
         const size_t first = decoded.find(row.szFirst);
         EXPECT_NE(first, std::string::npos) << decoded;
         EXPECT_NE(decoded.find(row.szRepeat, first), std::string::npos) << decoded;
@@ -111,6 +111,7 @@ TEST_F(LircSendTest, CodesTheLearnerCannotCarryAreRefusedWithTheirReason)
         {"low-carrier",
          "cannot send low-carrier KEY_POWER: a carrier of 10.0 kHz is outside the learner's carrier range"},
         {"many-durations", "cannot send many-durations KEY_POWER: the code has 18 distinct durations"},
+        {"too-long", "cannot send too-long KEY_POWER: the code has 250 pairs and 2 durations, a frame of 264 bytes"},
     };
     ASSERT_TRUE(StartLircd("uncarried.lircd.conf"));
     for (const tagRow& row : kRows) {
