@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/types.h>
 
 #include "cli/Options.h"
 #include "ircode/SignalCode.h"
@@ -27,31 +28,17 @@ struct CInputLine {
     int number;
 };
 
-bool ReadAll(const std::string& path, std::string& text, std::string& error)
-{
-    FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    char buffer[1 << 16];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-    const bool failed = std::ferror(file);
-    if (file != stdin) std::fclose(file);
-    if (failed) error = path + ": read error";
-    return !failed;
-}
-
 const char* SkipBlanks(const char* p, const char* end)
 {
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
     return p;
 }
 
-bool StartsWord(const char* p, const char* end, const char* word)
+template <size_t N>
+bool StartsWord(const char* p, const char* end, const char (&word)[N])
 {
-    const size_t n = std::strlen(word);
-    return size_t(end - p) > n && std::strncmp(p, word, n) == 0 && (p[n] == ' ' || p[n] == '\t');
+    constexpr size_t n = N - 1;
+    return size_t(end - p) > n && std::memcmp(p, word, n) == 0 && (p[n] == ' ' || p[n] == '\t');
 }
 
 // "+9000 -4500 +560 ..." (signs optional but alternating when given).
@@ -177,19 +164,21 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
     if (format != "text" && format != "json")
         return UsageError("decode", "--format takes text or json, not '" + format + "'");
     const std::string path = options.positional.empty() ? "-" : options.positional[0];
-    std::string text, error;
-    if (!ReadAll(path, text, error)) {
-        PrintError(error);
+    FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (!file) {
+        PrintError(path + ": " + std::strerror(errno));
         return kExitFailure;
     }
+    // Line by line: a long mode2 recording is never held whole.
     CDecoder decoder(format == "json");
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    for (int number = 1; p < end; ++number) {
-        const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!eol) eol = end;
-        const CInputLine line{SkipBlanks(p, eol), eol, number};
-        p = eol + 1;
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    int number = 0;
+    for (ssize_t length; (length = ::getline(&buffer, &capacity, file)) >= 0;) {
+        ++number;
+        const char* eol = buffer + length;
+        if (eol > buffer && eol[-1] == '\n') --eol;
+        const CInputLine line{SkipBlanks(buffer, eol), eol, number};
         if (line.begin == line.end || *line.begin == '#') continue;
         const char c = *line.begin;
         if (c == 'p' || c == 's' || c == 't' || c == 'c') {
@@ -209,6 +198,13 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
         }
         decoder.Error(number, "not a signal (" + why +
                                   "): give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines");
+    }
+    std::free(buffer);
+    const bool failed = std::ferror(file);
+    if (file != stdin) std::fclose(file);
+    if (failed) {
+        PrintError(path + ": read error");
+        return kExitFailure;
     }
     decoder.FlushMode2();
     return decoder.m_nErrors ? kExitFailure : kExitOk;

@@ -5,6 +5,7 @@
 // indexes a small array instead of looking strings up.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -108,7 +109,7 @@ bool ParseIrp(const std::string& text, CIrpProtocol& protocol, std::string& erro
 
 // At most this many names per protocol, so that values live in fixed arrays
 // that the decoder copies cheaply.
-constexpr int kMaxIrpNames = 48;
+constexpr int kMaxIrpNames = 24;
 
 // Values of the names while rendering or decoding: the bits known per name
 // (all ones once a value is set).
@@ -116,6 +117,12 @@ struct CIrpEnv {
     std::array<long long, kMaxIrpNames> values{};
     std::array<std::uint64_t, kMaxIrpNames> known{};
     bool IsSet(int name) const { return known[size_t(name)] == ~std::uint64_t{0}; }
+    // Forgets the first n names' values: what a protocol of n names uses.
+    void Reset(size_t n)
+    {
+        std::fill_n(values.begin(), n, 0);
+        std::fill_n(known.begin(), n, 0);
+    }
     void Set(int name, long long value)
     {
         values[size_t(name)] = value;

@@ -17,6 +17,8 @@ constexpr int kLongGapUs = 4000;      // a frame may start after such a gap
 constexpr double kTrailingUs = 20000; // a gap this long ends any frame
 constexpr size_t kMaxStarts = 24;
 constexpr double kAbsorbedUs = 150;
+constexpr long kMaxSteps = 200000;    // streams entered per match
+constexpr int kLongestUs = 100000000; // merged pieces stop growing at 100 s
 
 // Accepts +-15 % jitter plus a mark/space bias of 100 us with margin.
 double Tolerance(double us) { return 0.2 * us + 150; }
@@ -48,14 +50,16 @@ struct CDeferred {
 
 class CMatcher {
 public:
-    CMatcher(const CIrpProtocol& protocol, const std::vector<int>& durations, CIrpEnv& env)
-        : m_protocol(protocol), m_d(durations), m_env(env)
+    CMatcher(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const std::vector<int>& durations,
+             CIrpEnv& env)
+        : m_protocol(protocol), m_compiled(compiled), m_d(durations), m_env(env)
     {
     }
 
     bool Items(const CIrpStream& stream, size_t count, int bitspec, CCursor& c, bool frame)
     {
-        if (++m_nDepth > 32) return Leave(false);
+        // A user's definition may nest copies deeply: its match is bounded.
+        if (++m_nDepth > 32 || ++m_nSteps > kMaxSteps) return Leave(false);
         const double start = c.time;
         for (size_t i = 0; i < count; ++i) {
             const CIrpItem& item = stream.items[i];
@@ -130,9 +134,11 @@ public:
 
 private:
     const CIrpProtocol& m_protocol;
+    const CIrpCompiled& m_compiled;
     const std::vector<int>& m_d;
     CIrpEnv& m_env;
     int m_nDepth = 0;
+    long m_nSteps = 0;
     std::array<CDeferred, 16> m_deferred{};
     size_t m_nDeferred = 0;
 
@@ -236,12 +242,50 @@ private:
         const int k = spec.nBitsPerSymbol;
         if (width % k != 0) return false;
         long long value = 0;
+        const std::vector<std::vector<double>>& fast = m_compiled.symbolUs[size_t(bitspec)];
         for (long long j = 0; j < width / k; ++j) {
+            // Pulse-distance and pulse-width bits, each a whole flash and a
+            // whole gap: the closest symbol within tolerance, in a plain loop.
+            if (m_compiled.bitspecIsPairs[size_t(bitspec)] && c.consumed == 0 && c.index + 1 < m_d.size() &&
+                m_d[c.index] > 0) {
+                const double flash = m_d[c.index], gap = -m_d[c.index + 1];
+                int best = -1;
+                double bestError = 0;
+                for (size_t a = 0; a < fast.size(); ++a) {
+                    const double f = fast[a][0], g = -fast[a][1];
+                    const double ef = std::fabs(flash - f), eg = std::fabs(gap - g);
+                    if (ef > Tolerance(f) || eg > Tolerance(g)) continue;
+                    const double error = ef / (f + 100) + eg / (g + 100);
+                    if (best < 0 || error < bestError) {
+                        best = static_cast<int>(a);
+                        bestError = error;
+                    }
+                }
+                if (best >= 0) {
+                    c.bFrameStart = false;
+                    c.index += 2;
+                    c.time += flash + gap;
+                    c.error += bestError;
+                    c.count += 2;
+                    if (m_protocol.bMsb)
+                        value = (value << k) | best;
+                    else
+                        value |= static_cast<long long>(best) << (j * k);
+                    continue;
+                }
+            }
             int best = -1;
             CCursor bestCursor;
             for (size_t a = 0; a < spec.symbols.size(); ++a) {
                 CCursor trial = c;
-                if (!Items(spec.symbols[a], spec.symbols[a].items.size(), bitspec, trial, false)) continue;
+                if (!fast.empty()) {
+                    bool ok = true;
+                    for (double us : fast[a])
+                        if (!(ok = Duration(trial, us > 0, std::fabs(us), false))) break;
+                    if (!ok) continue;
+                } else if (!Items(spec.symbols[a], spec.symbols[a].items.size(), bitspec, trial, false)) {
+                    continue;
+                }
                 // An alternative that ends inside a duration only wins when
                 // none ends cleanly: that is a bi-phase half merged with the next.
                 const bool clean = trial.consumed == 0;
@@ -302,14 +346,29 @@ bool BitspecsHoldDurations(const CIrpProtocol& protocol)
     return true;
 }
 
-double FirstFlashUs(const CIrpProtocol& protocol, const CIrpStream* stream)
+// The flashes a frame can start with: a constant flash, or the first flash
+// of each symbol of a pulse-distance bitspec; empty when not known.
+std::vector<double> FirstFlashesUs(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIrpStream* stream,
+                                   int bitspec)
 {
-    if (!stream || stream->items.empty()) return 0;
+    if (!stream || stream->items.empty()) return {};
     const CIrpItem& item = stream->items[0];
-    CIrpEnv env;
     double us = 0;
-    if (item.kind == EIrpItem::Flash && item.bNumber && ItemDurationUs(protocol, item, env, us)) return us;
-    return 0;
+    if (item.kind == EIrpItem::Flash && item.bNumber && ItemDurationUs(protocol, item, CIrpEnv{}, us)) return {us};
+    if (item.kind == EIrpItem::Bitfield && bitspec >= 0 && compiled.bitspecIsPairs[size_t(bitspec)]) {
+        std::vector<double> flashes;
+        for (const std::vector<double>& symbol : compiled.symbolUs[size_t(bitspec)]) flashes.push_back(symbol[0]);
+        return flashes;
+    }
+    return {};
+}
+
+bool MayStartWith(const std::vector<double>& flashes, int us)
+{
+    if (flashes.empty()) return true;
+    for (double f : flashes)
+        if (us >= f - Tolerance(f) && us <= 3 * f + Tolerance(f)) return true;
+    return false;
 }
 
 } // namespace
@@ -325,11 +384,15 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
     // short to be sent, a zero, a filler in a mark's place) joins its
     // neighbours into one duration of theirs.
     bool flash = true;
+    // Merged pieces saturate: no duration of any protocol comes near.
     auto add = [&](int us, bool isFlash) {
-        if (!d.empty() && (d.back() > 0) == isFlash)
-            d.back() += isFlash ? us : -us;
-        else
+        us = std::min(us, kLongestUs);
+        if (!d.empty() && (d.back() > 0) == isFlash) {
+            const int merged = std::min(std::abs(d.back()) + us, kLongestUs);
+            d.back() = isFlash ? merged : -merged;
+        } else {
             d.push_back(isFlash ? us : -us);
+        }
     };
     auto take = [&](const std::vector<int>& part) {
         // Each part starts with a mark; one that follows a mark gets a gap between.
@@ -383,9 +446,32 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
     CIrpCompiled compiled;
     compiled.shape = ShapeOf(protocol);
     compiled.bDecodable = BitspecsHoldDurations(protocol);
+    for (const CIrpBitspec& spec : protocol.bitspecs) {
+        std::vector<std::vector<double>> symbols;
+        for (const CIrpStream& symbol : spec.symbols) {
+            std::vector<double> us;
+            for (const CIrpItem& item : symbol.items) {
+                double value = 0;
+                if (!item.bNumber || item.kind == EIrpItem::Extent || !ItemDurationUs(protocol, item, CIrpEnv{}, value))
+                    break;
+                us.push_back(item.kind == EIrpItem::Flash ? value : -value);
+            }
+            if (us.size() != symbol.items.size()) {
+                symbols.clear();
+                break;
+            }
+            symbols.push_back(std::move(us));
+        }
+        bool pairs = !symbols.empty();
+        for (const std::vector<double>& symbol : symbols)
+            pairs = pairs && symbol.size() == 2 && symbol[0] > 0 && symbol[1] < 0;
+        compiled.bitspecIsPairs.push_back(pairs);
+        compiled.symbolUs.push_back(std::move(symbols));
+    }
     const CIrpShape& shape = compiled.shape;
-    compiled.dFirstFlashUs = FirstFlashUs(protocol, shape.nPrefixItems > 0 ? shape.pPrefix : shape.pRepeat);
-    compiled.dRepeatFirstFlashUs = FirstFlashUs(protocol, shape.pRepeat);
+    compiled.firstFlashesUs = FirstFlashesUs(protocol, compiled, shape.nPrefixItems > 0 ? shape.pPrefix : shape.pRepeat,
+                                             shape.nPrefixItems > 0 ? shape.nBitspec : shape.nRepeatBitspec);
+    compiled.repeatFirstFlashesUs = FirstFlashesUs(protocol, compiled, shape.pRepeat, shape.nRepeatBitspec);
     compiled.bPrefixIsLeader = shape.pRepeat && shape.nPrefixItems > 0;
     for (size_t i = 0; i < shape.nPrefixItems; ++i) {
         const EIrpItem kind = shape.pPrefix->items[i].kind;
@@ -400,17 +486,15 @@ bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
     if (!compiled.bDecodable || input.durations.empty()) return false;
     const std::vector<int>& d = input.durations;
     const CIrpShape& shape = compiled.shape;
-    const double first = compiled.dFirstFlashUs;
     // A leader of durations only may be missing from a capture that starts
     // after it; the repeated frames then stand alone.
     const int attempts = compiled.bPrefixIsLeader ? 2 : 1;
     for (int attempt = 0; attempt < attempts; ++attempt)
         for (size_t start : input.starts) {
             const bool skipLeader = attempt == 1;
-            const double head = skipLeader ? compiled.dRepeatFirstFlashUs : first;
-            if (head > 0 && (d[start] < head - Tolerance(head) || d[start] > 3 * head + Tolerance(head))) continue;
-            decoded.env = CIrpEnv{};
-            CMatcher matcher(protocol, d, decoded.env);
+            if (!MayStartWith(skipLeader ? compiled.repeatFirstFlashesUs : compiled.firstFlashesUs, d[start])) continue;
+            decoded.env.Reset(protocol.names.size());
+            CMatcher matcher(protocol, compiled, d, decoded.env);
             CCursor c;
             c.index = start;
             int frames = 0, repeats = 0;

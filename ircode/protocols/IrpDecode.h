@@ -24,10 +24,15 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input);
 // What the decoder precomputes per protocol.
 struct CIrpCompiled {
     CIrpShape shape;
-    double dFirstFlashUs = 0;       // the first frame's first flash when constant; 0: not known
-    double dRepeatFirstFlashUs = 0; // the same for the repeated frame
-    bool bPrefixIsLeader = false;   // the part before the repeated frame holds durations only
-    bool bDecodable = true;         // bitspecs hold durations only
+    std::vector<double> firstFlashesUs;       // what the first frame may start with; empty: anything
+    std::vector<double> repeatFirstFlashesUs; // the same for the repeated frame
+    bool bPrefixIsLeader = false;             // the part before the repeated frame holds durations only
+    // Per bitspec: each symbol's durations in signed microseconds (flash
+    // positive) when they are constants, so that bits match in a plain loop;
+    // empty where a symbol needs evaluating.
+    std::vector<std::vector<std::vector<double>>> symbolUs;
+    std::vector<bool> bitspecIsPairs; // per bitspec: every symbol is one flash then one gap
+    bool bDecodable = true;           // bitspecs hold durations only
 };
 
 CIrpCompiled CompileIrp(const CIrpProtocol& protocol);

@@ -659,7 +659,8 @@ private:
                 return Fail("'" + m_protocol.names[i] + "' is both a parameter and a definition",
                             size_t(m_nameColumn[i]));
         }
-        if (m_protocol.names.size() > size_t(kMaxIrpNames)) return Fail("too many names (at most 48)");
+        if (m_protocol.names.size() > size_t(kMaxIrpNames))
+            return Fail("too many names (at most " + std::to_string(kMaxIrpNames) + ")");
         return true;
     }
 };

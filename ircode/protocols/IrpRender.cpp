@@ -10,6 +10,7 @@
 namespace {
 
 constexpr size_t kMaxDurations = 20000;
+constexpr double kLongestUs = 1e9;
 
 class CRenderer {
 public:
@@ -44,6 +45,10 @@ private:
         m_dTime += std::fabs(us);
         if (!out.empty() && (out.back() > 0) == (us > 0)) {
             out.back() += us;
+            if (std::fabs(out.back()) > kLongestUs) {
+                error = "a duration would be longer than 1000 s";
+                return false;
+            }
             return true;
         }
         if (out.size() >= kMaxDurations) {

@@ -12,8 +12,10 @@
 #include "fuzz/harness/DeviceRepliesHarness.h"
 #include "fuzz/harness/FirmwareFileHarness.h"
 #include "fuzz/harness/FormatReadersHarness.h"
+#include "fuzz/harness/IrpParserHarness.h"
 #include "fuzz/harness/ProfileHarness.h"
 #include "fuzz/harness/ProntoHarness.h"
+#include "fuzz/harness/ProtocolDecodeHarness.h"
 #include "fuzz/harness/SubFnBuilderHarness.h"
 #include "platform/Profile.h"
 
@@ -36,8 +38,9 @@ struct TargetRow {
     Harness run;
 };
 constexpr TargetRow kTargets[] = {
-    {"DeviceReplies", RunDeviceReplies}, {"FirmwareFile", FirmwareFile::Run}, {"Profile", ProfileText::Run},
-    {"Pronto", ProntoText::Run},         {"SubFnBuilder", SubFnBuilder::Run}, {"FormatReaders", FormatReaders::Run},
+    {"DeviceReplies", RunDeviceReplies}, {"FirmwareFile", FirmwareFile::Run},     {"Profile", ProfileText::Run},
+    {"Pronto", ProntoText::Run},         {"SubFnBuilder", SubFnBuilder::Run},     {"FormatReaders", FormatReaders::Run},
+    {"IrpParser", IrpText::Run},         {"ProtocolDecode", ProtocolDecode::Run},
 };
 
 class FuzzReplayTest : public ::testing::Test {
