@@ -28,6 +28,16 @@ if echo "$files" | grep -E '^/usr/(local|src)/|/include/irlearner/(capture|trans
     fail "files that do not belong in the package (above)"
 fi
 
+# Unpacked anywhere, the command runs on the package's own libraries and
+# finds the package's protocol file.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+version=$(env -u LD_LIBRARY_PATH "$unpacked/usr/bin/irlearner" --version) || fail "the packaged command does not run"
+[ "$version" = "irlearner $(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')" ] || fail "version: $version"
+env -u LD_LIBRARY_PATH -u IRLEARNER_PROTOCOLS "$unpacked/usr/bin/irlearner" --help-protocol-names | grep -qx NEC1 ||
+    fail "the packaged library does not find the packaged protocol file"
+
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 echo "$depends" | grep -q 'libc6 (>=' || fail "no versioned libc6 dependency from the libraries"
