@@ -86,8 +86,11 @@ add_custom_target(irlearner_docs ALL DEPENDS ${IRLEARNER_MAN_PAGE} ${IRLEARNER_C
 install(FILES ${IRLEARNER_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${IRLEARNER_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME irlearner)
+# The user's docs, with the picture the README shows (the corpus summary is
+# for developers of the tree).
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/docs/demo-plot.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/demo-plot.png ${CMAKE_SOURCE_DIR}/docs/lirc.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The LIRC plugin, when it was built: into LIRC's plugin folder under our
 # prefix (LIRC's own pkg-config answer, with its prefix replaced by ours).
