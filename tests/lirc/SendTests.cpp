@@ -101,6 +101,25 @@ TEST_F(LircSendTest, SendStartHoldsTheKeyUntilSendStop)
     EXPECT_NE(decoded.find("02 KEY_VOLUMEUP nec-tv"), std::string::npos) << decoded;
 }
 
+// A count asks lircd for that many repeats, which it makes by calling the
+// plugin again: one transmission, held for the repeats (three NEC repeat
+// codes of 108 ms beyond the frame), not one start a call.
+TEST_F(LircSendTest, SendOnceWithACountIsOneTransmissionHeldForTheRepeats)
+{
+    constexpr int kThreeRepeatsMs = 3 * 108;
+    ASSERT_TRUE(StartLircd("nec.lircd.conf"));
+    // irsend answers once lircd has made the repeats: watch while it runs.
+    CChildProcess irsend;
+    ASSERT_TRUE(
+        irsend.Start({"/usr/bin/irsend", "--device=" + m_strSocket, "--count=3", "SEND_ONCE", "nec-tv", "KEY_POWER"}));
+    Clock::time_point started, stopped;
+    ASSERT_TRUE(WaitForDevice([](const CDeviceModel& d) { return d.Transmission().nStarts > 0; }, 2000, &started));
+    ASSERT_TRUE(WaitForDevice(Stopped, 3000, &stopped)) << LircdLog();
+    EXPECT_EQ(irsend.Wait(5000).nExit, 0);
+    EXPECT_EQ(Transmission().nStarts, 1);
+    EXPECT_GE(stopped - started, milliseconds(kThreeRepeatsMs));
+}
+
 TEST_F(LircSendTest, CodesTheLearnerCannotCarryAreRefusedWithTheirReason)
 {
     struct tagRow {
