@@ -1,9 +1,16 @@
 // Pronto hex as a file: one code, or several, each after a "# NAME" line.
 // Keeps the carrier and the once/repeat split; holds no duty cycle and no
 // durations longer than 65535 units of its frequency word. A code that ends
-// with a mark gets the default final gap.
+// with a mark gets the default final gap. Also read: the protocol forms
+// 5000 (RC5: system, command), 5001 (RC5x: system, sub-device, function) and
+// 6000 (RC6 mode 0: system, command), built with the protocol's timing;
+// 6001 and 900A are refused, their word layout not being settled in what is
+// published. Codes are always written as 0000 or 0100.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <map>
 
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
@@ -11,6 +18,20 @@
 #include "ircode/formats/TextScan.h"
 
 namespace {
+
+// The documented protocol forms: the format word, our protocol, and the IRP
+// parameters the words after the counts give, in order ("" for a word the
+// form leaves unused).
+struct CProtocolForm {
+    unsigned nFormat;
+    const char* pszProtocol;
+    std::vector<const char*> parameters;
+};
+const CProtocolForm kProtocolForms[] = {
+    {0x5000, "RC5", {"D", "F"}},
+    {0x5001, "RC5x", {"D", "S", "F", ""}},
+    {0x6000, "RC6", {"D", "F"}},
+};
 
 // Frequency word of an unmodulated code written from microseconds.
 constexpr unsigned kUnmodulatedWord = 44;
@@ -53,8 +74,61 @@ bool ProntoOfSignal(const CIrSignal& signal, CProntoCode& code, std::string& err
     return true;
 }
 
+// A protocol form's words -> the signal with the protocol's own timing;
+// false (no error) when the words are no such form.
+bool ReadProtocolForm(std::string_view text, CRemoteKey& key, bool& isForm, std::string& error)
+{
+    std::vector<unsigned> words;
+    size_t at = 0;
+    while (at < text.size() && words.size() < 16) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        const size_t end = std::min(text.find_first_of(" \t\r\n", at), text.size());
+        unsigned long long value = 0;
+        if (at < end && (end - at != 4 || !ReadHex(text.substr(at, end - at), 0xFFFF, value))) return true;
+        if (at < end) words.push_back(static_cast<unsigned>(value));
+        at = end;
+    }
+    if (words.empty()) return true;
+    for (const CProtocolForm& form : kProtocolForms) {
+        if (words[0] != form.nFormat) continue;
+        isForm = true;
+        char head[8];
+        std::snprintf(head, sizeof head, "%04X", form.nFormat);
+        if (words.size() != 4 + form.parameters.size() || words[2] + words[3] != form.parameters.size() / 2) {
+            error = std::string("a ") + head + " (" + form.pszProtocol + ") code is 4 words and " +
+                    std::to_string(form.parameters.size()) + " values";
+            return false;
+        }
+        std::map<std::string, long long> parameters;
+        for (size_t i = 0; i < form.parameters.size(); ++i)
+            if (*form.parameters[i]) parameters[form.parameters[i]] = words[4 + i];
+        if (!CProtocolSet::Shipped().Encode(form.pszProtocol, parameters, key.named.signal, error)) {
+            error = std::string(head) + " (" + form.pszProtocol + "): " + error;
+            return false;
+        }
+        key.strDecode = form.pszProtocol;
+        for (const auto& [parameter, value] : parameters)
+            key.strDecode += " " + parameter + "=" + std::to_string(value);
+        return true;
+    }
+    return true;
+}
+
 bool ReadOne(std::string_view words, const std::string& name, int line, CRemote& remote, std::string& error)
 {
+    {
+        CRemoteKey key;
+        key.named.strName = name;
+        bool isForm = false;
+        if (!ReadProtocolForm(words, key, isForm, error)) {
+            error = "line " + std::to_string(line) + ": " + error;
+            return false;
+        }
+        if (isForm) {
+            remote.keys.push_back(std::move(key));
+            return true;
+        }
+    }
     CProntoCode code;
     if (!ParsePronto(std::string(words), code, error)) {
         error = "line " + std::to_string(line) + ": " + error;

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "ircode/formats/Format.h"
+#include "ircode/formats/KeySignal.h"
 #include "tests/formats/FormatFixtures.h"
 
 namespace {
@@ -213,6 +214,40 @@ TEST(Readers, SizesBeyondTheLimitsAreRefusedNotCut)
         std::string error;
         EXPECT_FALSE(ReadFormat(*FindFormat(row.format), row.text, remote, error));
         EXPECT_NE(error.find(std::to_string(kMaxDurations)), std::string::npos) << error;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Pronto, TheDocumentedProtocolFormsAreBuiltWithTheProtocolsTiming)
+{
+    struct Row {
+        const char* words;
+        const char* decode;
+    };
+    const Row rows[] = {
+        {"5000 0073 0000 0001 0014 001E", "RC5 D=20 F=30"},
+        {"5001 0000 0000 0002 0010 000C 0001 0000", "RC5x D=16 F=1 S=12"},
+        {"6000 0073 0000 0001 0000 000C", "RC6 D=0 F=12"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words);
+        const CRemote remote = Read("pronto", row.words);
+        ASSERT_EQ(remote.keys.size(), 1u);
+        EXPECT_EQ(remote.keys[0].Signal().nCarrierHz, 36000);
+        const std::optional<CProtocolMatch> match = DecodeKey(remote.keys[0], CProtocolSet::Shipped());
+        ASSERT_TRUE(match);
+        EXPECT_EQ(DescribeMatch(*match).rfind(row.decode, 0), 0u) << DescribeMatch(*match);
+    }
+    for (const char* refused :
+         {"5000 0073 0000 0001 0014", "5000 0073 0000 0001 0020 0001", "900A 006D 0000 0001 0000 0000"}) {
+        SCOPED_TRACE(refused);
+        CRemote remote;
+        std::string error;
+        EXPECT_FALSE(ReadFormat(*FindFormat("pronto"), refused, remote, error));
+        EXPECT_NE(error.find("line 1"), std::string::npos) << error;
     }
 }
 
