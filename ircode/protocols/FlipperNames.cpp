@@ -261,11 +261,21 @@ std::string Hex(std::uint32_t value)
 
 } // namespace
 
+int FlipperRowOf(const std::string& protocol)
+{
+    for (size_t i = 0; i < DecodeRows().size(); ++i)
+        if (protocol == DecodeRows()[i].protocol) return static_cast<int>(i);
+    return -1;
+}
+
+bool FlipperFromRow(int row, const CIrpValues& values, CFlipperCode& code)
+{
+    return row >= 0 && size_t(row) < DecodeRows().size() && DecodeRows()[size_t(row)].toFlipper(values, code);
+}
+
 bool FlipperFromValues(const std::string& protocol, const CIrpValues& values, CFlipperCode& code)
 {
-    for (const CDecodeRow& row : DecodeRows())
-        if (protocol == row.protocol) return row.toFlipper(values, code);
-    return false;
+    return FlipperFromRow(FlipperRowOf(protocol), values, code);
 }
 
 bool IsFlipperProtocol(const std::string& name)

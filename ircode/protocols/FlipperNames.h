@@ -19,5 +19,8 @@ struct CFlipperCode {
 bool FlipperFromValues(const std::string& protocol, const CIrpValues& values, CFlipperCode& code);
 // A .ir entry to our protocol and its parameters; false with the reason.
 bool ValuesFromFlipper(const CFlipperCode& code, std::string& protocol, CIrpValues& values, std::string& error);
+// The same through the row found once: -1 when the protocol has none.
+int FlipperRowOf(const std::string& protocol);
+bool FlipperFromRow(int row, const CIrpValues& values, CFlipperCode& code);
 // Whether the name is a .ir protocol name that ValuesFromFlipper knows.
 bool IsFlipperProtocol(const std::string& name);

@@ -42,6 +42,25 @@ struct CCursor {
     bool bFrameStart = true;
 };
 
+// The values a frame may change, kept to undo a frame that does not fit:
+// only the protocol's own names are copied.
+struct CEnvSnapshot {
+    std::array<long long, kMaxIrpNames> values;
+    std::array<std::uint64_t, kMaxIrpNames> known;
+    size_t n = 0;
+    void Save(const CIrpEnv& env, size_t names)
+    {
+        n = names;
+        std::copy_n(env.values.begin(), n, values.begin());
+        std::copy_n(env.known.begin(), n, known.begin());
+    }
+    void Restore(CIrpEnv& env) const
+    {
+        std::copy_n(values.begin(), n, env.values.begin());
+        std::copy_n(known.begin(), n, env.known.begin());
+    }
+};
+
 struct CDeferred {
     const CIrpExpr* field;
     long long value;
@@ -94,7 +113,7 @@ public:
             }
             if (!progress) break;
         }
-        decoded.defaulted.assign(n, false);
+        decoded.defaulted.fill(false);
         for (size_t p = 0; p < n; ++p) {
             const CIrpParameter& parameter = m_protocol.parameters[p];
             if (!m_env.IsSet(parameter.nName)) m_env.Set(parameter.nName, 0);
@@ -139,7 +158,7 @@ private:
     CIrpEnv& m_env;
     int m_nDepth = 0;
     long m_nSteps = 0;
-    std::array<CDeferred, 16> m_deferred{};
+    std::array<CDeferred, 16> m_deferred; // the first m_nDeferred are set
     size_t m_nDeferred = 0;
 
     bool Leave(bool result)
@@ -520,14 +539,15 @@ bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
             while (shape.pRepeat && c.index < d.size()) {
                 CCursor trial = c;
                 trial.bFrameStart = true;
-                const CIrpEnv saved = decoded.env;
+                CEnvSnapshot saved;
+                saved.Save(decoded.env, protocol.names.size());
                 const int checked = matcher.m_nChecked;
                 bool frameOk =
                     matcher.Items(*shape.pRepeat, shape.pRepeat->items.size(), shape.nRepeatBitspec, trial, true) &&
                     trial.consumed == 0 && trial.index > c.index;
                 frameOk = frameOk && (finished ? matcher.CheckDeferred() : matcher.Finish(decoded));
                 if (!frameOk) {
-                    decoded.env = saved;
+                    saved.Restore(decoded.env);
                     matcher.m_nChecked = checked;
                     break;
                 }

@@ -4,6 +4,7 @@
 // with the tolerances real receivers and the learner's quantising need.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -39,10 +40,10 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol);
 
 struct CIrpDecoded {
     CIrpEnv env;
-    std::vector<bool> defaulted; // per parameter: its value is its default
-    int nChecked = 0;            // bits that had to agree with the rest: the decode's specificity
-    double dError = 0;           // mean relative timing error
-    size_t nStart = 0, nEnd = 0; // the durations the frames cover
+    std::array<bool, kMaxIrpNames> defaulted{}; // per parameter: its value is its default
+    int nChecked = 0;                           // bits that had to agree with the rest: the decode's specificity
+    double dError = 0;                          // mean relative timing error
+    size_t nStart = 0, nEnd = 0;                // the durations the frames cover
     int nFrames = 0;
     bool bRepeatDecoded = false;
 };

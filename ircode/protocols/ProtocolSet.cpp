@@ -19,6 +19,7 @@ struct CProtocolEntry {
     CIrpCompiled compiled;
     bool bHasToggle = false;
     int nMinFrames = 1;
+    int nFlipperRow = -1; // the .ir row for this protocol's name
 };
 
 class CProtocolTable {
@@ -62,6 +63,7 @@ std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const
     }
     entry->compiled = CompileIrp(entry->irp);
     entry->bHasToggle = entry->irp.Parameter("T") != nullptr;
+    entry->nFlipperRow = FlipperRowOf(entry->strName);
     const CIrpShape& shape = entry->compiled.shape;
     if (shape.pRepeat && shape.nPrefixItems == 0) entry->nMinFrames = std::max(1, shape.nIntroCopies);
     return entry;
@@ -187,15 +189,17 @@ std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal& signal) const
         CIrpValues all;
         for (size_t p = 0; p < entry.irp.parameters.size(); ++p) {
             const CIrpParameter& parameter = entry.irp.parameters[p];
-            const std::string& name = entry.irp.names[size_t(parameter.nName)];
-            const long long value = decoded.env.values[size_t(parameter.nName)];
-            all[name] = value;
-            // A value equal to its default goes without saying; a toggle
-            // is always told.
-            if (!decoded.defaulted[p] || parameter.bMemory) r.match.parameters[name] = value;
+            all.emplace(entry.irp.names[size_t(parameter.nName)], decoded.env.values[size_t(parameter.nName)]);
         }
         CFlipperCode flipper;
-        if (FlipperFromValues(entry.strName, all, flipper)) {
+        const bool hasFlipper = FlipperFromRow(entry.nFlipperRow, all, flipper);
+        // A value equal to its default goes without saying; a toggle is always told.
+        for (size_t p = 0; p < entry.irp.parameters.size(); ++p) {
+            const CIrpParameter& parameter = entry.irp.parameters[p];
+            if (decoded.defaulted[p] && !parameter.bMemory) all.erase(entry.irp.names[size_t(parameter.nName)]);
+        }
+        r.match.parameters = std::move(all);
+        if (hasFlipper) {
             r.match.strFlipperProtocol = flipper.strProtocol;
             r.match.nFlipperAddress = flipper.nAddress;
             r.match.nFlipperCommand = flipper.nCommand;
