@@ -108,6 +108,7 @@ void CLircSession::TakeInputLocked()
 void CLircSession::ReadCaptureLocked()
 {
     m_bCaptured = false;
+    const Clock::time_point started = Clock::now();
     CIrLearner& learner = *m_learner;
     learner.m_nCarrierPeriod = learner.MeasureCarrier();
     if (learner.m_nCarrierPeriod < 1) {
@@ -145,7 +146,10 @@ void CLircSession::ReadCaptureLocked()
         m_mode2.push_back(i % 2 == 0 ? LIRC_PULSE(us) : LIRC_SPACE(us));
     }
     m_mode2.push_back(LIRC_TIMEOUT(kTrailingTimeoutUs));
-    log_debug("irlearner: capture of %d pairs, carrier code %u", learner.m_nPairCount, learner.m_nCarrierCode);
+    log_debug(
+        "irlearner: capture of %d pairs, carrier code %u, read in %lld ms", learner.m_nPairCount,
+        learner.m_nCarrierCode,
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
     if (!ArmLocked()) log_warn("irlearner: the learner did not arm again after a capture");
 }
 
