@@ -1,10 +1,9 @@
 // CLircSession: the one learner behind the plugin's callbacks. It owns the
-// driver object and the port, follows lircd's open/init/deinit/close calls,
-// sends what lircd renders (Sending.cpp: a keeper thread stops a held key
-// once lircd's repeat calls end, and notices a line that hung up) and turns
-// captures into mode2 data
-// (Receiving.cpp). Every use of the port holds one lock: the driver takes
-// none and keeps one port for the process.
+// driver object and the port, follows lircd's open/init/deinit/close calls
+// (Session.cpp), sends what lircd renders (Sending.cpp: a keeper thread stops
+// a held key once lircd's repeat calls end, and notices a line that hung up)
+// and turns captures into mode2 data (Receiving.cpp). Every use of the port
+// holds one lock: the driver takes none and keeps one port for the process.
 #pragma once
 
 #include <atomic>

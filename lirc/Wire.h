@@ -20,11 +20,6 @@ constexpr int kHoldMarginMs = 100;
 
 // Mode2: every capture starts with a long space, as after an idle line.
 constexpr int kLeadingSpaceUs = 1000000;
-
-} // namespace LircWire
-
-namespace LircWire {
-
 // Mode2: the learner's capture ends with its last mark (its own last space
 // only copies that mark); the silence after it is reported as this timeout.
 constexpr int kTrailingTimeoutUs = 200000;

@@ -90,6 +90,25 @@ TEST_F(LircLifecycleTest, SendingWhileIrwListensArmsTheLearnerAgain)
     irw.Wait(5000);
 }
 
+// A held key whose adapter goes away: lircd's repeats go on calling the
+// plugin (and, with drv.fd -1, lircd calls init between them); lircd must
+// survive it, and the learner is found again once it is back.
+TEST_F(LircLifecycleTest, AnAdapterUnpluggedWhileAKeyIsHeldLeavesLircdRunning)
+{
+    ASSERT_TRUE(StartLircd("nec.lircd.conf"));
+    ASSERT_EQ(Irsend({"SEND_START", "nec-tv", "KEY_VOLUMEUP"}).nExit, 0) << LircdLog();
+    ASSERT_TRUE(WaitForDevice([](const CDeviceModel& d) { return d.Transmission().bActive; }, 2000));
+    Unplug();
+    ASSERT_TRUE(WaitForLog("the port is closed and opened again", 5000)) << LircdLog();
+    std::this_thread::sleep_for(milliseconds(500));
+    EXPECT_EQ(::kill(m_lircd->Pid(), 0), 0) << LircdLog();
+    Irsend({"SEND_STOP", "nec-tv", "KEY_VOLUMEUP"}); // still repeating or not: either answer will do
+    Replug();
+    const CChildResult back = Irsend({"SEND_ONCE", "nec-tv", "KEY_POWER"});
+    EXPECT_EQ(back.nExit, 0) << back.strErr << LircdLog();
+    EXPECT_TRUE(WaitForDevice([](const CDeviceModel& d) { return d.Transmission().nStarts == 1; }, 3000));
+}
+
 TEST_F(LircLifecycleTest, AnAdapterUnpluggedWhileListeningIsFoundAgain)
 {
     constexpr int kUnpluggedMs = 1500;
