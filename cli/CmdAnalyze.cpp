@@ -16,12 +16,8 @@ int RunAnalyze(const CGlobalOptions& global, const COptions& options)
     if (options.positional.empty() || options.positional.size() > 2)
         return UsageError("analyze", "name a capture file and, where it holds several, the key");
     CLoadedRemote loaded;
+    if (!LoadRemoteNoted(global, options.positional[0], loaded)) return kExitUsage;
     std::string error;
-    if (!LoadRemote(options.positional[0], nullptr, loaded, error)) {
-        PrintError(error);
-        return kExitUsage;
-    }
-    PrintNote(global, "read as " + std::string(loaded.pFormat->pszName) + " (" + loaded.strWhy + ")");
     const CRemote& remote = loaded.remote;
     int index = 0;
     if (options.positional.size() == 2) {

@@ -18,12 +18,8 @@ int RunShow(const CGlobalOptions& global, const COptions& options)
 {
     if (options.positional.size() != 1) return UsageError("show", "name one remote file, or - for standard input");
     CLoadedRemote loaded;
+    if (!LoadRemoteNoted(global, options.positional[0], loaded)) return kExitUsage;
     std::string error;
-    if (!LoadRemote(options.positional[0], nullptr, loaded, error)) {
-        PrintError(error);
-        return kExitUsage;
-    }
-    PrintNote(global, "read as " + std::string(loaded.pFormat->pszName) + " (" + loaded.strWhy + ")");
     const CProtocolSet& protocols = CommandProtocols();
     std::printf("remote %s: %zu key(s)\n", loaded.remote.strName.c_str(), loaded.remote.keys.size());
     for (const CRemoteKey& key : loaded.remote.keys) {

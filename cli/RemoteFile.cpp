@@ -100,6 +100,17 @@ bool LoadRemote(const std::string& path, const CFormatRow* forced, CLoadedRemote
     return true;
 }
 
+bool LoadRemoteNoted(const CGlobalOptions& global, const std::string& path, CLoadedRemote& loaded)
+{
+    std::string error;
+    if (!LoadRemote(path, nullptr, loaded, error)) {
+        PrintError(error);
+        return false;
+    }
+    PrintNote(global, "read as " + std::string(loaded.pFormat->pszName) + " (" + loaded.strWhy + ")");
+    return true;
+}
+
 const CFormatRow* RemoteSaveFormat(const std::string& path, std::string& error)
 {
     const CFormatRow* format = FormatOfPath(path);

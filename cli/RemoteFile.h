@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "cli/Cli.h"
 #include "ircode/Remote.h"
 #include "ircode/formats/Format.h"
 
@@ -19,6 +20,8 @@ struct CLoadedRemote {
 
 // Reads path ("-": standard input) in the format forced (null: sniffed).
 bool LoadRemote(const std::string& path, const CFormatRow* forced, CLoadedRemote& loaded, std::string& error);
+// LoadRemote for a command: prints the error, or notes the format taken.
+bool LoadRemoteNoted(const CGlobalOptions& global, const std::string& path, CLoadedRemote& loaded);
 // The format a remote at path is saved in: .json, .ir, .lircd.conf/.conf.
 const CFormatRow* RemoteSaveFormat(const std::string& path, std::string& error);
 // "a, b, c".

@@ -10,6 +10,7 @@
 
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
+#include "ircode/formats/NamedBlocks.h"
 #include "ircode/formats/TextScan.h"
 
 namespace {
@@ -204,29 +205,14 @@ std::string_view CodeOf(std::string_view line) { return StartsWith(line, "b64:")
 
 bool ReadLines(std::string_view text, bool hex, CRemote& remote, std::string& error)
 {
-    remote.strName = kDefaultRemoteName;
-    std::vector<CTextBlock> blocks;
-    if (!SplitNamedBlocks(text, "#", blocks, error)) return false;
-    for (const CTextBlock& block : blocks) {
-        CRemoteKey key;
-        key.named.strName = block.strName;
-        int lines = 0;
-        const bool read = ForEachLine(block, [&](std::string_view line, int number) {
+    return ReadNamedLines(
+        text,
+        [hex](std::string_view line, CRemoteKey& key, std::string& why) {
             std::string bytes;
             const std::string_view code = CodeOf(line);
-            if (++lines > 1)
-                error = "one code per name";
-            else if ((hex ? FromHex(code, bytes, error) : FromBase64(code, bytes, error)) &&
-                     FromPacket(bytes, key, error))
-                return true;
-            error = "line " + std::to_string(number) + ": " + error;
-            return false;
-        });
-        if (!read) return false;
-        remote.keys.push_back(std::move(key));
-    }
-    if (remote.keys.empty()) error = "no code";
-    return !remote.keys.empty();
+            return (hex ? FromHex(code, bytes, why) : FromBase64(code, bytes, why)) && FromPacket(bytes, key, why);
+        },
+        remote, error);
 }
 
 bool WriteLines(const CRemote& remote, const CWriteOptions& options, bool hex, std::string& text, CFormatNotes& notes,

@@ -16,6 +16,7 @@
 
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
+#include "ircode/formats/NamedBlocks.h"
 #include "ircode/formats/TextScan.h"
 
 namespace {
@@ -71,27 +72,8 @@ std::vector<int> Magnitudes(const std::vector<long long>& values)
 }
 
 // Each format reads one block (one code) and writes one.
-using CReadBlock = bool (*)(const CTextBlock& block, CRemoteKey& key, std::string& error);
 using CWriteKey = bool (*)(const CRemoteKey& key, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
                            std::string& error);
-
-bool ReadBlocks(std::string_view text, std::string_view mark, CReadBlock read, CRemote& remote, std::string& error)
-{
-    remote.strName = kDefaultRemoteName;
-    std::vector<CTextBlock> blocks;
-    if (!SplitNamedBlocks(text, mark, blocks, error)) return false;
-    for (const CTextBlock& block : blocks) {
-        CRemoteKey key;
-        key.named.strName = block.strName;
-        if (!read(block, key, error)) {
-            if (error.rfind("line ", 0) != 0) error = "line " + std::to_string(block.nFirstLine) + ": " + error;
-            return false;
-        }
-        remote.keys.push_back(std::move(key));
-    }
-    if (remote.keys.empty()) error = "no code";
-    return !remote.keys.empty();
-}
 
 bool WriteKeys(const CRemote& remote, const CWriteOptions& options, const char* mark, CWriteKey write,
                std::string& text, CFormatNotes& notes, std::string& error)
@@ -342,7 +324,7 @@ bool WriteMode2Key(const CRemoteKey& key, const CWriteOptions& options, std::str
 
 bool ReadIrremote(std::string_view text, CRemote& remote, std::string& error)
 {
-    return ReadBlocks(text, "// ", ReadIrremoteBlock, remote, error);
+    return ReadNamedBlocks(text, "// ", ReadIrremoteBlock, remote, error);
 }
 bool WriteIrremote(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
                    std::string& error)
@@ -359,7 +341,7 @@ int SniffIrremote(std::string_view text, std::string& why)
 
 bool ReadEsphome(std::string_view text, CRemote& remote, std::string& error)
 {
-    return ReadBlocks(text, "# ", ReadEsphomeBlock, remote, error);
+    return ReadNamedBlocks(text, "# ", ReadEsphomeBlock, remote, error);
 }
 bool WriteEsphome(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
                   std::string& error)
@@ -376,7 +358,7 @@ int SniffEsphome(std::string_view text, std::string& why)
 
 bool ReadTasmota(std::string_view text, CRemote& remote, std::string& error)
 {
-    return ReadBlocks(text, "# ", ReadTasmotaBlock, remote, error);
+    return ReadNamedBlocks(text, "# ", ReadTasmotaBlock, remote, error);
 }
 bool WriteTasmota(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
                   std::string& error)
@@ -393,7 +375,7 @@ int SniffTasmota(std::string_view text, std::string& why)
 
 bool ReadMode2(std::string_view text, CRemote& remote, std::string& error)
 {
-    return ReadBlocks(text, "# ", ReadMode2Block, remote, error);
+    return ReadNamedBlocks(text, "# ", ReadMode2Block, remote, error);
 }
 bool WriteMode2(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
                 std::string& error)

@@ -10,6 +10,7 @@
 
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
+#include "ircode/formats/NamedBlocks.h"
 #include "ircode/formats/TextScan.h"
 
 namespace {
@@ -62,24 +63,7 @@ bool ReadSendirLine(std::string_view line, CRemoteKey& key, std::string& error)
 
 bool ReadSendir(std::string_view text, CRemote& remote, std::string& error)
 {
-    remote.strName = kDefaultRemoteName;
-    std::vector<CTextBlock> blocks;
-    if (!SplitNamedBlocks(text, "#", blocks, error)) return false;
-    for (const CTextBlock& block : blocks) {
-        CRemoteKey key;
-        key.named.strName = block.strName;
-        int lines = 0;
-        const bool read = ForEachLine(block, [&](std::string_view line, int number) {
-            if (++lines == 1 && ReadSendirLine(line, key, error)) return true;
-            if (lines > 1) error = "one sendir line per name";
-            error = "line " + std::to_string(number) + ": " + error;
-            return false;
-        });
-        if (!read) return false;
-        remote.keys.push_back(std::move(key));
-    }
-    if (remote.keys.empty()) error = "no sendir line";
-    return !remote.keys.empty();
+    return ReadNamedLines(text, ReadSendirLine, remote, error);
 }
 
 bool WriteSendir(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,

@@ -1,0 +1,36 @@
+#include "ircode/formats/NamedBlocks.h"
+
+#include <vector>
+
+bool ReadNamedBlocks(std::string_view text, std::string_view mark, const CReadBlock& read, CRemote& remote,
+                     std::string& error)
+{
+    remote.strName = kDefaultRemoteName;
+    std::vector<CTextBlock> blocks;
+    if (!SplitNamedBlocks(text, mark, blocks, error)) return false;
+    for (const CTextBlock& block : blocks) {
+        CRemoteKey key;
+        key.named.strName = block.strName;
+        if (!read(block, key, error)) {
+            if (error.rfind("line ", 0) != 0) error = "line " + std::to_string(block.nFirstLine) + ": " + error;
+            return false;
+        }
+        remote.keys.push_back(std::move(key));
+    }
+    if (remote.keys.empty()) error = "no code";
+    return !remote.keys.empty();
+}
+
+bool ReadNamedLines(std::string_view text, const CReadLine& read, CRemote& remote, std::string& error)
+{
+    const CReadBlock one = [&](const CTextBlock& block, CRemoteKey& key, std::string& why) {
+        int lines = 0;
+        return ForEachLine(block, [&](std::string_view line, int number) {
+            if (++lines == 1 && read(line, key, why)) return true;
+            if (lines > 1) why = "one code per name";
+            why = "line " + std::to_string(number) + ": " + why;
+            return false;
+        });
+    };
+    return ReadNamedBlocks(text, "#", one, remote, error);
+}
