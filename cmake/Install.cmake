@@ -88,9 +88,10 @@ install(FILES ${IRLEARNER_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-
         RENAME irlearner)
 # The user's docs, with the picture the README shows (the corpus summary is
 # for developers of the tree).
+file(GLOB IRLEARNER_DOCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
+list(REMOVE_ITEM IRLEARNER_DOCS ${CMAKE_SOURCE_DIR}/docs/corpus-summary.md)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/docs/demo-plot.png ${CMAKE_SOURCE_DIR}/docs/lirc.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/demo-plot.png ${IRLEARNER_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The LIRC plugin, when it was built: into LIRC's plugin folder under our
 # prefix (LIRC's own pkg-config answer, with its prefix replaced by ours).
