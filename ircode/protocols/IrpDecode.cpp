@@ -5,6 +5,8 @@
 // repeat frame) against each other.
 #include "ircode/protocols/IrpDecode.h"
 
+#include "ircode/protocols/IrpRender.h"
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +18,10 @@ constexpr int kFillerUs = 65535;      // a receiver's "too long to count"
 constexpr int kLongGapUs = 4000;      // a frame may start after such a gap
 constexpr double kTrailingUs = 20000; // a gap this long ends any frame
 constexpr size_t kMaxStarts = 24;
+// Frames of fixed length are counted to the first gap this long; their own
+// gaps keep clear of the band around it.
+constexpr int kFrameGapUs = 10000;
+constexpr int kBandLowUs = 5000, kBandHighUs = 15000;
 constexpr double kAbsorbedUs = 150;
 constexpr long kMaxSteps = 200000;    // streams entered per match
 constexpr int kLongestUs = 100000000; // merged pieces stop growing at 100 s
@@ -382,6 +388,38 @@ std::vector<double> FirstFlashesUs(const CIrpProtocol& protocol, const CIrpCompi
     return {};
 }
 
+// The durations of a pulse-distance protocol's first frame up to its frame
+// gap (the intro's, or the repeat part's), the same whatever the values:
+// checked at the lowest and at the highest; 0 when not fixed or not clear
+// of the counting band.
+int FixedFrameCount(const CIrpProtocol& protocol, const CIrpCompiled& compiled, bool repeatPart)
+{
+    for (bool pairs : compiled.bitspecIsPairs)
+        if (!pairs) return 0;
+    int count = -1;
+    for (bool highest : {false, true}) {
+        CIrpEnv env;
+        for (const CIrpParameter& parameter : protocol.parameters)
+            env.Set(parameter.nName, highest ? parameter.nMax : parameter.nMin);
+        CIrpRendered rendered;
+        std::string error;
+        if (!RenderIrp(protocol, env, rendered, error)) return 0;
+        const std::vector<int>& part = repeatPart ? rendered.repeat : rendered.intro;
+        size_t i = 1;
+        while (i < part.size() && part[i] < kBandLowUs) i += 2;
+        if (i >= part.size() || part[i] < kBandHighUs) return 0;
+        if (count >= 0 && count != static_cast<int>(i + 1)) return 0;
+        count = static_cast<int>(i + 1);
+    }
+    return count;
+}
+
+bool FitsFrameCount(int expected, int counted)
+{
+    // A capture may end before the final gap, or inside it.
+    return expected == 0 || counted == expected || -counted == expected - 1 || -counted == expected;
+}
+
 bool MayStartWith(const std::vector<double>& flashes, int us)
 {
     if (flashes.empty()) return true;
@@ -458,6 +496,13 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
     input.starts.clear();
     for (size_t i = 0; i < d.size() && input.starts.size() < kMaxStarts; ++i)
         if (d[i] > 0 && (i == 0 || d[i - 1] <= -kLongGapUs || i == input.nRepeatStart)) input.starts.push_back(i);
+    // Durations from each start to the first frame gap, the gap included.
+    input.frameCounts.clear();
+    for (size_t start : input.starts) {
+        size_t i = start;
+        while (i < d.size() && d[i] > -kFrameGapUs) ++i;
+        input.frameCounts.push_back(i < d.size() ? static_cast<int>(i + 1 - start) : -static_cast<int>(i - start));
+    }
 }
 
 CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
@@ -491,6 +536,8 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
     compiled.firstFlashesUs = FirstFlashesUs(protocol, compiled, shape.nPrefixItems > 0 ? shape.pPrefix : shape.pRepeat,
                                              shape.nPrefixItems > 0 ? shape.nBitspec : shape.nRepeatBitspec);
     compiled.repeatFirstFlashesUs = FirstFlashesUs(protocol, compiled, shape.pRepeat, shape.nRepeatBitspec);
+    compiled.nFrameCount = FixedFrameCount(protocol, compiled, false);
+    compiled.nRepeatFrameCount = FixedFrameCount(protocol, compiled, true);
     compiled.bPrefixIsLeader = shape.pRepeat && shape.nPrefixItems > 0;
     for (size_t i = 0; i < shape.nPrefixItems; ++i) {
         const EIrpItem kind = shape.pPrefix->items[i].kind;
@@ -509,9 +556,12 @@ bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
     // after it; the repeated frames then stand alone.
     const int attempts = compiled.bPrefixIsLeader ? 2 : 1;
     for (int attempt = 0; attempt < attempts; ++attempt)
-        for (size_t start : input.starts) {
+        for (const size_t& start : input.starts) {
             const bool skipLeader = attempt == 1;
-            if (!MayStartWith(skipLeader ? compiled.repeatFirstFlashesUs : compiled.firstFlashesUs, d[start])) continue;
+            const size_t at = static_cast<size_t>(&start - input.starts.data());
+            if (!MayStartWith(skipLeader ? compiled.repeatFirstFlashesUs : compiled.firstFlashesUs, d[start]) ||
+                !FitsFrameCount(skipLeader ? compiled.nRepeatFrameCount : compiled.nFrameCount, input.frameCounts[at]))
+                continue;
             decoded.env.Reset(protocol.names.size());
             CMatcher matcher(protocol, compiled, d, decoded.env);
             CCursor c;

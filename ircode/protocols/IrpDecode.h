@@ -13,10 +13,11 @@
 #include "ircode/protocols/IrpShape.h"
 
 struct CIrpInput {
-    std::vector<int> durations; // flash positive, gap negative, alternating, a flash first
-    size_t nRepeatStart = 0;    // where the signal's repeat part begins; durations.size(): none
-    size_t nCoverageBase = 0;   // the intro and one repeat: what the frames must mostly explain
-    std::vector<size_t> starts; // where a frame may begin: the start and after each long gap
+    std::vector<int> durations;   // flash positive, gap negative, alternating, a flash first
+    size_t nRepeatStart = 0;      // where the signal's repeat part begins; durations.size(): none
+    size_t nCoverageBase = 0;     // the intro and one repeat: what the frames must mostly explain
+    std::vector<size_t> starts;   // where a frame may begin: the start and after each long gap
+    std::vector<int> frameCounts; // per start: durations to the first frame gap; negative: the end came first
     int nCarrierHz = 0;
 };
 
@@ -28,6 +29,8 @@ struct CIrpCompiled {
     std::vector<double> firstFlashesUs;       // what the first frame may start with; empty: anything
     std::vector<double> repeatFirstFlashesUs; // the same for the repeated frame
     bool bPrefixIsLeader = false;             // the part before the repeated frame holds durations only
+    int nFrameCount = 0;                      // a fixed first frame's durations to its gap; 0: not fixed
+    int nRepeatFrameCount = 0;                // the same for the repeated frame alone
     // Per bitspec: each symbol's durations in signed microseconds (flash
     // positive) when they are constants, so that bits match in a plain loop;
     // empty where a symbol needs evaluating.
