@@ -1,7 +1,7 @@
 // LIRC's lircd.conf: one remote, written as raw_codes (frequency,
 // duty_cycle, gap, eps/aeps) or, where every key decodes to the same
-// pulse-distance protocol, as a parametric SPACE_ENC remote with begin
-// codes. Reads raw_codes and the parametric SPACE_ENC and RC5 forms. Keeps
+// pulse-distance protocol or to RC5, as a parametric SPACE_ENC or RC5
+// remote with begin codes. Reads raw_codes and the parametric SPACE_ENC and RC5 forms. Keeps
 // names, order, carrier and duty; holds one gap for the whole remote, no
 // repeat split in raw_codes (the intro and one repeat frame are written),
 // no learner code, comments or learn time.
@@ -445,6 +445,37 @@ bool FitSpaceEnc(const std::vector<CKeySignal>& keys, CLircRemote& remote)
     return true;
 }
 
+// RC5 as LIRC writes it: the first start bit's pulse as plead, then 13
+// biphase bits (the second start bit, which is the inverted seventh command
+// bit, the toggle, 5 address and 6 command bits) of 889 us halves.
+bool FitRc5(const std::vector<CKeySignal>& keys, const std::vector<CProtocolMatch>& matches, CLircRemote& remote)
+{
+    constexpr int kHalfBitUs = 889;
+    remote.flags = {"RC5", "CONST_LENGTH"};
+    remote.nBits = 13;
+    remote.one = remote.zero = CPair{kHalfBitUs, kHalfBitUs};
+    remote.nPlead = kHalfBitUs;
+    remote.nToggleMask = 0x800;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const std::map<std::string, long long>& p = matches[k].parameters;
+        const auto value = [&](const char* name) {
+            const auto it = p.find(name);
+            return it == p.end() ? 0LL : it->second;
+        };
+        const long long d = value("D"), f = value("F"), t = value("T");
+        const unsigned long long code =
+            static_cast<unsigned long long>((((~f >> 6) & 1) << 12) | ((t & 1) << 11) | ((d & 31) << 6) | (f & 63));
+        remote.codes.emplace_back(keys[k].pKey->Name(), code);
+        const std::vector<int>& frame =
+            keys[k].signal.introUs.empty() ? keys[k].signal.repeatUs : keys[k].signal.introUs;
+        if (k == 0) remote.nGap = static_cast<int>(std::min<long long>(TotalUs(frame), kMaxDurationUs));
+        CIrSignal again;
+        std::string ignored;
+        if (!BuildParametric(remote, code, again, ignored) || again.introUs != frame) return false;
+    }
+    return !keys.empty();
+}
+
 bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
                std::string& error)
 {
@@ -478,8 +509,10 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
     // encoded again), which it must give back exactly; a capture's jitter
     // stays out of it.
     std::vector<CKeySignal> ideal;
+    std::vector<CProtocolMatch> matches;
     for (size_t k = 0; k < remote.keys.size() && useParametric; ++k) {
         const std::optional<CProtocolMatch> match = DecodeKey(remote.keys[k], protocols);
+        if (match) matches.push_back(*match);
         useParametric = match && (protocol.empty() || match->strProtocol == protocol);
         if (!useParametric) break;
         protocol = match->strProtocol;
@@ -489,7 +522,8 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
         useParametric = protocols.Encode(match->strProtocol, match->parameters, clean.signal, ignored);
         ideal.push_back(std::move(clean));
     }
-    useParametric = useParametric && FitSpaceEnc(ideal, parametric);
+    useParametric =
+        useParametric && (protocol == "RC5" ? FitRc5(ideal, matches, parametric) : FitSpaceEnc(ideal, parametric));
     std::string name = remote.strName.empty() ? kDefaultRemoteName : remote.strName;
     for (char& ch : name)
         if (ch == ' ' || ch == '\t' || ch == '#') ch = '_';
@@ -497,19 +531,24 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
     AppendField(text, "name", name);
     if (useParametric) {
         AppendField(text, "bits", std::to_string(parametric.nBits));
-        AppendField(text, "flags", "SPACE_ENC|CONST_LENGTH");
+        AppendField(text, "flags", parametric.Has("RC5") ? "RC5|CONST_LENGTH" : "SPACE_ENC|CONST_LENGTH");
     } else {
         AppendField(text, "flags", "RAW_CODES");
     }
     AppendField(text, "eps", std::to_string(kEps));
     AppendField(text, "aeps", std::to_string(kAeps));
     if (useParametric) {
-        AppendField(text, "header", PairText(parametric.header));
+        if (parametric.header.IsSet()) AppendField(text, "header", PairText(parametric.header));
         AppendField(text, "one", PairText(parametric.one));
         AppendField(text, "zero", PairText(parametric.zero));
-        AppendField(text, "ptrail", std::to_string(parametric.nPtrail));
+        if (parametric.nPlead) AppendField(text, "plead", std::to_string(parametric.nPlead));
+        if (parametric.nPtrail) AppendField(text, "ptrail", std::to_string(parametric.nPtrail));
         if (parametric.repeat.IsSet()) AppendField(text, "repeat", PairText(parametric.repeat));
-        if (toggles) AppendField(text, "toggle_bit_mask", "0x0");
+        if (toggles) {
+            char mask[32];
+            std::snprintf(mask, sizeof mask, "0x%llX", parametric.nToggleMask);
+            AppendField(text, "toggle_bit_mask", mask);
+        }
     }
     AppendField(text, "frequency", std::to_string(lead.nCarrierHz));
     if (lead.dDutyCycle > 0)

@@ -158,12 +158,20 @@ TEST_F(LircTools, ParametricRemotesGiveTheFramesAndIrsimreceiveNamesTheKeys)
         WriteText(m_dir.File("p.lircd.conf"), text);
         for (const CRemoteKey& key : remote.keys) {
             SCOPED_TRACE(key.Name());
-            // irsimsend: the protocol's own frame, as its encoder gives it.
+            // irsimsend: the protocol's own frame, as its encoder gives it;
+            // LIRC sends a toggle of its own, whatever toggle the code was
+            // learned with.
             ASSERT_EQ(RunTool(m_dir.Path(), {"irsimsend", "-k", key.Name(), "p.lircd.conf"}, m_dir.File("log")), 0);
-            const std::optional<CProtocolMatch> match = DecodeKey(key, protocols);
-            CIrSignal frame;
-            ASSERT_TRUE(protocols.Encode(match->strProtocol, match->parameters, frame, error)) << error;
-            EXPECT_EQ(SimsendDurations(m_dir.File("simsend.out")), frame.introUs);
+            const std::vector<int> sent = SimsendDurations(m_dir.File("simsend.out"));
+            CProtocolMatch match = *DecodeKey(key, protocols);
+            bool same = false;
+            for (long long toggle : {0, 1}) {
+                if (match.bHasToggle) match.parameters["T"] = toggle;
+                CIrSignal frame;
+                ASSERT_TRUE(protocols.Encode(match.strProtocol, match.parameters, frame, error)) << error;
+                same = same || sent == (frame.introUs.empty() ? frame.repeatUs : frame.introUs);
+            }
+            EXPECT_TRUE(same) << DescribeMatch(match);
             // irsimreceive: the capture's own durations name this key.
             // (irsimreceive reports a code once the next one starts: the capture goes twice.)
             std::string data;
