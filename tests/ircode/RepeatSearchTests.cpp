@@ -2,11 +2,15 @@
 // keep-alive calls, and the fast search against the literal one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "ircode/analysis/DurationTable.h"
 #include "ircode/analysis/RepeatSearch.h"
+#include "sim/Signal.h"
 #include "tests/capture/CorpusCaptures.h"
 #include "tests/capture/PairTrains.h"
 
@@ -176,10 +180,25 @@ TEST(RepeatSearchTest, FastAgreesWithPlainOnRandomTrains)
     }
 }
 
-TEST(RepeatSearchTest, FastAgreesWithPlainOnTheCorpusCaptures)
+// The golden captures of tests/data, as the corpus loader gives captures.
+std::vector<CCorpusCapture> GoldenCaptures()
 {
-    const auto captures = LoadCorpusCaptures(CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"));
-    if (captures.empty()) GTEST_SKIP() << "corpus not found (set IRLEARNER_CORPUS)";
+    std::vector<CCorpusCapture> captures;
+    for (const auto& entry : std::filesystem::directory_iterator(IRLEARNER_SOURCE_DIR "/tests/data/captures")) {
+        if (entry.path().extension() != ".sig") continue;
+        std::ifstream in(entry.path());
+        std::ostringstream text;
+        text << in.rdbuf();
+        CHeldKey key;
+        std::string error;
+        if (!Signals::Parse(text.str(), key, error)) continue;
+        captures.push_back({entry.path().stem().string(), key.signal.nCarrierHz, key.HeldUs()});
+    }
+    return captures;
+}
+
+int CompareOnCaptures(const std::vector<CCorpusCapture>& captures)
+{
     int compared = 0;
     for (const CCorpusCapture& capture : captures) {
         SCOPED_TRACE(capture.strId);
@@ -194,7 +213,21 @@ TEST(RepeatSearchTest, FastAgreesWithPlainOnTheCorpusCaptures)
         ExpectSameRuns(train);
         ++compared;
     }
-    EXPECT_GT(compared, 300);
+    return compared;
+}
+
+TEST(RepeatSearchTest, FastAgreesWithPlainOnTheGoldenCaptures)
+{
+    const std::vector<CCorpusCapture> captures = GoldenCaptures();
+    ASSERT_FALSE(captures.empty());
+    EXPECT_EQ(CompareOnCaptures(captures), int(captures.size()));
+}
+
+TEST(RepeatSearchTest, FastAgreesWithPlainOnTheCorpusCaptures)
+{
+    const auto captures = LoadCorpusCaptures(CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"));
+    if (captures.empty()) GTEST_SKIP() << "corpus not found (set IRLEARNER_CORPUS)";
+    EXPECT_GT(CompareOnCaptures(captures), 300);
 }
 
 } // namespace
