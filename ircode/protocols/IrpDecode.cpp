@@ -263,8 +263,8 @@ private:
             !EvaluateIrp(m_protocol, field.args[2], m_env, shift) || width < 0 || width > 63 || shift < 0 ||
             shift + width > 63)
             return false;
-        const CIrpBitspec& spec = m_protocol.bitspecs[size_t(bitspec)];
-        const int k = spec.nBitsPerSymbol;
+        const CIrpBitspec& symbols = m_protocol.bitspecs[size_t(bitspec)];
+        const int k = symbols.nBitsPerSymbol;
         if (width % k != 0) return false;
         long long value = 0;
         const std::vector<std::vector<double>>& fast = m_compiled.symbolUs[size_t(bitspec)];
@@ -301,14 +301,14 @@ private:
             }
             int best = -1;
             CCursor bestCursor;
-            for (size_t a = 0; a < spec.symbols.size(); ++a) {
+            for (size_t a = 0; a < symbols.symbols.size(); ++a) {
                 CCursor trial = c;
                 if (!fast.empty()) {
                     bool ok = true;
                     for (double us : fast[a])
                         if (!(ok = Duration(trial, us > 0, std::fabs(us), false))) break;
                     if (!ok) continue;
-                } else if (!Items(spec.symbols[a], spec.symbols[a].items.size(), bitspec, trial, false)) {
+                } else if (!Items(symbols.symbols[a], symbols.symbols[a].items.size(), bitspec, trial, false)) {
                     continue;
                 }
                 // An alternative that ends inside a duration only wins when
@@ -363,8 +363,8 @@ private:
 
 bool BitspecsHoldDurations(const CIrpProtocol& protocol)
 {
-    for (const CIrpBitspec& spec : protocol.bitspecs)
-        for (const CIrpStream& symbol : spec.symbols)
+    for (const CIrpBitspec& symbols : protocol.bitspecs)
+        for (const CIrpStream& symbol : symbols.symbols)
             for (const CIrpItem& item : symbol.items)
                 if (item.kind != EIrpItem::Flash && item.kind != EIrpItem::Gap && item.kind != EIrpItem::Extent)
                     return false;
@@ -510,9 +510,9 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
     CIrpCompiled compiled;
     compiled.shape = ShapeOf(protocol);
     compiled.bDecodable = BitspecsHoldDurations(protocol);
-    for (const CIrpBitspec& spec : protocol.bitspecs) {
+    for (const CIrpBitspec& bitspec : protocol.bitspecs) {
         std::vector<std::vector<double>> symbols;
-        for (const CIrpStream& symbol : spec.symbols) {
+        for (const CIrpStream& symbol : bitspec.symbols) {
             std::vector<double> us;
             for (const CIrpItem& item : symbol.items) {
                 double value = 0;

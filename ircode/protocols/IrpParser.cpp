@@ -403,20 +403,20 @@ private:
         if (m_depth > kMaxDepth) return Fail("nested too deeply");
         const size_t at = m_pos;
         if (!Expect('<')) return false;
-        CIrpBitspec spec;
+        CIrpBitspec bitspec;
         do {
             CIrpStream symbol;
             if (!ParseBareStream(symbol, '|', '>')) return false;
-            spec.symbols.push_back(std::move(symbol));
+            bitspec.symbols.push_back(std::move(symbol));
         } while (Accept('|'));
         if (!Expect('>')) return false;
-        const size_t n = spec.symbols.size();
+        const size_t n = bitspec.symbols.size();
         int bits = 0;
         while ((size_t{1} << bits) < n) ++bits;
         if (n < 2 || (size_t{1} << bits) != n || bits > 4)
             return Fail("a bitspec needs 2, 4, 8 or 16 alternatives", at);
-        spec.nBitsPerSymbol = bits;
-        m_protocol.bitspecs.push_back(std::move(spec));
+        bitspec.nBitsPerSymbol = bits;
+        m_protocol.bitspecs.push_back(std::move(bitspec));
         index = static_cast<int>(m_protocol.bitspecs.size() - 1);
         return true;
     }
@@ -526,9 +526,9 @@ private:
         if (c == '<') {
             item.kind = EIrpItem::Stream;
             item.stream.resize(1);
-            int spec = -1;
-            if (!ParseBitspec(spec) || !ParseStream(item.stream[0])) return false;
-            item.stream[0].nBitspec = spec;
+            int bitspecIndex = -1;
+            if (!ParseBitspec(bitspecIndex) || !ParseStream(item.stream[0])) return false;
+            item.stream[0].nBitspec = bitspecIndex;
             return true;
         }
         if (c == '(' && !ParenthesisIsBitfield()) {
@@ -641,12 +641,12 @@ private:
     bool ParseProtocol()
     {
         if (!ParseGeneral()) return false;
-        int spec = -1;
+        int bitspecIndex = -1;
         if (Peek() != '<') return Fail("expected the bitspec '<...>'");
-        if (!ParseBitspec(spec)) return false;
+        if (!ParseBitspec(bitspecIndex)) return false;
         if (Peek() != '(') return Fail("expected the irstream '(...)'");
         if (!ParseStream(m_protocol.body)) return false;
-        m_protocol.body.nBitspec = spec;
+        m_protocol.body.nBitspec = bitspecIndex;
         while (Peek() == '{')
             if (!ParseDefinitions()) return false;
         if (Peek() == '[' && !ParseParameters()) return false;

@@ -114,8 +114,8 @@ private:
             error = "a bitfield has no bitspec";
             return false;
         }
-        const CIrpBitspec& spec = m_protocol.bitspecs[size_t(bitspec)];
-        const int k = spec.nBitsPerSymbol;
+        const CIrpBitspec& symbols = m_protocol.bitspecs[size_t(bitspec)];
+        const int k = symbols.nBitsPerSymbol;
         if (width % k != 0) {
             error = "a bitfield's width is not a multiple of the bitspec's " + std::to_string(k) + " bits";
             return false;
@@ -123,7 +123,7 @@ private:
         const long long mask = (1LL << k) - 1;
         for (long long i = 0; i < width; i += k) {
             const long long shift = m_protocol.bMsb ? width - k - i : i;
-            const CIrpStream& symbol = spec.symbols[size_t((value >> shift) & mask)];
+            const CIrpStream& symbol = symbols.symbols[size_t((value >> shift) & mask)];
             if (++m_nDepth > 32) {
                 error = "streams nested too deeply";
                 return false;
