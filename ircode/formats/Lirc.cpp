@@ -625,7 +625,7 @@ const CFormatRow kLircRow = {
     ".lircd.conf .conf",
     "LIRC lircd.conf remote (raw_codes, or parametric SPACE_ENC)",
     "the repeat split in raw_codes, per-key carriers and gaps (one per remote), the learner's code, "
-    "comments and the learn time",
+    "comments and the learn time; a parametric remote has the protocol's timing, not the capture's",
     SniffLirc,
     ReadLirc,
     WriteLirc,

@@ -132,6 +132,11 @@ bool WriteIrremoteKey(const CRemoteKey& key, const CWriteOptions& options, std::
     CIrSignal signal;
     std::vector<int> durations;
     if (!ListDurations(key, ProtocolsOf(options), true, signal, durations, notes, error)) return false;
+    for (int us : durations)
+        if (us > 0xFFFF) {
+            error = key.Name() + ": " + std::to_string(us) + " us does not fit the uint16_t array";
+            return false;
+        }
     const std::string n = std::to_string(durations.size());
     text += "uint16_t rawData[" + n + "] = {" + Numbers(durations, ", ", false) + "};\n";
     text += "IrSender.sendRaw(rawData, " + n + ", " + std::to_string((signal.nCarrierHz + 500) / 1000) + ");\n";
@@ -401,7 +406,7 @@ const CFormatRow kIrremoteRow = {
     "irremote",
     ".h .ino",
     "Arduino-IRremote raw array and sendRaw line",
-    "the duty cycle, the repeat split and the final gap; the carrier to whole kHz",
+    "the duty cycle, the repeat split and the final gap; the carrier to whole kHz; durations over 65535 us",
     SniffIrremote,
     ReadIrremote,
     WriteIrremote,

@@ -8,6 +8,7 @@
 
 #include "ircode/formats/Format.h"
 #include "ircode/formats/KeySignal.h"
+#include "tests/capture/CorpusCaptures.h"
 #include "tests/formats/FormatFixtures.h"
 
 namespace {
@@ -59,10 +60,21 @@ CIrSignal Expected(const CIrSignal& original, const CLosses& losses)
     CIrSignal expected = original;
     if (!losses.bSplit) expected = {original.nCarrierHz, original.dDutyCycle, HeldDurations(original, 1), {}};
     std::vector<int>& last = expected.HasRepeat() ? expected.repeatUs : expected.introUs;
-    if (losses.bGapAdded && EndsWithMark(last)) last.push_back(DefaultGapUs(original));
+    if (losses.bGapAdded && EndsWithMark(last)) {
+        // The protocol's gap where the code decodes, else the default.
+        CRemoteKey key;
+        key.named.signal = expected;
+        CIrSignal withGap;
+        CFormatNotes notes;
+        std::string error;
+        EXPECT_TRUE(SignalWithGap(key, CProtocolSet::Shipped(), withGap, notes, error));
+        last.push_back(HeldDurations(withGap, 1).back());
+    }
     if (losses.bEndsAtMark && !EndsWithMark(last)) last.pop_back();
     if (losses.nAssumedCarrier >= 0) expected.nCarrierHz = losses.nAssumedCarrier;
     if (!losses.bDuty) expected.dDutyCycle = 0;
+    // A .ir raw entry must state a duty: an unknown one is written as the usual 0.33.
+    if (std::string_view(losses.pszFormat) == "flipper" && expected.dDutyCycle == 0) expected.dDutyCycle = 0.33;
     return expected;
 }
 
@@ -147,6 +159,68 @@ TEST(RoundTrip, TheJsonRemoteKeepsAParsedKeyThatCannotBeBuilt)
         << text;
     EXPECT_NE(text.find("# from a file\nname: mute\n"), std::string::npos) << text;
     EXPECT_NE(text.find("note: kept\n"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+// Every pair of formats on the shared captures: IN -> A -> B loses what A
+// and then B declare, and nothing else. A capture a format cannot hold (its
+// stated limits) is refused with a reason, and that pair is passed over.
+TEST(RoundTrip, EveryPairOfFormatsOnTheSharedCaptures)
+{
+    std::vector<CCorpusCapture> captures =
+        LoadCorpusCaptures(CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"));
+    if (captures.empty()) GTEST_SKIP() << "no shared corpus beside the checkout";
+    if (captures.size() > 120) captures.resize(120); // every pair on a good share of them
+    int trips = 0, refused = 0;
+    for (const CLosses& a : kLosses) {
+        for (const CLosses& b : kLosses) {
+            SCOPED_TRACE(std::string(a.pszFormat) + " -> " + b.pszFormat);
+            for (const CCorpusCapture& capture : captures) {
+                SCOPED_TRACE(capture.strId);
+                CRemote remote;
+                remote.keys.resize(1);
+                remote.keys[0].named = {"key", {capture.nCarrierHz, 0.33, capture.durationsUs, {}}};
+                CRemote current = remote;
+                bool written = true;
+                for (const CLosses* step : {&a, &b}) {
+                    std::string text, error;
+                    CFormatNotes notes;
+                    CWriteOptions rawCodes; // a parametric remote has the protocol's timing: its own tests
+                    rawCodes.bRawOnly = true;
+                    if (!FindFormat(step->pszFormat)->pfnWrite(current, rawCodes, text, notes, error)) {
+                        EXPECT_FALSE(error.empty());
+                        written = false;
+                        break;
+                    }
+                    CReadChoice choice;
+                    ASSERT_TRUE(ReadAnyFormat(text, "", current, choice, error)) << error << "\n" << text;
+                    ASSERT_STREQ(choice.pFormat->pszName, step->pszFormat);
+                }
+                if (!written) {
+                    ++refused;
+                    continue;
+                }
+                ++trips;
+                ASSERT_EQ(current.KeyNames(), remote.KeyNames());
+                const CIrSignal want = Expected(Expected(remote.keys[0].Signal(), a), b);
+                const CIrSignal& got = current.keys[0].Signal();
+                // Pronto and sendir state the carrier as a period; irremote in whole kHz.
+                const bool kHz =
+                    std::string_view(a.pszFormat) == "irremote" || std::string_view(b.pszFormat) == "irremote";
+                EXPECT_NEAR(got.nCarrierHz, want.nCarrierHz, kHz ? 500 : want.nCarrierHz / 100 + 1);
+                EXPECT_NEAR(got.dDutyCycle, want.dDutyCycle, 0.005);
+                const int tolerance = a.nToleranceUs + b.nToleranceUs + 1;
+                ExpectNear(got.introUs, want.introUs, tolerance);
+                ExpectNear(got.repeatUs, want.repeatUs, tolerance);
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+    }
+    RecordProperty("trips", trips);
+    RecordProperty("refused_by_a_limit", refused);
 }
 
 } // namespace
