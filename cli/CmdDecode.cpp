@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/types.h>
+#include <vector>
 
 #include "cli/Options.h"
 #include "ircode/SignalCode.h"
@@ -20,6 +21,58 @@ constexpr long kSignalGapUs = 100000;
 
 constexpr COptionSpec kDecodeOptions[] = {
     {"format", 'f', EArgKind::Choice, "F", "text (default) or json: one object a line", "text json"},
+};
+
+constexpr size_t kMaxLineBytes = 16 << 20;
+
+// Lines of a file through one growing buffer, without their line feed.
+class CLineReader {
+public:
+    explicit CLineReader(FILE* file) : m_file(file), m_buffer(1 << 18) {}
+
+    bool Next(const char*& begin, const char*& end)
+    {
+        for (;;) {
+            const char* at = m_buffer.data() + m_nPos;
+            const char* stop = m_buffer.data() + m_nEnd;
+            if (const void* nl = std::memchr(at, '\n', size_t(stop - at))) {
+                begin = at;
+                end = static_cast<const char*>(nl);
+                m_nPos = size_t(end - m_buffer.data()) + 1;
+                return true;
+            }
+            if (m_bEof) {
+                if (at == stop) return false;
+                begin = at;
+                end = stop;
+                m_nPos = m_nEnd;
+                return true;
+            }
+            // Keep the partial line, make room, read on.
+            std::memmove(m_buffer.data(), at, size_t(stop - at));
+            m_nEnd = size_t(stop - at);
+            m_nPos = 0;
+            if (m_nEnd == m_buffer.size()) {
+                // A line this long is no signal; it goes on as one line, cut.
+                if (m_buffer.size() >= kMaxLineBytes) {
+                    begin = m_buffer.data();
+                    end = begin + m_nEnd;
+                    m_nPos = m_nEnd;
+                    return true;
+                }
+                m_buffer.resize(m_buffer.size() * 2);
+            }
+            const size_t n = std::fread(m_buffer.data() + m_nEnd, 1, m_buffer.size() - m_nEnd, m_file);
+            m_nEnd += n;
+            if (n == 0) m_bEof = true;
+        }
+    }
+
+private:
+    FILE* m_file;
+    std::vector<char> m_buffer;
+    size_t m_nPos = 0, m_nEnd = 0;
+    bool m_bEof = false;
 };
 
 struct CInputLine {
@@ -110,9 +163,10 @@ public:
         }
         while (p < line.end && *p != ' ' && *p != '\t') ++p;
         p = SkipBlanks(p, line.end);
-        char* stop = nullptr;
-        const long value = std::strtol(p, &stop, 10);
-        if (stop == p || stop > line.end || value < 0) {
+        long value = 0;
+        const char* digits = p;
+        while (p < line.end && *p >= '0' && *p <= '9' && value < 1000000000L) value = value * 10 + (*p++ - '0');
+        if (p == digits || SkipBlanks(p, line.end) != line.end) {
             Error(line.number, "a mode2 line needs a number of microseconds");
             return;
         }
@@ -169,16 +223,13 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
         PrintError(path + ": " + std::strerror(errno));
         return kExitFailure;
     }
-    // Line by line: a long mode2 recording is never held whole.
+    // Line by line through a buffer: a long mode2 recording is never held whole.
     CDecoder decoder(format == "json");
-    char* buffer = nullptr;
-    size_t capacity = 0;
+    CLineReader reader(file);
     int number = 0;
-    for (ssize_t length; (length = ::getline(&buffer, &capacity, file)) >= 0;) {
+    for (const char *begin, *eol; reader.Next(begin, eol);) {
         ++number;
-        const char* eol = buffer + length;
-        if (eol > buffer && eol[-1] == '\n') --eol;
-        const CInputLine line{SkipBlanks(buffer, eol), eol, number};
+        const CInputLine line{SkipBlanks(begin, eol), eol, number};
         if (line.begin == line.end || *line.begin == '#') continue;
         const char c = *line.begin;
         if (c == 'p' || c == 's' || c == 't' || c == 'c') {
@@ -199,7 +250,6 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
         decoder.Error(number, "not a signal (" + why +
                                   "): give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines");
     }
-    std::free(buffer);
     const bool failed = std::ferror(file);
     if (file != stdin) std::fclose(file);
     if (failed) {
