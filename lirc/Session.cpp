@@ -106,11 +106,21 @@ bool CLircSession::OpenPortLocked()
     CIrLearner& learner = *m_learner;
     const int status = learner.OpenPort(LircWire::kPluginPort);
     if (status != IRL_SUCCESS) {
-        log_error("irlearner: no learner on %s: %s (status %d)", m_strDevice.c_str(),
-                  static_cast<const char*>(learner.GetErrorMessage(status)), status);
+        // lircd tries again every second while a client waits: the first
+        // failure is an error, the ones after it until the learner is back
+        // only debugging.
+        const CString message = learner.GetErrorMessage(status);
+        const char* text = static_cast<const char*>(message);
+        if (m_bMissingLogged) {
+            log_debug("irlearner: still no learner on %s: %s (status %d)", m_strDevice.c_str(), text, status);
+        } else {
+            log_error("irlearner: no learner on %s: %s (status %d)", m_strDevice.c_str(), text, status);
+        }
+        m_bMissingLogged = true;
         learner.ClosePort();
         return false;
     }
+    m_bMissingLogged = false;
     // Detection sets the hardware type; the rest are the session's options.
     const int type = learner.m_prefs.nHardwareType;
     learner.m_prefs = m_prefs;

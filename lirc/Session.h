@@ -70,7 +70,8 @@ private:
     std::unique_ptr<CIrLearner> m_learner;
     std::string m_strDevice;
     bool m_bPortOpen = false;
-    bool m_bCloseWanted = false; // deinit came while a key was still being sent
+    bool m_bMissingLogged = false; // the device did not answer, and the log said so
+    bool m_bCloseWanted = false;   // deinit came while a key was still being sent
     bool m_bArmed = false;
     bool m_bCaptured = false; // the prompt came while armed: a capture waits
 
