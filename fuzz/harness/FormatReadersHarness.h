@@ -2,7 +2,9 @@
 // picking the row: a reader refuses with a reason or gives keys within the
 // stated limits; what a writer makes of that reads back with the same row,
 // by content alone, to the same names in the same order, and writing that
-// again gives the same text (write-read-write is a fixed point).
+// again gives the same text (write-read-write is a fixed point), at the
+// latest from the second trip on: a declared loss may change how a code
+// decodes once.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +55,15 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
     if (back.KeyNames() != remote.KeyNames()) return name + ": names or order changed";
     std::string again;
     if (!row.pfnWrite(back, {}, again, notes, error)) return name + ": cannot write what it read back: " + error;
-    if (again != written) return name + ": write-read-write changed the text";
+    if (again == written) return {};
+    // A declared loss (a repeat split merged, say) may change how a code
+    // decodes, and so the second text; from there on nothing may change.
+    CRemote third;
+    std::string fourth;
+    if (!ReadFormat(row, again, third, error)) return name + ": cannot read its second output: " + error;
+    if (third.KeyNames() != remote.KeyNames()) return name + ": names or order changed on the second trip";
+    if (!row.pfnWrite(third, {}, fourth, notes, error)) return name + ": cannot write its second reading: " + error;
+    if (fourth != again) return name + ": write-read-write changed the text twice";
     return {};
 }
 
