@@ -32,7 +32,7 @@ int RunAnalyze(const CGlobalOptions& global, const COptions& options)
     }
     const CRemoteKey& key = remote.keys[static_cast<size_t>(index)];
     CIrSignal capture;
-    if (!SignalOfKey(key, CProtocolSet::Shipped(), capture, error)) {
+    if (!SignalOfKey(key, CommandProtocols(), capture, error)) {
         PrintError(key.Name() + ": " + error);
         return kExitFailure;
     }

@@ -74,6 +74,7 @@ int RunConvert(const CGlobalOptions& global, const COptions& options)
     if (!Rename(options, loaded.remote, error)) return UsageError("convert", error);
 
     CWriteOptions write;
+    write.pProtocols = &CommandProtocols();
     write.bRawOnly = options.Has("raw");
     write.bParsed = options.Has("parsed");
     std::string text;

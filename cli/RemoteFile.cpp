@@ -168,7 +168,9 @@ bool UpdateRemoteFile(const std::string& path, const std::function<bool(CRemote&
         return false;
     }
     std::string written;
-    if (!format->pfnWrite(remote, CWriteOptions{}, written, notes, error)) {
+    CWriteOptions options;
+    options.pProtocols = &CommandProtocols();
+    if (!format->pfnWrite(remote, options, written, notes, error)) {
         error = path + ": " + error;
         return false;
     }
@@ -188,7 +190,7 @@ CRemoteKey KeyFromLearned(const std::string& name, int status, const std::string
     key.nLearnStatus = status;
     key.strLearnMessage = message;
     key.strLearnedAt = NowIso8601();
-    if (const std::optional<CProtocolMatch> match = DecodeKey(key, CProtocolSet::Shipped()))
+    if (const std::optional<CProtocolMatch> match = DecodeKey(key, CommandProtocols()))
         key.strDecode = DescribeMatch(*match);
     return key;
 }
