@@ -94,6 +94,7 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
         std::string name;
         if (names.empty()) {
             name = Ask("key name: ");
+            if (CInterrupt::Requested()) break;
             if (name == "\x04" || name.empty()) break;
         } else if (next < names.size()) {
             name = names[next];
@@ -133,12 +134,16 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
                     break;
                 }
             }
-            if (answer == "\x04") return saved ? kExitOk : kExitCancelled;
+            if (CInterrupt::Requested()) {
+                PrintNote(global, "stopped: " + std::to_string(saved) + " key(s) saved in " + path);
+                return kExitCancelled;
+            }
+            if (answer == "\x04") return saved ? kExitOk : kExitCancelled; // no more answers
             if (answer == "s" || answer == "skip") break;
         }
     }
     PrintNote(global, std::to_string(saved) + " key(s) saved in " + path);
-    return kExitOk;
+    return CInterrupt::Requested() ? kExitCancelled : kExitOk;
 }
 
 constexpr COptionSpec kOptions[] = {

@@ -121,6 +121,24 @@ TEST_F(RemoteCommands, RecordKeepsRetriesSkipsAndKeepsWhatItSavedOnCtrlC)
     EXPECT_EQ(ReadRemote("tv.json").KeyNames(), (std::vector<std::string>{"KEY_POWER", "KEY_MUTE", "KEY_1", "KEY_3"}));
 }
 
+TEST_F(RemoteCommands, RecordStoppedAtAQuestionKeepsTheKeysSavedAndExits130)
+{
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec", "0.1");
+    CChildOptions options = Options();
+    options.bInputPty = true;
+    CChildProcess record;
+    ASSERT_TRUE(record.Start(Command({"--port", sim->Path(), "record", "tv.ir", "--keys", "Power,Mute"}), options));
+    ASSERT_TRUE(record.WaitForOut("[k/r/s] ", 15000)) << record.Out() << record.Err();
+    record.Write("k\n");
+    ASSERT_TRUE(record.WaitForOut("press 'Mute'", 15000)) << record.Out();
+    const size_t asked = record.Out().find("press 'Mute'");
+    ASSERT_TRUE(record.WaitForOut("[k/r/s] ", 15000, asked)) << record.Out();
+    record.Signal(SIGINT);
+    const CChildResult result = record.Wait(15000);
+    EXPECT_EQ(result.nExit, 130) << result.strErr;
+    EXPECT_EQ(ReadRemote("tv.ir").KeyNames(), (std::vector<std::string>{"Power"}));
+}
+
 TEST_F(RemoteCommands, ConvertReportsWhatTheFormatCannotCarry)
 {
     WriteText(Dir().File("held.json"), "{\"remote\": \"tv\", \"keys\": [{\"name\": \"vol+\", \"frequency_hz\": 38000, "
