@@ -14,22 +14,18 @@ const CFormatRow* const kRows[] = {
     &kSendirRow, &kIrremoteRow, &kEsphomeRow, &kTasmotaRow, &kMode2Row,
 };
 
-std::string_view FirstExtension(const CFormatRow& row)
+// The row's extension that path ends with, empty when none does.
+std::string_view MatchedExtension(const CFormatRow& row, std::string_view path)
 {
-    const std::string_view list = row.pszExtensions;
-    return list.substr(0, list.find(' '));
-}
-
-bool HasExtension(const CFormatRow& row, std::string_view path)
-{
-    std::string_view list = row.pszExtensions;
+    std::string_view list = row.pszExtensions, best;
     while (!list.empty()) {
         const size_t end = std::min(list.find(' '), list.size());
         const std::string_view ext = list.substr(0, end);
-        if (!ext.empty() && path.size() > ext.size() && path.substr(path.size() - ext.size()) == ext) return true;
+        if (ext.size() > best.size() && path.size() > ext.size() && path.substr(path.size() - ext.size()) == ext)
+            best = ext;
         list.remove_prefix(std::min(end + 1, list.size()));
     }
-    return false;
+    return best;
 }
 
 } // namespace
@@ -49,15 +45,9 @@ const CFormatRow* FormatOfPath(std::string_view path)
     size_t bestLength = 0;
     for (const CFormatRow* row : kRows) {
         // The longest extension wins: ".lircd.conf" before ".conf".
-        std::string_view list = row->pszExtensions;
-        while (!list.empty()) {
-            const size_t end = std::min(list.find(' '), list.size());
-            const std::string_view ext = list.substr(0, end);
-            if (ext.size() > bestLength && path.size() > ext.size() && path.substr(path.size() - ext.size()) == ext) {
-                best = row;
-                bestLength = ext.size();
-            }
-            list.remove_prefix(std::min(end + 1, list.size()));
+        if (MatchedExtension(*row, path).size() > bestLength) {
+            best = row;
+            bestLength = MatchedExtension(*row, path).size();
         }
     }
     return best;
@@ -92,8 +82,9 @@ bool ReadAnyFormat(std::string_view text, std::string_view pathHint, CRemote& re
         const int sure = row->pfnSniff(text, why);
         if (sure <= 0) continue;
         // The content decides; the extension only orders rows equally sure.
-        const bool named = HasExtension(*row, pathHint);
-        if (named) why += "; the name ends in " + std::string(FirstExtension(*row));
+        const std::string_view extension = MatchedExtension(*row, pathHint);
+        const bool named = !extension.empty();
+        if (named) why += "; the name ends in " + std::string(extension);
         candidates.push_back({row, sure * 2 + (named ? 1 : 0), why});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
