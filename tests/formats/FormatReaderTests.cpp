@@ -252,3 +252,24 @@ TEST(Pronto, TheDocumentedProtocolFormsAreBuiltWithTheProtocolsTiming)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Flipper, AValueWiderThanTheProtocolIsKeptAndRefusedOnlyWhereASignalIsBuilt)
+{
+    const std::string file = "Filetype: IR signals file\nVersion: 1\n#\nname: Power\ntype: parsed\nprotocol: NEC\n"
+                             "address: 07 00 00 00\ncommand: 02 00 00 00\n#\nname: Wide\ntype: parsed\nprotocol: NEC\n"
+                             "address: 07 01 00 00\ncommand: 02 00 00 00\n";
+    const CRemote remote = Read("flipper", file);
+    EXPECT_EQ(Write("flipper", remote), file);
+    CIrSignal signal;
+    std::string error;
+    EXPECT_TRUE(SignalOfKey(remote.keys[0], CProtocolSet::Shipped(), signal, error)) << error;
+    EXPECT_EQ(signal.nCarrierHz, 38400); // the protocol's own timing
+    std::string text;
+    CFormatNotes notes;
+    EXPECT_FALSE(FindFormat("pronto")->pfnWrite(remote, {}, text, notes, error));
+    EXPECT_EQ(error.rfind("Wide: ", 0), 0u) << error;
+}
+
+} // namespace
