@@ -62,6 +62,15 @@ TEST_F(RemoteCommands, SendTakesOneKeyOfAnyRemote)
     ASSERT_TRUE(sim->WaitFor("stopped\n")) << sim->Report();
     EXPECT_NE(sim->Report().find("carrier 111,"), std::string::npos) << sim->Report(); // 36 kHz
 
+    // A parsed entry goes out with its protocol's own timing (NEC at 38.4 kHz: carrier code 104).
+    WriteText(Dir().File("parsed.ir"), "Filetype: IR signals file\nVersion: 1\n#\nname: Power\ntype: parsed\n"
+                                       "protocol: NEC\naddress: 07 00 00 00\ncommand: 02 00 00 00\n");
+    const size_t before = sim->Report().size();
+    const CChildResult parsed = Run({"--port", sim->Path(), "send", "parsed.ir", "Power", "--seconds", "0.1"});
+    ASSERT_EQ(parsed.nExit, 0) << parsed.strErr;
+    ASSERT_TRUE(sim->WaitFor("stopped\n", 10000, before)) << sim->Report();
+    EXPECT_NE(sim->Report().find("carrier 104, intro", before), std::string::npos) << sim->Report().substr(before);
+
     const CChildResult missing = Run({"--port", sim->Path(), "send", "tv.ir", "Volume"});
     EXPECT_EQ(missing.nExit, 2);
     EXPECT_NE(missing.strErr.find("no key 'Volume'; its keys: Power, Mute"), std::string::npos) << missing.strErr;
