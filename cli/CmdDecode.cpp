@@ -230,7 +230,12 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
     for (const char *begin, *eol; reader.Next(begin, eol);) {
         ++number;
         const CInputLine line{SkipBlanks(begin, eol), eol, number};
-        if (line.begin == line.end || *line.begin == '#') continue;
+        // A blank or comment line ends a mode2 signal: a remote written as mode2
+        // puts a "# NAME" line before each key, and its gaps are under 100 ms.
+        if (line.begin == line.end || *line.begin == '#') {
+            decoder.FlushMode2();
+            continue;
+        }
         const char c = *line.begin;
         if (c == 'p' || c == 's' || c == 't' || c == 'c') {
             decoder.Mode2(line);
@@ -269,9 +274,10 @@ extern const CCommand g_cmdDecode = {
     "\n"
     "Reads signals, one a line, as Pronto hex or as signed microseconds\n"
     "(+9000 -4500 +560 ...), or as LIRC mode2 text (pulse/space lines; a\n"
-    "signal ends at a space of 100 ms or more), and prints every protocol that\n"
-    "fits each, best first: our name with its IRP parameters, and the .ir\n"
-    "file's protocol, address and command where that format has one.\n",
+    "signal ends at a space of 100 ms or more, a timeout, a blank line or a\n"
+    "# comment line), and prints every protocol that fits each, best first:\n"
+    "our name with its IRP parameters, and the .ir file's protocol, address\n"
+    "and command where that format has one.\n",
     kDecodeOptions,
     EArgKind::File,
     1,

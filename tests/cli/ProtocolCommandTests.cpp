@@ -55,6 +55,26 @@ TEST_F(ProtocolCommands, DecodeReadsProntoMicrosecondsAndMode2AndGoesOnAfterABad
     EXPECT_NE(json.strOut.find("\n{\"line\": 2, \"decoded\": []}\n"), std::string::npos) << json.strOut;
 }
 
+TEST_F(ProtocolCommands, DecodeNamesEveryKeyOfARemoteWrittenAsMode2)
+{
+    // The keys' gaps are under 100 ms: only the "# NAME" line before each
+    // key separates them, and the second must not be taken into the first.
+    const CChildResult nec = Run({"encode", "--format", "pronto", "NEC1", "D=4", "F=8"});
+    const CChildResult rc5 = Run({"encode", "--format", "pronto", "RC5", "D=1", "F=2"});
+    ASSERT_EQ(nec.nExit + rc5.nExit, 0) << nec.strErr << rc5.strErr;
+    const CChildResult mode2 =
+        Run({"convert", "-", "--to", "mode2"}, "# power\n" + nec.strOut + "# volume\n" + rc5.strOut);
+    ASSERT_EQ(mode2.nExit, 0) << mode2.strErr;
+    const CChildResult decoded = Run({"decode", "-"}, mode2.strOut);
+    EXPECT_EQ(decoded.nExit, 0) << decoded.strErr;
+    EXPECT_EQ(decoded.strOut.rfind("line 2: NEC1 D=4 F=8", 0), 0u) << decoded.strOut;
+    size_t volume = 0;
+    Count(mode2.strOut.substr(0, mode2.strOut.find("# volume")), "\n", volume);
+    volume += 2; // the line after "# volume"
+    EXPECT_NE(decoded.strOut.find("\nline " + std::to_string(volume) + ": RC5 D=1 F=2 T=0"), std::string::npos)
+        << decoded.strOut;
+}
+
 TEST_F(ProtocolCommands, EncodeTakesOurNamesAndIrNamesAndRefusesOutOfRange)
 {
     struct Row {
