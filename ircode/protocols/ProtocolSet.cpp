@@ -97,6 +97,7 @@ std::string Range(const CIrpProtocol& irp, const CIrpParameter& parameter)
 
 struct CRankedMatch {
     CProtocolMatch match;
+    size_t nStart;
     size_t nCovered;
     int nChecked;
     double dError;
@@ -207,6 +208,7 @@ std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal& signal) const
         r.match.bRepeatDecoded = decoded.bRepeatDecoded;
         r.match.bHasToggle = entry.bHasToggle;
         r.match.nMinFrames = entry.nMinFrames;
+        r.nStart = decoded.nStart;
         r.nCovered = decoded.nEnd - decoded.nStart;
         r.nChecked = decoded.nChecked;
         r.dError = decoded.dError;
@@ -222,9 +224,17 @@ std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal& signal) const
         if (a.dError != b.dError) return a.dError < b.dError;
         return a.nOrder < b.nOrder;
     });
+    // A fit that leaves part of another fit's durations unexplained does not
+    // fit the signal: NEC2 and Pioneer read the frame of an NEC1 code but not
+    // its repeat code, which NEC1 explains.
+    const auto inside = [](const CRankedMatch& part, const CRankedMatch& whole) {
+        return part.nCovered < whole.nCovered && part.nStart >= whole.nStart &&
+               part.nStart + part.nCovered <= whole.nStart + whole.nCovered;
+    };
     std::vector<CProtocolMatch> matches;
     matches.reserve(ranked.size());
-    for (CRankedMatch& r : ranked) matches.push_back(std::move(r.match));
+    for (CRankedMatch& r : ranked)
+        if (!inside(r, ranked.front())) matches.push_back(std::move(r.match));
     return matches;
 }
 

@@ -179,6 +179,45 @@ TEST(ProtocolRoundTrip, RepeatPartAndToggleAreReported)
     EXPECT_TRUE(set.Decode(ditto).empty()) << Describe(set.Decode(ditto));
 }
 
+TEST(ProtocolRoundTrip, EveryFitIsListedAndOnlyFitsOfTheWholeSignal)
+{
+    // Fits that read the same durations are all listed, the more specific
+    // first; one that explains only a part another fit explains is no fit.
+    const CProtocolSet& set = CProtocolSet::Shipped();
+    struct Row {
+        const char* name;
+        std::map<std::string, long long> parameters;
+        int repeats;
+        const char* fits;
+    };
+    const Row rows[] = {
+        // NEC2 and Pioneer read the frame but not NEC1's repeat code.
+        {"NEC1", {{"D", 4}, {"F", 8}}, 2, " [NEC1 D=4 F=8] [NEC1-ext D=64260 F=8] [NEC1-f16 D=4 F=63240]"},
+        // One frame alone is NEC1 and NEC2 alike (both complements checked).
+        {"NEC1",
+         {{"D", 4}, {"F", 8}},
+         0,
+         " [NEC1 D=4 F=8] [NEC2 D=4 F=8] [Pioneer D=4 F=8] [NEC1-ext D=64260 F=8] [NEC1-f16 D=4 F=63240]"},
+        // Repeated whole frames do not fit NEC1; Pioneer's timing and carrier are further off.
+        {"NEC2", {{"D", 4}, {"F", 8}}, 2, " [NEC2 D=4 F=8] [Pioneer D=4 F=8]"},
+        {"Pioneer", {{"D", 4}, {"F", 8}}, 2, " [Pioneer D=4 F=8] [NEC2 D=4 F=8]"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " with " + std::to_string(row.repeats) + " repeats");
+        CIrSignal signal;
+        std::string error;
+        ASSERT_TRUE(set.Encode(row.name, row.parameters, signal, error)) << error;
+        CIrSignal held;
+        held.nCarrierHz = signal.nCarrierHz;
+        held.introUs = HeldDurations(signal, row.repeats);
+        EXPECT_EQ(Describe(set.Decode(held)), row.fits);
+        // The same with the repeat part split off, as a learned or Pronto code has it.
+        if (row.repeats > 0) {
+            EXPECT_EQ(Describe(set.Decode(signal)), row.fits);
+        }
+    }
+}
+
 TEST(ProtocolRoundTrip, NothingFitsNoise)
 {
     const CProtocolSet& set = CProtocolSet::Shipped();
