@@ -240,11 +240,16 @@ bool WriteFlipper(const CRemote& remote, const CWriteOptions& options, std::stri
             continue;
         }
         std::optional<CParsedEntry> parsed = key.parsed;
-        if (!parsed && (key.learned || options.bParsed)) {
+        if (!parsed) {
             if (const std::optional<CProtocolMatch> match = DecodeKey(key, protocols);
-                match && !match->strFlipperProtocol.empty())
-                parsed = CParsedEntry{match->strFlipperProtocol, FlipperBytes(match->nFlipperAddress),
-                                      FlipperBytes(match->nFlipperCommand)};
+                match && !match->strFlipperProtocol.empty()) {
+                if (key.learned || options.bParsed)
+                    parsed = CParsedEntry{match->strFlipperProtocol, FlipperBytes(match->nFlipperAddress),
+                                          FlipperBytes(match->nFlipperCommand)};
+                else // a capture from elsewhere keeps its timing unless asked
+                    notes.Add(key.Name(), "decodes as " + DescribeMatch(*match) +
+                                              "; written raw (convert --parsed writes it as a parsed entry)");
+            }
         }
         text += "name: " + key.Name() + "\n";
         if (parsed) {

@@ -166,4 +166,21 @@ TEST_F(RemoteCommands, ConvertReportsWhatTheFormatCannotCarry)
     EXPECT_NE(unknown.strErr.find("--to takes one of json, pronto, flipper"), std::string::npos) << unknown.strErr;
 }
 
+TEST_F(RemoteCommands, ConvertToIrSaysWhenACodeThatDecodesIsWrittenRaw)
+{
+    const CChildResult pronto = Run({"encode", "--format", "pronto", "NEC1", "D=4", "F=8"});
+    ASSERT_EQ(pronto.nExit, 0) << pronto.strErr;
+    const CChildResult raw = Run({"convert", "-", "--to", "flipper"}, pronto.strOut);
+    ASSERT_EQ(raw.nExit, 0) << raw.strErr;
+    EXPECT_NE(raw.strOut.find("type: raw\n"), std::string::npos) << raw.strOut;
+    EXPECT_NE(raw.strErr.find("code: decodes as NEC1 D=4 F=8; written raw (convert --parsed"), std::string::npos)
+        << raw.strErr;
+    const CChildResult parsed = Run({"convert", "-", "--to", "flipper", "--parsed"}, pronto.strOut);
+    ASSERT_EQ(parsed.nExit, 0) << parsed.strErr;
+    EXPECT_NE(parsed.strOut.find("type: parsed\nprotocol: NEC\naddress: 04 00 00 00\ncommand: 08 00 00 00\n"),
+              std::string::npos)
+        << parsed.strOut;
+    EXPECT_EQ(parsed.strErr.find("written raw"), std::string::npos) << parsed.strErr;
+}
+
 } // namespace
