@@ -16,7 +16,7 @@ int RunAnalyze(const CGlobalOptions& global, const COptions& options)
     if (options.positional.empty() || options.positional.size() > 2)
         return UsageError("analyze", "name a capture file and, where it holds several, the key");
     CLoadedRemote loaded;
-    if (!LoadRemoteNoted(global, options.positional[0], loaded)) return kExitUsage;
+    if (!LoadRemoteNoted(global, options.positional[0], loaded)) return kExitFailure;
     std::string error;
     const CRemote& remote = loaded.remote;
     int index = 0;

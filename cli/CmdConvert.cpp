@@ -1,7 +1,6 @@
 // convert: a code or remote from any readable format to any writable one,
 // with a key-by-key report of what the target could not carry.
 #include <cstdio>
-#include <filesystem>
 
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
@@ -62,15 +61,11 @@ int RunConvert(const CGlobalOptions& global, const COptions& options)
     CLoadedRemote loaded;
     if (!LoadRemote(input, from, loaded, error)) {
         PrintError(error);
-        return kExitUsage;
+        return kExitFailure;
     }
     PrintNote(global, "read " + (input == "-" ? std::string("standard input") : input) + " as " +
                           loaded.pFormat->pszName + " (" + loaded.strWhy +
                           "): " + std::to_string(loaded.remote.keys.size()) + " key(s)");
-    // A .ir file names its remote by its file name.
-    if (std::string_view(loaded.pFormat->pszName) == "flipper" && input != "-" &&
-        loaded.remote.strName == kDefaultRemoteName)
-        loaded.remote.strName = std::filesystem::path(input).stem().string();
     if (!Rename(options, loaded.remote, error)) return UsageError("convert", error);
 
     CWriteOptions write;

@@ -18,7 +18,7 @@ int RunShow(const CGlobalOptions& global, const COptions& options)
 {
     if (options.positional.size() != 1) return UsageError("show", "name one remote file, or - for standard input");
     CLoadedRemote loaded;
-    if (!LoadRemoteNoted(global, options.positional[0], loaded)) return kExitUsage;
+    if (!LoadRemoteNoted(global, options.positional[0], loaded)) return kExitFailure;
     std::string error;
     const CProtocolSet& protocols = CommandProtocols();
     std::printf("remote %s: %zu key(s)\n", loaded.remote.strName.c_str(), loaded.remote.keys.size());

@@ -88,15 +88,19 @@ bool LoadRemote(const std::string& path, const CFormatRow* forced, CLoadedRemote
             error = name + ": " + forced->pszName + ": " + error;
             return false;
         }
-        return true;
+    } else {
+        CReadChoice choice;
+        if (!ReadAnyFormat(text, path, loaded.remote, choice, error)) {
+            error = name + ": " + error;
+            return false;
+        }
+        loaded.pFormat = choice.pFormat;
+        loaded.strWhy = choice.strWhy;
     }
-    CReadChoice choice;
-    if (!ReadAnyFormat(text, path, loaded.remote, choice, error)) {
-        error = name + ": " + error;
-        return false;
-    }
-    loaded.pFormat = choice.pFormat;
-    loaded.strWhy = choice.strWhy;
+    // A .ir file names its remote by its file name.
+    if (std::string_view(loaded.pFormat->pszName) == "flipper" && path != "-" &&
+        loaded.remote.strName == kDefaultRemoteName)
+        loaded.remote.strName = std::filesystem::path(path).stem().string();
     return true;
 }
 

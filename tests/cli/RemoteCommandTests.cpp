@@ -183,4 +183,31 @@ TEST_F(RemoteCommands, ConvertToIrSaysWhenACodeThatDecodesIsWrittenRaw)
     EXPECT_EQ(parsed.strErr.find("written raw"), std::string::npos) << parsed.strErr;
 }
 
+TEST_F(RemoteCommands, AFileThatIsMissingOrMalformedIsAFailureNotAUsageError)
+{
+    WriteText(Dir().File("deep.json"), std::string(20, '[') + std::string(20, ']'));
+    WriteText(Dir().File("tv.ir"), "Filetype: IR signals file\nVersion: 1\n#\nname: Power\ntype: parsed\n"
+                                   "protocol: NEC\naddress: 04 00 00 00\ncommand: 08 00 00 00\n");
+    const std::vector<std::vector<std::string>> rows = {
+        {"show", "missing.ir"},
+        {"show", "deep.json"},
+        {"analyze", "missing.ir"},
+        {"analyze", "deep.json"},
+        {"send", "missing.ir"},
+        {"send", "deep.json", "Power"},
+        {"convert", "missing.ir", "--to", "json"},
+        {"convert", "deep.json", "--to", "json"},
+    };
+    for (const std::vector<std::string>& row : rows) {
+        SCOPED_TRACE(row[0] + " " + row[1]);
+        const CChildResult result = Run(row);
+        EXPECT_EQ(result.nExit, 1) << result.strErr;
+        EXPECT_NE(result.strErr.find(row[1]), std::string::npos) << result.strErr;
+    }
+    // show names a .ir file's remote by the file, as convert does.
+    const CChildResult shown = Run({"show", "tv.ir"});
+    EXPECT_EQ(shown.nExit, 0) << shown.strErr;
+    EXPECT_EQ(shown.strOut.rfind("remote tv: 1 key(s)\n", 0), 0u) << shown.strOut;
+}
+
 } // namespace
