@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 #include "cli/LearnOutput.h"
 #include "cli/Options.h"
@@ -31,6 +32,22 @@ bool ParseNumber(const std::string& text, long long& value)
            !(text.size() > 1 && text[0] == '0' && std::isdigit(static_cast<unsigned char>(text[1])));
 }
 
+// ", did you mean NEC1?" for nec1: names are matched as written.
+std::string SameNameOtherCase(const CProtocolSet& set, const std::string& name)
+{
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::vector<std::string> names = set.Names();
+    std::string upper = name;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (CProtocolSet::IsFlipperProtocol(upper)) names.push_back(upper);
+    for (const std::string& known : names)
+        if (lower(known) == lower(name)) return ", did you mean " + known + "?";
+    return "";
+}
+
 int RunEncode(const CGlobalOptions&, const COptions& options)
 {
     ELearnFormat format = isatty(STDOUT_FILENO) ? ELearnFormat::Text : ELearnFormat::Pronto;
@@ -54,7 +71,8 @@ int RunEncode(const CGlobalOptions&, const COptions& options)
             if (eq == std::string::npos || eq == 0 || !ParseNumber(value.substr(eq + 1), number))
                 return UsageError("encode",
                                   "'" + value + "' is not NAME=NUMBER (it takes " + set.ParameterRanges(name) + ")");
-            parameters[value.substr(0, eq)] = number;
+            if (!parameters.emplace(value.substr(0, eq), number).second)
+                return UsageError("encode", value.substr(0, eq) + " is given twice");
         }
         if (!set.Encode(name, parameters, signal, error)) return UsageError("encode", error);
     } else if (CProtocolSet::IsFlipperProtocol(name)) {
@@ -65,7 +83,8 @@ int RunEncode(const CGlobalOptions&, const COptions& options)
         if (!set.EncodeFlipper(name, std::uint32_t(address), std::uint32_t(command), signal, error))
             return UsageError("encode", error);
     } else {
-        return UsageError("encode", "no protocol named " + name + " (irlearner protocols lists them)");
+        return UsageError("encode", "no protocol named " + name + SameNameOtherCase(set, name) +
+                                        " (irlearner protocols lists them)");
     }
     CLearnedCode code;
     if (!LearnedFromSignal(signal, code, error)) {

@@ -95,7 +95,10 @@ TEST_F(ProtocolCommands, EncodeTakesOurNamesAndIrNamesAndRefusesOutOfRange)
         {{"encode", "NEC1", "D=4"}, 2, "NEC1 needs F (F:0..255)"},
         {{"encode", "NEC1", "D"}, 2, "'D' is not NAME=NUMBER (it takes D:0..255 S:0..255 F:0..255)"},
         {{"encode", "SIRC", "32", "1"}, 2, "SIRC: address 0x20 is out of range 0..0x1F"},
-        {{"encode", "Nokia", "1", "1"}, 2, "no protocol named Nokia"},
+        {{"encode", "Nokia", "1", "1"}, 2, "no protocol named Nokia (irlearner protocols lists them)"},
+        {{"encode", "NEC1", "D=4", "F=8", "D=5"}, 2, "D is given twice"},
+        {{"encode", "nec1", "D=4", "F=8"}, 2, "no protocol named nec1, did you mean NEC1?"},
+        {{"encode", "sirc", "1", "2"}, 2, "no protocol named sirc, did you mean SIRC?"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args[row.args.size() > 3 ? 3 : 1]);
