@@ -41,8 +41,8 @@ int RunCommand(const CCommand& command, CCommandLine& line)
         }
     }
     if (!LoadCommandProtocols(line.global, error)) {
-        PrintError(error);
-        return kExitUsage;
+        PrintError(error); // a file missing or malformed, as for every other file
+        return kExitFailure;
     }
     if (!line.global.strProfile.empty()) Profile::SetPath(line.global.strProfile);
     if (!line.global.strTrace.empty()) SetSerialTrace(line.global.strTrace);

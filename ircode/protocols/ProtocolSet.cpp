@@ -2,6 +2,8 @@
 // copied on write when a user file is added), decode across every protocol
 // with the fits ordered best first, and encode by name.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -145,7 +147,7 @@ bool CProtocolSet::AddFile(const std::string& path, std::string& error)
 {
     std::ifstream in(path);
     if (!in) {
-        error = path + ":0:0: cannot be read";
+        error = path + ": cannot be read: " + std::strerror(errno);
         return false;
     }
     std::stringstream text;

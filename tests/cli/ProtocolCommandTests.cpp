@@ -114,9 +114,13 @@ TEST_F(ProtocolCommands, UserProtocolFilesAreCheckedAndUsedLikeTheShippedOne)
     WriteText(Dir().File("mine.irp"), "Mine = {36k,500}<1,-1|1,-3>(8,-4,D:8,F:8,~F:8,1,-50)+[D:0..255,F:0..255]\n");
     WriteText(Dir().File("bad.irp"), "# mine\nBad = {36k,500}<1,-1|1,-3>(8,-4,D:8,Q:8,1,-50)+[D:0..255]\n");
     const CChildResult bad = Run({"--protocols", "bad.irp", "protocols"});
-    EXPECT_EQ(bad.nExit, 2);
+    EXPECT_EQ(bad.nExit, 1);
     EXPECT_NE(bad.strErr.find("bad.irp:2:37: Bad: 'Q' is neither a parameter nor a definition"), std::string::npos)
         << bad.strErr;
+    const CChildResult missing = Run({"--protocols", "missing.irp", "protocols"});
+    EXPECT_EQ(missing.nExit, 1);
+    EXPECT_NE(missing.strErr.find("missing.irp: cannot be read: No such file or directory"), std::string::npos)
+        << missing.strErr;
 
     const CChildResult listed = Run({"--protocols", "mine.irp", "protocols"});
     EXPECT_EQ(listed.nExit, 0) << listed.strErr;
