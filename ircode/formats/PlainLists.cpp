@@ -86,13 +86,15 @@ bool WriteKeys(const CRemote& remote, const CWriteOptions& options, const char* 
     return true;
 }
 
-// The first line that is not blank and not a name line.
-std::string_view FirstLine(std::string_view text, std::string_view mark)
+// The first line that is not blank and not a name line. The name lines of
+// every plain list are skipped, not just the format's own: a key named
+// "x rawData[5] = {...}" in an ESPHome file must not make it read as an array.
+std::string_view FirstLine(std::string_view text)
 {
     CLineCursor cursor(text);
     while (cursor.Next()) {
         const std::string_view line = cursor.Trimmed();
-        if (!line.empty() && !StartsWith(line, mark)) return line;
+        if (!line.empty() && !StartsWith(line, "# ") && !StartsWith(line, "// ")) return line;
     }
     return {};
 }
@@ -338,7 +340,7 @@ bool WriteIrremote(const CRemote& remote, const CWriteOptions& options, std::str
 }
 int SniffIrremote(std::string_view text, std::string& why)
 {
-    const std::string_view line = FirstLine(text, "// ");
+    const std::string_view line = FirstLine(text);
     if (line.find("rawData") == std::string_view::npos && line.find("uint16_t") == std::string_view::npos) return 0;
     why = "a uint16_t rawData array";
     return 2;
@@ -355,7 +357,7 @@ bool WriteEsphome(const CRemote& remote, const CWriteOptions& options, std::stri
 }
 int SniffEsphome(std::string_view text, std::string& why)
 {
-    const std::string_view line = FirstLine(text, "# ");
+    const std::string_view line = FirstLine(text);
     if (line.find("transmit_raw") == std::string_view::npos && !StartsWith(line, "code:")) return 0;
     why = "a transmit_raw action";
     return 2;
@@ -372,7 +374,7 @@ bool WriteTasmota(const CRemote& remote, const CWriteOptions& options, std::stri
 }
 int SniffTasmota(std::string_view text, std::string& why)
 {
-    const std::string_view line = FirstLine(text, "# ");
+    const std::string_view line = FirstLine(text);
     if (line.size() < 7 || !SameText(line.substr(0, 6), "IRsend")) return 0;
     why = "an IRsend command";
     return 2;
@@ -389,11 +391,11 @@ bool WriteMode2(const CRemote& remote, const CWriteOptions& options, std::string
 }
 int SniffMode2(std::string_view text, std::string& why)
 {
-    std::string_view line = FirstLine(text, "# ");
+    std::string_view line = FirstLine(text);
     if (StartsWith(line, "Using ") || StartsWith(line, "Trying ")) {
         // mode2's banner: the next line decides.
         const size_t next = text.find(line) + line.size();
-        line = FirstLine(text.substr(next), "# ");
+        line = FirstLine(text.substr(next));
     }
     if (!StartsWith(line, "pulse ") && !StartsWith(line, "space ")) return 0;
     why = "'pulse N' / 'space N' lines";

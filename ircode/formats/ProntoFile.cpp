@@ -141,6 +141,13 @@ bool ReadOne(std::string_view words, const std::string& name, int line, CRemote&
     CRemoteKey key;
     key.named.strName = name;
     key.named.signal = SignalOfPronto(code);
+    if (key.named.signal.nCarrierHz > kMaxCarrierHz) {
+        char word[8];
+        std::snprintf(word, sizeof word, "%04X", code.nFrequencyWord);
+        error = "line " + std::to_string(line) + ": word 2 (frequency word " + word + ") gives a carrier above " +
+                std::to_string(kMaxCarrierHz / 1000000) + " MHz";
+        return false;
+    }
     const std::vector<int> all = HeldDurations(key.named.signal, 1);
     for (size_t i = 0; i < all.size(); ++i)
         if (all[i] > kMaxDurationUs) {
