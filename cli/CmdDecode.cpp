@@ -1,9 +1,11 @@
 // decode: signals, one a line (Pronto hex or +mark -space microseconds) or
 // as mode2 text, each named by the protocols that fit it.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -24,6 +26,51 @@ constexpr COptionSpec kDecodeOptions[] = {
 };
 
 constexpr size_t kMaxLineBytes = 16 << 20;
+constexpr const char* kWhatIsASignal = "give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines";
+
+// Hex digits and blanks, the first word four digits: a Pronto code or a
+// line of one.
+bool IsHexWords(const char* begin, const char* end)
+{
+    if (end - begin < 4 || (end - begin > 4 && begin[4] != ' ' && begin[4] != '\t')) return false;
+    for (const char* p = begin; p < end; ++p)
+        if (!std::isxdigit(static_cast<unsigned char>(*p)) && *p != ' ' && *p != '\t' && *p != '\r') return false;
+    return true;
+}
+
+// More words of a wrapped Pronto code: every word four hex digits, and the
+// first not a learned code's own start (0000, 0100), which begins a new code.
+bool IsProntoContinuation(const char* begin, const char* end)
+{
+    if (!IsHexWords(begin, end) || std::strncmp(begin, "0000", 4) == 0 || std::strncmp(begin, "0100", 4) == 0)
+        return false;
+    int digits = 0;
+    for (const char* p = begin; p <= end; ++p) {
+        if (p < end && std::isxdigit(static_cast<unsigned char>(*p))) {
+            ++digits;
+            continue;
+        }
+        if (digits != 0 && digits != 4) return false;
+        digits = 0;
+    }
+    return true;
+}
+
+// Whether a Pronto text holds the words its header counts (or more, or is
+// too long to wait for): 4 + 2 per burst pair of words 3 and 4.
+bool ProntoComplete(const std::string& text)
+{
+    constexpr size_t kMaxProntoBytes = 2 << 20;
+    if (text.size() > kMaxProntoBytes) return true;
+    std::vector<unsigned long> header;
+    size_t words = 0;
+    for (size_t at = text.find_first_not_of(" \t\r"); at != std::string::npos;
+         at = text.find_first_not_of(" \t\r", text.find_first_of(" \t\r", at))) {
+        if (++words <= 4) header.push_back(std::strtoul(text.c_str() + at, nullptr, 16));
+        if (words > 4 && words >= 4 + 2 * (header[2] + header[3])) return true;
+    }
+    return words >= 4 && words >= 4 + 2 * (header[2] + header[3]);
+}
 
 // Lines of a file through one growing buffer, without their line feed.
 class CLineReader {
@@ -227,9 +274,32 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
     CDecoder decoder(format == "json");
     CLineReader reader(file);
     int number = 0;
+    // A Pronto code wrapped over several lines, as codes are pasted from
+    // forums and databases, is read on until it has the words it counts.
+    std::string pronto;
+    int prontoLine = 0;
+    const auto flushPronto = [&] {
+        if (pronto.empty()) return;
+        CIrSignal signal;
+        std::string why;
+        if (ParsePronto(pronto, signal, why))
+            decoder.Signal(prontoLine, signal);
+        else
+            decoder.Error(prontoLine, "not a signal (" + why + "): " + kWhatIsASignal);
+        pronto.clear();
+    };
     for (const char *begin, *eol; reader.Next(begin, eol);) {
         ++number;
         const CInputLine line{SkipBlanks(begin, eol), eol, number};
+        const bool hexWords = IsHexWords(line.begin, line.end);
+        if (!pronto.empty()) {
+            if (IsProntoContinuation(line.begin, line.end)) {
+                pronto.append(" ").append(line.begin, line.end);
+                if (ProntoComplete(pronto)) flushPronto();
+                continue;
+            }
+            flushPronto();
+        }
         // A blank or comment line ends a mode2 signal: a remote written as mode2
         // puts a "# NAME" line before each key, and its gaps are under 100 ms.
         if (line.begin == line.end || *line.begin == '#') {
@@ -242,19 +312,21 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
             continue;
         }
         decoder.FlushMode2();
+        if (hexWords) {
+            pronto.assign(line.begin, line.end);
+            prontoLine = number;
+            if (ProntoComplete(pronto)) flushPronto();
+            continue;
+        }
         CIrSignal signal;
         std::string why;
-        const std::string content(line.begin, line.end);
-        const bool pronto = content.size() >= 4 &&
-                            content.find_first_not_of("0123456789abcdefABCDEF \t\r") == std::string::npos &&
-                            content.find(' ') == 4;
-        if (pronto ? ParsePronto(content, signal, why) : ParseMicroseconds(line.begin, line.end, signal, why)) {
+        if (ParseMicroseconds(line.begin, line.end, signal, why)) {
             decoder.Signal(number, signal);
             continue;
         }
-        decoder.Error(number, "not a signal (" + why +
-                                  "): give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines");
+        decoder.Error(number, "not a signal (" + why + "): " + kWhatIsASignal);
     }
+    flushPronto();
     const bool failed = std::ferror(file);
     if (file != stdin) std::fclose(file);
     if (failed) {
@@ -272,7 +344,8 @@ extern const CCommand g_cmdDecode = {
     "name the protocol of each signal in a file",
     "decode [OPTIONS] [FILE|-]",
     "\n"
-    "Reads signals, one a line, as Pronto hex or as signed microseconds\n"
+    "Reads signals, one a line, as Pronto hex (a code wrapped over lines is\n"
+    "read on until it has the words it counts) or as signed microseconds\n"
     "(+9000 -4500 +560 ...), or as LIRC mode2 text (pulse/space lines; a\n"
     "signal ends at a space of 100 ms or more, a timeout, a blank line or a\n"
     "# comment line), and prints every protocol that fits each, best first:\n"

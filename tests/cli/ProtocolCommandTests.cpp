@@ -4,6 +4,8 @@
 // send's toggle and minimum frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ircode/SignalCode.h"
 #include "ircode/formats/Pronto.h"
 #include "ircode/protocols/Protocols.h"
@@ -72,6 +74,25 @@ TEST_F(ProtocolCommands, DecodeNamesEveryKeyOfARemoteWrittenAsMode2)
     Count(mode2.strOut.substr(0, mode2.strOut.find("# volume")), "\n", volume);
     volume += 2; // the line after "# volume"
     EXPECT_NE(decoded.strOut.find("\nline " + std::to_string(volume) + ": RC5 D=1 F=2 T=0"), std::string::npos)
+        << decoded.strOut;
+}
+
+TEST_F(ProtocolCommands, DecodeReadsAProntoCodeWrappedOverLines)
+{
+    const CChildResult nec = Run({"encode", "--format", "pronto", "NEC1", "D=4", "F=8"});
+    ASSERT_EQ(nec.nExit, 0) << nec.strErr;
+    std::string wrapped; // twelve words a line, as pasted from a forum
+    for (size_t at = 0; at < nec.strOut.size(); at += 60) wrapped += nec.strOut.substr(at, 60) + "\n";
+    const std::string cut = wrapped.substr(0, wrapped.find('\n') + 1);
+    const size_t lines = size_t(std::count(wrapped.begin(), wrapped.end(), '\n'));
+    // Wrapped, then cut short (a new code's 0000 starts after it), then whole.
+    const CChildResult decoded = Run({"decode", "-"}, wrapped + cut + nec.strOut);
+    EXPECT_EQ(decoded.nExit, 1);
+    EXPECT_EQ(decoded.strOut.rfind("line 1: NEC1 D=4 F=8", 0), 0u) << decoded.strOut;
+    EXPECT_NE(decoded.strErr.find("line " + std::to_string(lines + 1) + ": not a signal (words 3 and 4 count"),
+              std::string::npos)
+        << decoded.strErr;
+    EXPECT_NE(decoded.strOut.find("\nline " + std::to_string(lines + 2) + ": NEC1 D=4 F=8"), std::string::npos)
         << decoded.strOut;
 }
 
