@@ -75,9 +75,8 @@ struct CDeferred {
 
 class CMatcher {
 public:
-    CMatcher(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const std::vector<int>& durations,
-             CIrpEnv& env)
-        : m_protocol(protocol), m_compiled(compiled), m_d(durations), m_env(env)
+    CMatcher(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIrpInput& input, CIrpEnv& env)
+        : m_protocol(protocol), m_compiled(compiled), m_input(input), m_d(input.durations), m_env(env)
     {
     }
 
@@ -160,12 +159,48 @@ public:
 private:
     const CIrpProtocol& m_protocol;
     const CIrpCompiled& m_compiled;
+    const CIrpInput& m_input;
     const std::vector<int>& m_d;
     CIrpEnv& m_env;
     int m_nDepth = 0;
     long m_nSteps = 0;
     std::array<CDeferred, 16> m_deferred; // the first m_nDeferred are set
     size_t m_nDeferred = 0;
+
+    // The closest pulse-distance symbol to one flash and gap, within tolerance; -1 when none.
+    static int ClosestPair(const std::vector<std::vector<double>>& fast, double flash, double gap, double& bestError)
+    {
+        int best = -1;
+        for (size_t a = 0; a < fast.size(); ++a) {
+            const double f = fast[a][0], g = -fast[a][1];
+            const double ef = std::fabs(flash - f), eg = std::fabs(gap - g);
+            if (ef > Tolerance(f) || eg > Tolerance(g)) continue;
+            const double error = ef / (f + 100) + eg / (g + 100);
+            if (best < 0 || error < bestError) {
+                best = static_cast<int>(a);
+                bestError = error;
+            }
+        }
+        return best;
+    }
+
+    // The signal's bit choices for this timing; the choice depends on the
+    // timing and the two durations only, so equal timings share one table.
+    CIrpBitChoices& Choices(const std::vector<std::vector<double>>& fast) const
+    {
+        for (CIrpBitChoices& choices : m_input.bitChoices) {
+            bool same = choices.symbolsUs.size() == 2 * fast.size();
+            for (size_t a = 0; same && a < fast.size(); ++a)
+                same = choices.symbolsUs[2 * a] == fast[a][0] && choices.symbolsUs[2 * a + 1] == fast[a][1];
+            if (same) return choices;
+        }
+        CIrpBitChoices& choices = m_input.bitChoices.emplace_back();
+        for (const std::vector<double>& symbol : fast)
+            choices.symbolsUs.insert(choices.symbolsUs.end(), symbol.begin(), symbol.end());
+        choices.best.assign(m_d.size(), -2);
+        choices.error.assign(m_d.size(), 0);
+        return choices;
+    }
 
     bool Leave(bool result)
     {
@@ -268,24 +303,22 @@ private:
         if (width % k != 0) return false;
         long long value = 0;
         const std::vector<std::vector<double>>& fast = m_compiled.symbolUs[size_t(bitspec)];
+        const bool pairs = m_compiled.bitspecIsPairs[size_t(bitspec)];
+        CIrpBitChoices* choices = nullptr; // looked up at the first pair
         for (long long j = 0; j < width / k; ++j) {
             // Pulse-distance and pulse-width bits, each a whole flash and a
             // whole gap: the closest symbol within tolerance, in a plain loop.
-            if (m_compiled.bitspecIsPairs[size_t(bitspec)] && c.consumed == 0 && c.index + 1 < m_d.size() &&
-                m_d[c.index] > 0) {
+            if (pairs && c.consumed == 0 && c.index + 1 < m_d.size() && m_d[c.index] > 0) {
                 const double flash = m_d[c.index], gap = -m_d[c.index + 1];
-                int best = -1;
-                double bestError = 0;
-                for (size_t a = 0; a < fast.size(); ++a) {
-                    const double f = fast[a][0], g = -fast[a][1];
-                    const double ef = std::fabs(flash - f), eg = std::fabs(gap - g);
-                    if (ef > Tolerance(f) || eg > Tolerance(g)) continue;
-                    const double error = ef / (f + 100) + eg / (g + 100);
-                    if (best < 0 || error < bestError) {
-                        best = static_cast<int>(a);
-                        bestError = error;
-                    }
+                if (!choices) choices = &Choices(fast);
+                int best = choices->best[c.index];
+                if (best == -2) {
+                    double error = 0;
+                    best = ClosestPair(fast, flash, gap, error);
+                    choices->best[c.index] = static_cast<signed char>(best);
+                    choices->error[c.index] = error;
                 }
+                const double bestError = choices->error[c.index];
                 if (best >= 0) {
                     c.bFrameStart = false;
                     c.index += 2;
@@ -436,6 +469,7 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
     d.clear();
     d.reserve(signal.introUs.size() + signal.repeatUs.size());
     input.nCarrierHz = signal.nCarrierHz;
+    input.bitChoices.clear();
     input.nRepeatStart = static_cast<size_t>(-1);
     // Durations alternate mark and space by position; a glitch (a piece too
     // short to be sent, a zero, a filler in a mark's place) joins its
@@ -563,7 +597,7 @@ bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
                 !FitsFrameCount(skipLeader ? compiled.nRepeatFrameCount : compiled.nFrameCount, input.frameCounts[at]))
                 continue;
             decoded.env.Reset(protocol.names.size());
-            CMatcher matcher(protocol, compiled, d, decoded.env);
+            CMatcher matcher(protocol, compiled, input, decoded.env);
             CCursor c;
             c.index = start;
             int frames = 0, repeats = 0;

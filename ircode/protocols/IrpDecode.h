@@ -12,6 +12,14 @@
 #include "ircode/protocols/Irp.h"
 #include "ircode/protocols/IrpShape.h"
 
+// Pulse-distance bit choices per duration for one symbol timing, filled as
+// asked: protocols of the same timing (the NEC family) decide each bit once.
+struct CIrpBitChoices {
+    std::vector<double> symbolsUs; // flash and gap of each symbol
+    std::vector<signed char> best; // per duration: the symbol; -1 none fits; -2 not yet worked out
+    std::vector<double> error;
+};
+
 struct CIrpInput {
     std::vector<int> durations;   // flash positive, gap negative, alternating, a flash first
     size_t nRepeatStart = 0;      // where the signal's repeat part begins; durations.size(): none
@@ -19,6 +27,7 @@ struct CIrpInput {
     std::vector<size_t> starts;   // where a frame may begin: the start and after each long gap
     std::vector<int> frameCounts; // per start: durations to the first frame gap; negative: the end came first
     int nCarrierHz = 0;
+    mutable std::vector<CIrpBitChoices> bitChoices; // a cache: filled while decoding
 };
 
 void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input);
