@@ -185,9 +185,18 @@ public:
             std::printf("{\"line\": %d, \"decoded\": %s}\n", line, DecodedJson(matches).c_str());
             return;
         }
-        std::string text;
-        for (const CProtocolMatch& match : matches) text += (text.empty() ? "" : "; ") + MatchText(match);
-        std::printf("line %d: %s\n", line, text.empty() ? "no protocol fits" : text.c_str());
+        // One line built in a reused buffer, written at once.
+        std::string& text = m_line;
+        text = "line ";
+        text += std::to_string(line);
+        text += ": ";
+        for (size_t i = 0; i < matches.size(); ++i) {
+            if (i) text += "; ";
+            AppendMatchText(text, matches[i]);
+        }
+        if (matches.empty()) text += "no protocol fits";
+        text += '\n';
+        std::fwrite(text.data(), 1, text.size(), stdout);
     }
 
     void Error(int line, const std::string& why)
@@ -255,6 +264,7 @@ public:
 
 private:
     bool m_bJson;
+    std::string m_line;
     CIrSignal m_mode2;
     int m_nMode2Line = 0;
 };

@@ -3,17 +3,34 @@
 // byte, as an extended address).
 #include "ircode/protocols/MatchText.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 
 #include "ircode/formats/Json.h"
 
 namespace {
 
-std::string Hex(std::uint32_t value, int digits)
+// "0x" and at least the given number of upper-case hex digits.
+void AppendHex(std::string& text, std::uint32_t value, int digits)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-    return text;
+    char buffer[8];
+    int n = 0;
+    do {
+        buffer[n++] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    text += "0x";
+    text.append(size_t(std::max(0, digits - n)), '0');
+    while (n > 0) text += buffer[--n];
+}
+
+void AppendFlipper(std::string& text, const CProtocolMatch& match)
+{
+    text += match.strFlipperProtocol;
+    text += " address ";
+    AppendHex(text, match.nFlipperAddress, 2);
+    text += " command ";
+    AppendHex(text, match.nFlipperCommand, 2);
 }
 
 long long Parameter(const CProtocolMatch& match, const char* name)
@@ -26,16 +43,31 @@ long long Parameter(const CProtocolMatch& match, const char* name)
 
 std::string FlipperText(const CProtocolMatch& match)
 {
-    if (match.strFlipperProtocol.empty()) return {};
-    return match.strFlipperProtocol + " address " + Hex(match.nFlipperAddress, 2) + " command " +
-           Hex(match.nFlipperCommand, 2);
+    std::string text;
+    if (!match.strFlipperProtocol.empty()) AppendFlipper(text, match);
+    return text;
+}
+
+void AppendMatchText(std::string& text, const CProtocolMatch& match)
+{
+    text += match.strProtocol;
+    for (const auto& [name, value] : match.parameters) {
+        text += ' ';
+        text += name;
+        text += '=';
+        char digits[24];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    }
+    if (match.strFlipperProtocol.empty()) return;
+    text += " (.ir ";
+    AppendFlipper(text, match);
+    text += ')';
 }
 
 std::string MatchText(const CProtocolMatch& match)
 {
-    std::string text = match.strProtocol;
-    for (const auto& [name, value] : match.parameters) text += " " + name + "=" + std::to_string(value);
-    if (!match.strFlipperProtocol.empty()) text += " (.ir " + FlipperText(match) + ")";
+    std::string text;
+    AppendMatchText(text, match);
     return text;
 }
 

@@ -9,6 +9,8 @@
 
 // "NEC1 D=4 F=8 (.ir NEC address 0x04 command 0x08)"; "none" for no match.
 std::string MatchText(const CProtocolMatch& match);
+// The same, added to text: many decodes make one line without copies.
+void AppendMatchText(std::string& text, const CProtocolMatch& match);
 // The .ir form alone: "NEC address 0x04 command 0x08"; "" without one.
 std::string FlipperText(const CProtocolMatch& match);
 // [{"protocol": ..., "address": ..., "command": ..., "name": ..., "parameters": {...},
