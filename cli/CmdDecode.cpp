@@ -1,5 +1,6 @@
 // decode: signals, one a line (Pronto hex or +mark -space microseconds) or
 // as mode2 text, each named by the protocols that fit it.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "cli/Options.h"
 #include "ircode/SignalCode.h"
+#include "ircode/formats/Format.h"
 #include "ircode/formats/Json.h"
 #include "ircode/formats/Pronto.h"
 #include "ircode/protocols/MatchText.h"
@@ -54,6 +56,21 @@ bool IsProntoContinuation(const char* begin, const char* end)
         digits = 0;
     }
     return true;
+}
+
+// Where no line was a signal, the format a file of codes in another format
+// has (its start is enough for those with a mark of their own), so that the
+// user is sent to the command that reads it.
+std::string OtherFormatHint(const std::string& path, std::string_view head)
+{
+    for (const CFormatRow* row : FormatTable()) {
+        const std::string_view name = row->pszName;
+        std::string why;
+        if (name != "pronto" && name != "mode2" && row->pfnSniff(head, why) == 2)
+            return (path == "-" ? std::string("standard input") : path) + " is in the " + row->pszName + " format (" +
+                   why + "): `irlearner show " + path + "` names the protocol of each of its keys";
+    }
+    return {};
 }
 
 // Whether a Pronto text holds the words its header counts (or more, or is
@@ -180,6 +197,7 @@ public:
 
     void Signal(int line, const CIrSignal& signal)
     {
+        ++m_nSignals;
         const std::vector<CProtocolMatch> matches = CommandProtocols().Decode(signal);
         if (m_bJson) {
             std::printf("{\"line\": %d, \"decoded\": %s}\n", line, DecodedJson(matches).c_str());
@@ -261,6 +279,7 @@ public:
     }
 
     int m_nErrors = 0;
+    int m_nSignals = 0;
 
 private:
     bool m_bJson;
@@ -288,6 +307,8 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
     // forums and databases, is read on until it has the words it counts.
     std::string pronto;
     int prontoLine = 0;
+    std::string head; // the input's start, to name its format where no line was a signal
+    constexpr size_t kHeadBytes = 4096;
     const auto flushPronto = [&] {
         if (pronto.empty()) return;
         CIrSignal signal;
@@ -301,6 +322,8 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
     for (const char *begin, *eol; reader.Next(begin, eol);) {
         ++number;
         const CInputLine line{SkipBlanks(begin, eol), eol, number};
+        if (head.size() < kHeadBytes)
+            head.append(begin, std::min<size_t>(size_t(eol - begin), kHeadBytes - head.size())).append("\n");
         const bool hexWords = IsHexWords(line.begin, line.end);
         if (!pronto.empty()) {
             if (IsProntoContinuation(line.begin, line.end)) {
@@ -344,6 +367,8 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
         return kExitFailure;
     }
     decoder.FlushMode2();
+    if (decoder.m_nSignals == 0 && decoder.m_nErrors > 0)
+        if (const std::string hint = OtherFormatHint(path, head); !hint.empty()) PrintError(hint);
     return decoder.m_nErrors ? kExitFailure : kExitOk;
 }
 
@@ -365,7 +390,9 @@ extern const CCommand g_cmdDecode = {
     EArgKind::File,
     1,
     "Lines that are not a signal are reported on standard error with their\n"
-    "number and the rest go on; the exit code is then 1.\n",
+    "number and the rest go on; the exit code is then 1. A file of codes in\n"
+    "another format (.ir, lircd.conf, JSON, ...) is named, with the command\n"
+    "that reads it (irlearner show FILE).\n",
     "  echo '+9024 -4512 +564 -564 ...' | irlearner decode\n"
     "  irlearner decode --format json capture.mode2\n",
     RunDecode,

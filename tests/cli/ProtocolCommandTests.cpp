@@ -96,6 +96,33 @@ TEST_F(ProtocolCommands, DecodeReadsAProntoCodeWrappedOverLines)
         << decoded.strOut;
 }
 
+TEST_F(ProtocolCommands, DecodeOfAFileInAnotherFormatSaysWhichCommandReadsIt)
+{
+    const struct {
+        const char* file;
+        const char* text;
+        const char* format;
+    } rows[] = {
+        {"tv.ir", "Filetype: IR signals file\nVersion: 1\n#\nname: Power\ntype: parsed\nprotocol: NEC\n", "flipper"},
+        {"tv.conf", "# mine\nbegin remote\n  name tv\nend remote\n", "lirc"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        WriteText(Dir().File(row.file), row.text);
+        const CChildResult result = Run({"decode", row.file});
+        EXPECT_EQ(result.nExit, 1);
+        EXPECT_NE(result.strErr.find(std::string(row.file) + " is in the " + row.format + " format ("),
+                  std::string::npos)
+            << result.strErr;
+        EXPECT_NE(result.strErr.find("`irlearner show " + std::string(row.file) + "` names the protocol"),
+                  std::string::npos)
+            << result.strErr;
+    }
+    // Signals among bad lines get no such advice.
+    const CChildResult mixed = Run({"decode", "-"}, "Filetype: IR signals file\n+9024 -4512 +564\n");
+    EXPECT_EQ(mixed.strErr.find("is in the"), std::string::npos) << mixed.strErr;
+}
+
 TEST_F(ProtocolCommands, EncodeTakesOurNamesAndIrNamesAndRefusesOutOfRange)
 {
     struct Row {
