@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -151,11 +152,29 @@ const char* SkipBlanks(const char* p, const char* end)
     return p;
 }
 
-template <size_t N>
-bool StartsWord(const char* p, const char* end, const char (&word)[N])
+enum class EMode2 { Pulse, Space, Timeout, Carrier, None };
+
+struct CMode2Word {
+    const char* pWord;
+    size_t nLength;
+};
+
+constexpr CMode2Word kMode2Words[] = {{"pulse", 5}, {"space", 5}, {"timeout", 7}, {"carrier", 7}};
+
+// The word a mode2 line starts with, followed by a blank. Every line of a
+// long recording comes here: one row is compared, picked by its first letter.
+EMode2 Mode2Word(const char* p, const char* end)
 {
-    constexpr size_t n = N - 1;
-    return size_t(end - p) > n && std::memcmp(p, word, n) == 0 && (p[n] == ' ' || p[n] == '\t');
+    for (size_t row = 0; row < std::size(kMode2Words); ++row) {
+        const CMode2Word& word = kMode2Words[row];
+        if (*p != word.pWord[0]) continue;
+        const size_t n = word.nLength;
+        if (size_t(end - p) <= n || (p[n] != ' ' && p[n] != '\t')) return EMode2::None;
+        for (size_t i = 1; i < n; ++i)
+            if (p[i] != word.pWord[i]) return EMode2::None;
+        return static_cast<EMode2>(row);
+    }
+    return EMode2::None;
 }
 
 // "+9000 -4500 +560 ..." (signs optional but alternating when given).
@@ -227,16 +246,14 @@ public:
     // mode2: pulse and space lines; a long space, a timeout or the end closes the signal.
     void Mode2(const CInputLine& line)
     {
-        const char* p = line.begin;
-        const bool pulse = StartsWord(p, line.end, "pulse");
-        const bool space = StartsWord(p, line.end, "space") || StartsWord(p, line.end, "timeout");
-        const bool carrier = StartsWord(p, line.end, "carrier");
-        if (!pulse && !space && !carrier) {
+        const EMode2 word = Mode2Word(line.begin, line.end);
+        if (word == EMode2::None) {
             Error(line.number, "not a signal: give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines");
             return;
         }
-        while (p < line.end && *p != ' ' && *p != '\t') ++p;
-        p = SkipBlanks(p, line.end);
+        const bool pulse = word == EMode2::Pulse, carrier = word == EMode2::Carrier;
+        const bool space = word == EMode2::Space || word == EMode2::Timeout;
+        const char* p = SkipBlanks(line.begin + kMode2Words[size_t(word)].nLength, line.end);
         long value = 0;
         const char* digits = p;
         while (p < line.end && *p >= '0' && *p <= '9' && value < 1000000000L) value = value * 10 + (*p++ - '0');
@@ -258,7 +275,7 @@ public:
             return;
         }
         if (d.empty()) return; // silence before the first pulse
-        if (space && (value >= kSignalGapUs || StartsWord(line.begin, line.end, "timeout"))) {
+        if (space && (value >= kSignalGapUs || word == EMode2::Timeout)) {
             d.push_back(static_cast<int>(std::min(value, 10000000L)));
             FlushMode2();
             return;
@@ -272,10 +289,9 @@ public:
     void FlushMode2()
     {
         if (m_mode2.introUs.empty()) return;
-        const int carrier = m_mode2.nCarrierHz;
         Signal(m_nMode2Line, m_mode2);
-        m_mode2 = CIrSignal{};
-        m_mode2.nCarrierHz = carrier;
+        // The carrier holds for the signals after; the durations' room is kept for the next.
+        m_mode2.introUs.clear();
     }
 
     int m_nErrors = 0;
@@ -324,7 +340,6 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
         const CInputLine line{SkipBlanks(begin, eol), eol, number};
         if (head.size() < kHeadBytes)
             head.append(begin, std::min<size_t>(size_t(eol - begin), kHeadBytes - head.size())).append("\n");
-        const bool hexWords = IsHexWords(line.begin, line.end);
         if (!pronto.empty()) {
             if (IsProntoContinuation(line.begin, line.end)) {
                 pronto.append(" ").append(line.begin, line.end);
@@ -345,7 +360,7 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
             continue;
         }
         decoder.FlushMode2();
-        if (hexWords) {
+        if (IsHexWords(line.begin, line.end)) {
             pronto.assign(line.begin, line.end);
             prontoLine = number;
             if (ProntoComplete(pronto)) flushPronto();

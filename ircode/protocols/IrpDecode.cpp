@@ -188,13 +188,16 @@ private:
     // timing and the two durations only, so equal timings share one table.
     CIrpBitChoices& Choices(const std::vector<std::vector<double>>& fast) const
     {
-        for (CIrpBitChoices& choices : m_input.bitChoices) {
+        for (size_t i = 0; i < m_input.nBitChoices; ++i) {
+            CIrpBitChoices& choices = m_input.bitChoices[i];
             bool same = choices.symbolsUs.size() == 2 * fast.size();
             for (size_t a = 0; same && a < fast.size(); ++a)
                 same = choices.symbolsUs[2 * a] == fast[a][0] && choices.symbolsUs[2 * a + 1] == fast[a][1];
             if (same) return choices;
         }
-        CIrpBitChoices& choices = m_input.bitChoices.emplace_back();
+        if (m_input.nBitChoices == m_input.bitChoices.size()) m_input.bitChoices.emplace_back();
+        CIrpBitChoices& choices = m_input.bitChoices[m_input.nBitChoices++];
+        choices.symbolsUs.clear();
         for (const std::vector<double>& symbol : fast)
             choices.symbolsUs.insert(choices.symbolsUs.end(), symbol.begin(), symbol.end());
         choices.best.assign(m_d.size(), -2);
@@ -469,7 +472,7 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
     d.clear();
     d.reserve(signal.introUs.size() + signal.repeatUs.size());
     input.nCarrierHz = signal.nCarrierHz;
-    input.bitChoices.clear();
+    input.nBitChoices = 0;
     input.nRepeatStart = static_cast<size_t>(-1);
     // Durations alternate mark and space by position; a glitch (a piece too
     // short to be sent, a zero, a filler in a mark's place) joins its

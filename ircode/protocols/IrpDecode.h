@@ -27,7 +27,8 @@ struct CIrpInput {
     std::vector<size_t> starts;   // where a frame may begin: the start and after each long gap
     std::vector<int> frameCounts; // per start: durations to the first frame gap; negative: the end came first
     int nCarrierHz = 0;
-    mutable std::vector<CIrpBitChoices> bitChoices; // a cache: filled while decoding
+    mutable std::vector<CIrpBitChoices> bitChoices; // a cache filled while decoding; the first nBitChoices hold
+    mutable size_t nBitChoices = 0;                 // this signal's, the rest keep their room for the next
 };
 
 void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input);

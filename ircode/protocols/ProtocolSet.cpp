@@ -97,8 +97,11 @@ std::string Range(const CIrpProtocol& irp, const CIrpParameter& parameter)
            std::to_string(parameter.nMax);
 }
 
+// What a fit is ranked by; the fit itself stays in place while these are
+// sorted, so sorting moves no strings or maps.
 struct CRankedMatch {
-    CProtocolMatch match;
+    size_t nMatch; // into the fits in the protocols' order
+    bool bRepeatDecoded;
     size_t nStart;
     size_t nCovered;
     int nChecked;
@@ -180,15 +183,19 @@ std::string CProtocolSet::ParameterRanges(const std::string& protocol) const
 
 std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal& signal) const
 {
-    CIrpInput input;
+    // Kept per thread: a file of many signals reuses the room of the last.
+    thread_local CIrpInput input;
     PrepareIrpInput(signal, input);
     std::vector<CRankedMatch> ranked;
+    std::vector<CProtocolMatch> found;
     CIrpDecoded decoded;
     for (size_t order = 0; order < m_table->entries.size(); ++order) {
         const CProtocolEntry& entry = *m_table->entries[order];
         if (!DecodeIrp(entry.irp, entry.compiled, input, decoded)) continue;
         CRankedMatch r;
-        r.match.strProtocol = entry.strName;
+        r.nMatch = found.size();
+        CProtocolMatch& match = found.emplace_back();
+        match.strProtocol = entry.strName;
         CIrpValues all;
         for (size_t p = 0; p < entry.irp.parameters.size(); ++p) {
             const CIrpParameter& parameter = entry.irp.parameters[p];
@@ -201,27 +208,27 @@ std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal& signal) const
             const CIrpParameter& parameter = entry.irp.parameters[p];
             if (decoded.defaulted[p] && !parameter.bMemory) all.erase(entry.irp.names[size_t(parameter.nName)]);
         }
-        r.match.parameters = std::move(all);
+        match.parameters = std::move(all);
         if (hasFlipper) {
-            r.match.strFlipperProtocol = flipper.strProtocol;
-            r.match.nFlipperAddress = flipper.nAddress;
-            r.match.nFlipperCommand = flipper.nCommand;
+            match.strFlipperProtocol = std::move(flipper.strProtocol);
+            match.nFlipperAddress = flipper.nAddress;
+            match.nFlipperCommand = flipper.nCommand;
         }
-        r.match.bRepeatDecoded = decoded.bRepeatDecoded;
-        r.match.bHasToggle = entry.bHasToggle;
-        r.match.nMinFrames = entry.nMinFrames;
+        match.bRepeatDecoded = r.bRepeatDecoded = decoded.bRepeatDecoded;
+        match.bHasToggle = entry.bHasToggle;
+        match.nMinFrames = entry.nMinFrames;
         r.nStart = decoded.nStart;
         r.nCovered = decoded.nEnd - decoded.nStart;
         r.nChecked = decoded.nChecked;
         r.dError = decoded.dError;
         r.nOrder = order;
-        ranked.push_back(std::move(r));
+        ranked.push_back(r);
     }
     // Most of the signal explained first, then a repeat part that fits, then the most bits that had to
     // agree, then the closest timing, then the file's order.
     std::stable_sort(ranked.begin(), ranked.end(), [](const CRankedMatch& a, const CRankedMatch& b) {
         if (a.nCovered != b.nCovered) return a.nCovered > b.nCovered;
-        if (a.match.bRepeatDecoded != b.match.bRepeatDecoded) return a.match.bRepeatDecoded;
+        if (a.bRepeatDecoded != b.bRepeatDecoded) return a.bRepeatDecoded;
         if (a.nChecked != b.nChecked) return a.nChecked > b.nChecked;
         if (a.dError != b.dError) return a.dError < b.dError;
         return a.nOrder < b.nOrder;
@@ -235,8 +242,8 @@ std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal& signal) const
     };
     std::vector<CProtocolMatch> matches;
     matches.reserve(ranked.size());
-    for (CRankedMatch& r : ranked)
-        if (!inside(r, ranked.front())) matches.push_back(std::move(r.match));
+    for (const CRankedMatch& r : ranked)
+        if (!inside(r, ranked.front())) matches.push_back(std::move(found[r.nMatch]));
     return matches;
 }
 
