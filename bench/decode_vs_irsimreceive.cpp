@@ -79,7 +79,9 @@ CRun RunCounting(const std::vector<std::string>& argv, const std::string& outPat
     if (pid == 0) {
         const int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, STDOUT_FILENO);
-        ::setenv("XDG_CACHE_HOME", cacheDir.c_str(), 1); // irsimreceive's log stays here
+        // irsimreceive's log and the dummy.out it writes to its working folder stay here.
+        ::setenv("XDG_CACHE_HOME", cacheDir.c_str(), 1);
+        if (::chdir(cacheDir.c_str()) != 0) ::_exit(127);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
