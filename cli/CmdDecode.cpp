@@ -23,6 +23,9 @@ namespace {
 // A mode2 signal ends at a space this long: longer than any frame's gap,
 // shorter than the pause between two presses.
 constexpr long kSignalGapUs = 100000;
+// A duration is held to 10 s, and a signal to the durations any reader takes.
+constexpr long kMaxDurationUs = 10000000;
+constexpr size_t kMaxSignalDurations = 16384;
 
 constexpr COptionSpec kDecodeOptions[] = {
     {"format", 'f', EArgKind::Choice, "F", "text (default) or json: one object a line", "text json"},
@@ -265,29 +268,33 @@ public:
             m_mode2.nCarrierHz = static_cast<int>(value);
             return;
         }
+        const bool ends = space && (value >= kSignalGapUs || word == EMode2::Timeout);
+        if (m_bSkipping) { // an overlong signal is dropped up to its end
+            m_bSkipping = !ends;
+            return;
+        }
         std::vector<int>& d = m_mode2.introUs;
-        if (pulse) {
-            if (d.empty()) m_nMode2Line = line.number;
-            if (d.size() % 2 == 1)
-                d.back() += static_cast<int>(std::min(value, 10000000L));
-            else
-                d.push_back(static_cast<int>(std::min(value, 10000000L)));
+        const int us = static_cast<int>(std::min(value, kMaxDurationUs));
+        if (!pulse && d.empty()) return; // silence before the first pulse
+        if (d.empty()) m_nMode2Line = line.number;
+        // Lines of one kind in a row are one duration, held to the limit.
+        if (d.size() % 2 == (pulse ? 1u : 0u)) {
+            d.back() = int(std::min<long>(long(d.back()) + us, kMaxDurationUs));
+        } else if (d.size() < kMaxSignalDurations) {
+            d.push_back(us);
+        } else {
+            Error(m_nMode2Line, "a mode2 signal of more than " + std::to_string(kMaxSignalDurations) +
+                                    " durations without a space of 100 ms or more; it is skipped");
+            m_mode2.introUs.clear();
+            m_bSkipping = !ends;
             return;
         }
-        if (d.empty()) return; // silence before the first pulse
-        if (space && (value >= kSignalGapUs || word == EMode2::Timeout)) {
-            d.push_back(static_cast<int>(std::min(value, 10000000L)));
-            FlushMode2();
-            return;
-        }
-        if (d.size() % 2 == 0)
-            d.back() += static_cast<int>(value);
-        else
-            d.push_back(static_cast<int>(value));
+        if (!pulse && (ends || d.back() >= kSignalGapUs)) FlushMode2();
     }
 
     void FlushMode2()
     {
+        m_bSkipping = false;
         if (m_mode2.introUs.empty()) return;
         Signal(m_nMode2Line, m_mode2);
         // The carrier holds for the signals after; the durations' room is kept for the next.
@@ -302,6 +309,7 @@ private:
     std::string m_line;
     CIrSignal m_mode2;
     int m_nMode2Line = 0;
+    bool m_bSkipping = false;
 };
 
 int RunDecode(const CGlobalOptions&, const COptions& options)

@@ -123,6 +123,29 @@ TEST_F(ProtocolCommands, DecodeOfAFileInAnotherFormatSaysWhichCommandReadsIt)
     EXPECT_EQ(mixed.strErr.find("is in the"), std::string::npos) << mixed.strErr;
 }
 
+TEST_F(ProtocolCommands, DecodeHoldsMode2SignalsToTheirLimits)
+{
+    const CChildResult nec = Run({"encode", "--format", "pronto", "NEC1", "D=4", "F=8"});
+    const CChildResult mode2 = Run({"convert", "-", "--to", "mode2"}, nec.strOut);
+    ASSERT_EQ(nec.nExit + mode2.nExit, 0) << nec.strErr << mode2.strErr;
+    std::string marks, spaces, overlong;
+    for (int i = 0; i < 300; ++i) marks += "pulse 9999999\n"; // one mark, held to 10 s
+    for (int i = 0; i < 3; ++i) spaces += "space 60000\n";    // one space of 180 ms: the signal ends
+    for (int i = 0; i < 9000; ++i) overlong += "pulse 560\nspace 560\n";
+    const CChildResult decoded = Run({"decode", "-"}, marks + spaces + mode2.strOut + "timeout 1\n" + overlong +
+                                                          "space 200000\n" + mode2.strOut);
+    EXPECT_EQ(decoded.nExit, 1);
+    const size_t necLines = size_t(std::count(mode2.strOut.begin(), mode2.strOut.end(), '\n'));
+    EXPECT_EQ(decoded.strOut.rfind("line 1: no protocol fits\nline 304: NEC1 D=4 F=8", 0), 0u) << decoded.strOut;
+    const size_t after = 305 + necLines;
+    EXPECT_NE(decoded.strErr.find("line " + std::to_string(after) +
+                                  ": a mode2 signal of more than 16384 durations without a space of 100 ms"),
+              std::string::npos)
+        << decoded.strErr;
+    EXPECT_NE(decoded.strOut.find("\nline " + std::to_string(after + 18001) + ": NEC1 D=4 F=8"), std::string::npos)
+        << decoded.strOut;
+}
+
 TEST_F(ProtocolCommands, EncodeTakesOurNamesAndIrNamesAndRefusesOutOfRange)
 {
     struct Row {
