@@ -19,8 +19,11 @@ std::uint32_t Reverse(std::uint32_t value, int width)
 
 long long Get(const CIrpValues& values, const char* name)
 {
-    const auto it = values.find(name);
-    return it == values.end() ? 0 : it->second;
+    // A protocol has a few parameters: a scan compares in place, where find
+    // would build a string key for each look-up of every decode.
+    for (const auto& [key, value] : values)
+        if (key == name) return value;
+    return 0;
 }
 
 // Kaseikyo: vendor 16 bits, its parity nibble, genre nibbles, 10-bit data,
