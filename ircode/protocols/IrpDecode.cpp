@@ -503,6 +503,14 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
             add(us, isFlash);
         }
     };
+    // A capture that ended with a mark is stored with a final space as
+    // long as that mark: a stand-in for a gap never seen, not a gap. A code
+    // learned as a single transmission ends so as well as a repeat part.
+    auto standIn = [&] {
+        const size_t n = d.size();
+        if (n >= 2 && d[n - 1] < 0 && -d[n - 1] == d[n - 2] && d[n - 2] < kLongGapUs)
+            d[n - 1] = -static_cast<int>(kTrailingUs);
+    };
     take(signal.introUs);
     if (signal.HasRepeat()) {
         input.nRepeatStart = d.size();
@@ -511,18 +519,12 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
         // one's start.
         take(signal.repeatUs);
         input.nCoverageBase = d.size();
-        // A capture that ended with a mark is stored with a final space as
-        // long as that mark: a stand-in for a gap never seen, not a gap.
-        auto standIn = [&] {
-            const size_t n = d.size();
-            if (n >= 2 && d[n - 1] < 0 && -d[n - 1] == d[n - 2] && d[n - 2] < kLongGapUs)
-                d[n - 1] = -static_cast<int>(kTrailingUs);
-        };
         standIn();
         take(signal.repeatUs);
         standIn();
     } else {
         input.nCoverageBase = d.size();
+        standIn();
     }
     while (!d.empty() && d.front() < 0) {
         d.erase(d.begin());

@@ -218,6 +218,29 @@ TEST(ProtocolRoundTrip, EveryFitIsListedAndOnlyFitsOfTheWholeSignal)
     }
 }
 
+TEST(ProtocolRoundTrip, ACodeLearnedAsASingleTransmissionDecodes)
+{
+    // Learned with no repeat, the capture ends at the last mark and the code
+    // holds a final space as long as that mark, in the intro as in a repeat.
+    const CProtocolSet& set = CProtocolSet::Shipped();
+    for (const char* name : {"NEC1", "Samsung32", "JVC"}) {
+        SCOPED_TRACE(name);
+        CIrSignal signal;
+        std::string error;
+        ASSERT_TRUE(set.Encode(name, {{"D", 3}, {"F", 9}}, signal, error)) << error;
+        CIrSignal learned;
+        learned.nCarrierHz = signal.nCarrierHz;
+        learned.introUs = HeldDurations(signal, 0);
+        learned.introUs.back() = learned.introUs[learned.introUs.size() - 2];
+        const auto intro = set.Decode(learned);
+        ASSERT_FALSE(intro.empty());
+        EXPECT_EQ(intro.front().strProtocol, name);
+        std::swap(learned.introUs, learned.repeatUs);
+        const auto repeat = set.Decode(learned);
+        ASSERT_FALSE(repeat.empty());
+    }
+}
+
 TEST(ProtocolRoundTrip, NothingFitsNoise)
 {
     const CProtocolSet& set = CProtocolSet::Shipped();
