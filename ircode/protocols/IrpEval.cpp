@@ -138,6 +138,12 @@ private:
 
 bool EvaluateIrp(const CIrpProtocol& protocol, const CIrpExpr& expr, const CIrpEnv& env, long long& value)
 {
+    // Bitfield widths and shifts are mostly numbers, read for every field of
+    // every decode: those skip the evaluator.
+    if (expr.op == EIrpOp::Number) {
+        value = expr.nValue;
+        return true;
+    }
     CEvaluator evaluator(protocol, env);
     return evaluator.Eval(expr, value);
 }
