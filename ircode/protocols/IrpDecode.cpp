@@ -308,7 +308,8 @@ private:
         const std::vector<std::vector<double>>& fast = m_compiled.symbolUs[size_t(bitspec)];
         const bool pairs = m_compiled.bitspecIsPairs[size_t(bitspec)];
         CIrpBitChoices* choices = nullptr; // looked up at the first pair
-        for (long long j = 0; j < width / k; ++j) {
+        const long long symbolCount = width / k;
+        for (long long j = 0; j < symbolCount; ++j) {
             // Pulse-distance and pulse-width bits, each a whole flash and a
             // whole gap: the closest symbol within tolerance, in a plain loop.
             if (pairs && c.consumed == 0 && c.index + 1 < m_d.size() && m_d[c.index] > 0) {
