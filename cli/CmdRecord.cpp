@@ -2,6 +2,7 @@
 // (typed at the prompt, or from a list) is learned, its decode shown, and
 // kept, retried or skipped; the remote is saved after every kept key, so
 // Ctrl-C keeps all saved so far.
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -44,7 +45,9 @@ std::string Ask(const std::string& prompt)
     return answer;
 }
 
-bool ReadKeyNames(const COptions& options, std::vector<std::string>& names, std::string& error)
+// kExitOk, kExitFailure for a list file that cannot be read, kExitUsage
+// for a list that names no key or one key twice.
+int ReadKeyNames(const COptions& options, std::vector<std::string>& names, std::string& error)
 {
     std::string text;
     if (options.Has("keys")) {
@@ -52,9 +55,9 @@ bool ReadKeyNames(const COptions& options, std::vector<std::string>& names, std:
         for (char& ch : text)
             if (ch == ',') ch = '\n';
     } else if (options.Has("keys-from")) {
-        if (!ReadInput(options.Get("keys-from"), kMaxListBytes, text, error)) return false;
+        if (!ReadInput(options.Get("keys-from"), kMaxListBytes, text, error)) return kExitFailure;
     } else {
-        return true;
+        return kExitOk;
     }
     size_t at = 0;
     while (at < text.size()) {
@@ -63,11 +66,18 @@ bool ReadKeyNames(const COptions& options, std::vector<std::string>& names, std:
         std::string name = text.substr(at, end - at);
         while (!name.empty() && (name.back() == ' ' || name.back() == '\r' || name.back() == '\t')) name.pop_back();
         name.erase(0, name.find_first_not_of(" \t"));
-        if (!name.empty() && name[0] != '#') names.push_back(name);
+        if (!name.empty() && name[0] != '#') {
+            // A second take of a key would replace the first one kept.
+            if (std::find(names.begin(), names.end(), name) != names.end()) {
+                error = "the key list names '" + name + "' twice";
+                return kExitUsage;
+            }
+            names.push_back(name);
+        }
         at = end + 1;
     }
     if (names.empty()) error = "the key list is empty";
-    return !names.empty();
+    return names.empty() ? kExitUsage : kExitOk;
 }
 
 int RunRecord(const CGlobalOptions& global, const COptions& options)
@@ -78,7 +88,12 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
     const std::string path = options.positional[0];
     std::string error;
     std::vector<std::string> names;
-    if (!ReadKeyNames(options, names, error)) return UsageError("record", error);
+    if (const int bad = ReadKeyNames(options, names, error); bad == kExitUsage) {
+        return UsageError("record", error);
+    } else if (bad != kExitOk) {
+        PrintError(error);
+        return bad;
+    }
     if (!CanSaveKey(path, "", true, error)) return UsageError("record", error);
 
     CLearnerSession session(global);

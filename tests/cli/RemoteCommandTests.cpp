@@ -210,4 +210,27 @@ TEST_F(RemoteCommands, AFileThatIsMissingOrMalformedIsAFailureNotAUsageError)
     EXPECT_EQ(shown.strOut.rfind("remote tv: 1 key(s)\n", 0), 0u) << shown.strOut;
 }
 
+TEST_F(RemoteCommands, RecordRefusesABadKeyListBeforeThePortIsOpened)
+{
+    // Port 99 does not exist: each of these ends before it would be tried.
+    const struct {
+        std::vector<std::string> args;
+        int nExit;
+        const char* error;
+    } rows[] = {
+        {{"record", "tv.json", "--keys", "Power,Mute,Power"}, 2, "the key list names 'Power' twice"},
+        {{"record", "tv.json", "--keys", ", ,"}, 2, "the key list is empty"},
+        {{"record", "tv.json", "--keys-from", "missing.txt"}, 1, "cannot read missing.txt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.error);
+        std::vector<std::string> args = {"--port", "99"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const CChildResult result = Run(args);
+        EXPECT_EQ(result.nExit, row.nExit) << result.strErr;
+        EXPECT_NE(result.strErr.find(row.error), std::string::npos) << result.strErr;
+        EXPECT_EQ(result.strErr.find("port"), std::string::npos) << result.strErr;
+    }
+}
+
 } // namespace
