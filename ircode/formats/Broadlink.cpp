@@ -174,6 +174,7 @@ bool ToPacket(const CRemoteKey& key, const CWriteOptions& options, std::string& 
     }
     if (signal.HasRepeat()) notes.Add(key.Name(), "the repeat split is not kept (intro and one repeat written)");
     if (signal.nCarrierHz != kAssumedCarrierHz) notes.Add(key.Name(), "the carrier is not kept (38 kHz is assumed)");
+    if (signal.dDutyCycle > 0) notes.Add(key.Name(), "the duty cycle is not kept");
     std::string data;
     for (int us : HeldDurations(signal, 1)) {
         const long ticks = std::max(1L, std::lround(us / kTickUs));

@@ -131,6 +131,7 @@ bool ListDurations(const CRemoteKey& key, const CProtocolSet& protocols, bool en
         return false;
     }
     if (signal.HasRepeat()) notes.Add(key.Name(), "the repeat split is not kept (intro and one repeat written)");
+    if (signal.dDutyCycle > 0) notes.Add(key.Name(), "the duty cycle is not kept"); // no list format holds one
     durations = HeldDurations(signal, 1);
     const bool unmeasured = key.learned && key.learned->nRepeatPairs == 0;
     if ((unmeasured || endAtMark) && !EndsWithMark(durations)) durations.pop_back();

@@ -233,4 +233,21 @@ TEST_F(RemoteCommands, RecordRefusesABadKeyListBeforeThePortIsOpened)
     }
 }
 
+TEST_F(RemoteCommands, ConvertReportsTheDutyCycleWhereverItIsLost)
+{
+    WriteText(Dir().File("half.ir"), "Filetype: IR signals file\nVersion: 1\n#\nname: K\ntype: raw\n"
+                                     "frequency: 40000\nduty_cycle: 0.500000\ndata: 2400 600 1200 600 600 45000\n");
+    const struct {
+        const char* format;
+        bool bLost;
+    } rows[] = {{"pronto", true},  {"broadlink", true}, {"sendir", true}, {"irremote", true}, {"esphome", true},
+                {"tasmota", true}, {"mode2", true},     {"lirc", false},  {"json", false},    {"flipper", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.format);
+        const CChildResult result = Run({"convert", "half.ir", "--to", row.format});
+        ASSERT_EQ(result.nExit, 0) << result.strErr;
+        EXPECT_EQ(result.strErr.find("K: the duty cycle is not kept") != std::string::npos, row.bLost) << result.strErr;
+    }
+}
+
 } // namespace
