@@ -345,6 +345,8 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
     };
     for (const char *begin, *eol; reader.Next(begin, eol);) {
         ++number;
+        if (number == 1 && eol - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
+            begin += 3; // a Windows editor's byte order mark
         const CInputLine line{SkipBlanks(begin, eol), eol, number};
         if (head.size() < kHeadBytes)
             head.append(begin, std::min<size_t>(size_t(eol - begin), kHeadBytes - head.size())).append("\n");

@@ -53,8 +53,21 @@ const CFormatRow* FormatOfPath(std::string_view path)
     return best;
 }
 
+namespace {
+
+// A file saved by a Windows editor may begin with a UTF-8 byte order mark;
+// it is no part of the content.
+std::string_view WithoutByteOrderMark(std::string_view text)
+{
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    return text.substr(0, kMark.size()) == kMark ? text.substr(kMark.size()) : text;
+}
+
+} // namespace
+
 bool ReadFormat(const CFormatRow& row, std::string_view text, CRemote& remote, std::string& error)
 {
+    text = WithoutByteOrderMark(text);
     if (text.size() > kMaxFormatBytes) {
         error = "the input is larger than " + std::to_string(kMaxFormatBytes >> 20) + " MiB";
         return false;
@@ -76,6 +89,7 @@ bool ReadAnyFormat(std::string_view text, std::string_view pathHint, CRemote& re
         int nScore;
         std::string strWhy;
     };
+    text = WithoutByteOrderMark(text);
     std::vector<CCandidate> candidates;
     for (const CFormatRow* row : kRows) {
         std::string why;

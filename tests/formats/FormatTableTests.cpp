@@ -34,6 +34,27 @@ TEST(FormatTable, ContentPicksTheReaderWhateverTheName)
     }
 }
 
+TEST(FormatTable, AByteOrderMarkBeforeTheContentIsNoPartOfIt)
+{
+    // As a Windows editor saves a file: every format reads it as without.
+    const CRemote remote = MixedRemote();
+    for (const CFormatRow* row : FormatTable()) {
+        if (!row->pfnWrite) continue;
+        SCOPED_TRACE(row->pszName);
+        std::string text, error;
+        CFormatNotes notes;
+        if (!row->pfnWrite(remote, {}, text, notes, error)) continue; // a key the format cannot hold
+        CRemote plain, marked;
+        CReadChoice plainChoice, markedChoice;
+        ASSERT_TRUE(ReadAnyFormat(text, "", plain, plainChoice, error)) << error;
+        ASSERT_TRUE(ReadAnyFormat("\xEF\xBB\xBF" + text, "", marked, markedChoice, error)) << error;
+        EXPECT_EQ(markedChoice.pFormat, plainChoice.pFormat);
+        ASSERT_EQ(marked.KeyNames(), plain.KeyNames());
+        for (size_t i = 0; i < plain.keys.size(); ++i) EXPECT_EQ(marked.keys[i].Signal(), plain.keys[i].Signal());
+        ASSERT_TRUE(ReadFormat(*row, "\xEF\xBB\xBF" + text, marked, error)) << error;
+    }
+}
+
 TEST(FormatTable, ARefusalNamesTheFieldOrLine)
 {
     struct Row {
