@@ -2,9 +2,10 @@
 # under include/irlearner/ in the same folders. What is not listed here is an
 # internal of its library: the capture, transmit and firmware steps, the
 # resources, the analysis steps (but the duration table, whose limit the code
-# builder names), the format rows, text scanner and key-signal rule, the IRP
-# parser, renderer and decoder behind the protocol set, the protocol file's
-# reader, the serial backend, the simulator and the command.
+# builder names), the format rows, text scanner, named-block reader and
+# key-signal rule, the IRP parser, renderer and decoder behind the protocol
+# set, the protocol file's reader, the serial backend, the simulator and the
+# command.
 set(IRLEARNER_PUBLIC_HEADERS
     # The learner object and the function-object accessors.
     learner/IrLearner.h

@@ -66,7 +66,7 @@ headers() {
     (cd "$tree/include" && find irlearner -name '*.h' | sort) >"$list"
     [[ -s $list ]] || fail "no headers installed"
     # Internals of their libraries, which a host must not be able to include.
-    if grep -E '^irlearner/(capture|transmit|firmware|resources|sim|cli|tests)/|/(FormatRows|TextScan|KeySignal|Irp|IrpDecode|IrpRender|IrpShape|ProtocolFile|SerialPort|FileReplace|Resources|RepeatSearch|Assembly)\.h$' "$list"; then
+    if grep -E '^irlearner/(capture|transmit|firmware|resources|sim|cli|tests)/|/(FormatRows|TextScan|NamedBlocks|KeySignal|Irp|IrpDecode|IrpRender|IrpShape|ProtocolFile|SerialPort|FileReplace|Resources|RepeatSearch|Assembly)\.h$' "$list"; then
         fail "internal headers installed (above)"
     fi
     if grep -l '#include "' $(sed "s|^|$tree/include/|" "$list"); then
