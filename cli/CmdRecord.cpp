@@ -95,6 +95,8 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
         return bad;
     }
     if (!CanSaveKey(path, "", true, error)) return UsageError("record", error);
+    for (const std::string& name : names)
+        if (!CanSaveKey(path, name, true, error)) return UsageError("record", error);
 
     CLearnerSession session(global);
     if (const int failure = session.Prepare(); failure != kExitOk) return failure;
@@ -111,6 +113,10 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
             name = Ask("key name: ");
             if (CInterrupt::Requested()) break;
             if (name == "\x04" || name.empty()) break;
+            if (!CanSaveKey(path, name, true, error)) { // asked again, before the learner is armed
+                PrintError(error);
+                continue;
+            }
         } else if (next < names.size()) {
             name = names[next];
         } else {

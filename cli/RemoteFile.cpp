@@ -221,7 +221,25 @@ bool SaveKey(const std::string& path, const CRemoteKey& key, bool replace, CForm
 
 bool CanSaveKey(const std::string& path, const std::string& name, bool replace, std::string& error)
 {
-    if (!RemoteSaveFormat(path, error)) return false;
+    const CFormatRow* format = RemoteSaveFormat(path, error);
+    if (!format) return false;
+    // The name as the format would write it, with a code any format holds:
+    // a name it cannot hold must not cost the user a learned key.
+    if (!name.empty()) {
+        CRemote probe;
+        probe.strName = kDefaultRemoteName;
+        CRemoteKey key;
+        key.named.strName = name;
+        key.named.signal.nCarrierHz = 38000;
+        key.named.signal.introUs = {9000, 4500, 560, 40000};
+        probe.keys.push_back(key);
+        std::string text;
+        CFormatNotes notes;
+        if (!format->pfnWrite(probe, {}, text, notes, error)) {
+            error = path + ": " + error;
+            return false;
+        }
+    }
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0)
         return CanWriteFile(path, error);

@@ -42,5 +42,6 @@ CRemoteKey KeyFromLearned(const std::string& name, int status, const std::string
 // of its name is; refused (false) when that name is there and not replace.
 bool SaveKey(const std::string& path, const CRemoteKey& key, bool replace, CFormatNotes& notes, std::string& error);
 // Before the learner is armed: false (with the reason) when the remote at
-// path cannot take the key (its format, or the name there without replace).
+// path cannot take the key (its format, a name the format cannot hold, or
+// the name there without replace).
 bool CanSaveKey(const std::string& path, const std::string& name, bool replace, std::string& error);

@@ -210,7 +210,7 @@ TEST_F(RemoteCommands, AFileThatIsMissingOrMalformedIsAFailureNotAUsageError)
     EXPECT_EQ(shown.strOut.rfind("remote tv: 1 key(s)\n", 0), 0u) << shown.strOut;
 }
 
-TEST_F(RemoteCommands, RecordRefusesABadKeyListBeforeThePortIsOpened)
+TEST_F(RemoteCommands, ABadKeyListOrKeyNameIsRefusedBeforeThePortIsOpened)
 {
     // Port 99 does not exist: each of these ends before it would be tried.
     const struct {
@@ -221,6 +221,14 @@ TEST_F(RemoteCommands, RecordRefusesABadKeyListBeforeThePortIsOpened)
         {{"record", "tv.json", "--keys", "Power,Mute,Power"}, 2, "the key list names 'Power' twice"},
         {{"record", "tv.json", "--keys", ", ,"}, 2, "the key list is empty"},
         {{"record", "tv.json", "--keys-from", "missing.txt"}, 1, "cannot read missing.txt"},
+        // A name the remote's format cannot hold would be found only after the key was learned.
+        {{"record", "tv.lircd.conf", "--keys", "Power,Vol up"},
+         2,
+         "tv.lircd.conf: Vol up: a LIRC key name holds no blank"},
+        {{"learn", "--save", "tv.lircd.conf", "--name", "#1"},
+         2,
+         "tv.lircd.conf: #1: a LIRC key name holds no blank or '#'"},
+        {{"learn", "--save", "tv.ir", "--name", " Power"}, 2, "tv.ir: the key name ' Power' cannot be written"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.error);
