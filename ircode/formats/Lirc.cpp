@@ -527,6 +527,9 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
     std::string name = remote.strName.empty() ? kDefaultRemoteName : remote.strName;
     for (char& ch : name)
         if (ch == ' ' || ch == '\t' || ch == '#') ch = '_';
+    if (!remote.strName.empty() && name != remote.strName)
+        notes.lines.push_back("the remote's name '" + remote.strName + "' is written '" + name +
+                              "' (a LIRC name holds no blank or '#')");
     text = "# written by irlearner\nbegin remote\n\n";
     AppendField(text, "name", name);
     if (useParametric) {

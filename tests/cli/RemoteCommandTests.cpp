@@ -161,6 +161,12 @@ TEST_F(RemoteCommands, ConvertReportsWhatTheFormatCannotCarry)
     EXPECT_NE(result.strErr.find("power: its carrier (0 Hz) is not kept"), std::string::npos) << result.strErr;
     EXPECT_NE(ReadText(Dir().File("held.lircd.conf")).find("  name            tv\n"), std::string::npos);
 
+    const CChildResult renamed = Run({"convert", "held.json", "--to", "lirc", "--remote", "living room"});
+    ASSERT_EQ(renamed.nExit, 0) << renamed.strErr;
+    EXPECT_NE(renamed.strOut.find("  name            living_room\n"), std::string::npos) << renamed.strOut;
+    EXPECT_NE(renamed.strErr.find("the remote's name 'living room' is written 'living_room'"), std::string::npos)
+        << renamed.strErr;
+
     const CChildResult unknown = Run({"convert", "held.json", "--to", "wav"});
     EXPECT_EQ(unknown.nExit, 2);
     EXPECT_NE(unknown.strErr.find("--to takes one of json, pronto, flipper"), std::string::npos) << unknown.strErr;
