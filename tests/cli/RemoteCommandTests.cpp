@@ -5,7 +5,12 @@
 // what a format could not carry.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <fstream>
 
 #include "ircode/formats/Format.h"
 #include "tests/cli/CliFixture.h"
@@ -97,6 +102,48 @@ TEST_F(RemoteCommands, TwoSavesIntoOneFileAtOnceLoseNeitherKey)
     std::vector<std::string> names = ReadRemote("both.json").KeyNames();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a0", "a1", "a2", "b0", "b1", "b2"}));
+}
+
+// Whether the kernel lists pid as waiting for a lock (a "->" line of /proc/locks).
+bool WaitsForALock(pid_t pid)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string waiter = " " + std::to_string(pid) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(waiter) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(RemoteCommands, ASaveWaitsForAnotherWriterAndKeepsWhatItWrote)
+{
+    // The test is the other writer: it holds the lock, the command must wait
+    // for it; meanwhile it replaces the file (as a save does, by rename), so
+    // the command must read the new file, not the one it opened first.
+    WriteText(Dir().File("tv.ir"), "Filetype: IR signals file\nVersion: 1\n#\nname: old\ntype: raw\n"
+                                   "frequency: 38000\nduty_cycle: 0.330000\ndata: 9000 4500 560\n");
+    const int held = ::open(Dir().File("tv.ir").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
+    CChildProcess save;
+    ASSERT_TRUE(save.Start(Command({"--port", sim->Path(), "learn", "--save", "tv.ir", "--name", "new"}), Options()));
+    bool waiting = false;
+    for (int tries = 0; tries < 300 && !waiting; ++tries) {
+        waiting = WaitsForALock(save.Pid());
+        if (!waiting) {
+            ASSERT_FALSE(save.WaitForErr("irlearner:", 100)) << save.Err();
+        }
+    }
+    ASSERT_TRUE(waiting) << "the save never waited for the lock: " << save.Err();
+    WriteText(Dir().File("tv.next"), "Filetype: IR signals file\nVersion: 1\n#\nname: old\ntype: raw\n"
+                                     "frequency: 38000\nduty_cycle: 0.330000\ndata: 9000 4500 560\n#\n"
+                                     "name: other\ntype: raw\nfrequency: 38000\nduty_cycle: 0.330000\n"
+                                     "data: 2400 600 1200\n");
+    ASSERT_EQ(::rename(Dir().File("tv.next").c_str(), Dir().File("tv.ir").c_str()), 0);
+    ::close(held);
+    const CChildResult saved = save.Wait(30000);
+    EXPECT_EQ(saved.nExit, 0) << saved.strErr;
+    EXPECT_EQ(ReadRemote("tv.ir").KeyNames(), (std::vector<std::string>{"old", "other", "new"}));
 }
 
 TEST_F(RemoteCommands, RecordKeepsRetriesSkipsAndKeepsWhatItSavedOnCtrlC)
