@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <sys/types.h>
@@ -318,6 +319,11 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
     if (format != "text" && format != "json")
         return UsageError("decode", "--format takes text or json, not '" + format + "'");
     const std::string path = options.positional.empty() ? "-" : options.positional[0];
+    std::error_code ec;
+    if (path != "-" && std::filesystem::is_directory(path, ec)) {
+        PrintError(path + ": " + std::strerror(EISDIR));
+        return kExitFailure;
+    }
     FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
     if (!file) {
         PrintError(path + ": " + std::strerror(errno));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -148,6 +149,11 @@ bool CProtocolSet::AddText(const std::string& text, const std::string& fileName,
 
 bool CProtocolSet::AddFile(const std::string& path, std::string& error)
 {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": cannot be read: " + std::strerror(EISDIR);
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         error = path + ": cannot be read: " + std::strerror(errno);

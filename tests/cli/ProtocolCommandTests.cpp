@@ -192,6 +192,13 @@ TEST_F(ProtocolCommands, UserProtocolFilesAreCheckedAndUsedLikeTheShippedOne)
     EXPECT_EQ(missing.nExit, 1);
     EXPECT_NE(missing.strErr.find("missing.irp: cannot be read: No such file or directory"), std::string::npos)
         << missing.strErr;
+    // A folder is no protocol file (it read as an empty one), nor a file of signals.
+    const CChildResult folder = Run({"--protocols", ".", "protocols"});
+    EXPECT_EQ(folder.nExit, 1);
+    EXPECT_NE(folder.strErr.find(".: cannot be read: Is a directory"), std::string::npos) << folder.strErr;
+    const CChildResult decodeFolder = Run({"decode", "."});
+    EXPECT_EQ(decodeFolder.nExit, 1);
+    EXPECT_NE(decodeFolder.strErr.find(".: Is a directory"), std::string::npos) << decodeFolder.strErr;
 
     const CChildResult listed = Run({"--protocols", "mine.irp", "protocols"});
     EXPECT_EQ(listed.nExit, 0) << listed.strErr;
