@@ -37,8 +37,9 @@ int RunAnalyze(const CGlobalOptions& global, const COptions& options)
         return kExitFailure;
     }
     const CCaptureAnalysis analysis = AnalyzeCapture(capture, options.Has("no-repeat"), options.Has("single"));
-    PrintNote(global, key.Name() + ": " + std::to_string(analysis.nPairs) + " pairs, " +
-                          std::to_string(analysis.nDistinct) + " distinct durations" +
+    PrintNote(global, key.Name() + ": " + std::to_string(analysis.nPairs) +
+                          (analysis.nPairs == 1 ? " pair, " : " pairs, ") + std::to_string(analysis.nDistinct) +
+                          " distinct durations" +
                           (analysis.bEndedAtMark ? "; it ends at a mark, so its last space is the longest" : ""));
     if (!analysis.bHasCode || analysis.nStatus != kAnalysisSuccess) {
         PrintError("status " + std::to_string(analysis.nStatus) + ": " + analysis.strReason);
