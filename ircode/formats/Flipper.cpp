@@ -243,10 +243,12 @@ bool WriteFlipper(const CRemote& remote, const CWriteOptions& options, std::stri
         if (!parsed) {
             if (const std::optional<CProtocolMatch> match = DecodeKey(key, protocols);
                 match && !match->strFlipperProtocol.empty()) {
-                if (key.learned || options.bParsed)
+                if (key.learned || options.bParsed) {
                     parsed = CParsedEntry{match->strFlipperProtocol, FlipperBytes(match->nFlipperAddress),
                                           FlipperBytes(match->nFlipperCommand)};
-                else // a capture from elsewhere keeps its timing unless asked
+                    notes.Add(key.Name(), "written as a parsed " + match->strFlipperProtocol + " entry (" +
+                                              DescribeMatch(*match) + "): the protocol's timing, not the code's own");
+                } else // a capture from elsewhere keeps its timing unless asked
                     notes.Add(key.Name(), "decodes as " + DescribeMatch(*match) +
                                               "; written raw (convert --parsed writes it as a parsed entry)");
             }

@@ -578,6 +578,9 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
                                              " us) is not kept: the remote has one gap");
     }
     if (!useParametric) notes.lines.insert(notes.lines.end(), gapNotes.lines.begin(), gapNotes.lines.end());
+    if (useParametric)
+        notes.lines.push_back("written as a parametric " + protocol +
+                              " remote: the protocol's timing, not the codes' own (--raw keeps them)");
     if (useParametric) {
         text += "\n  begin codes\n";
         for (const auto& [key, code] : parametric.codes) {

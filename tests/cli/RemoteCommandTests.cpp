@@ -219,7 +219,7 @@ TEST_F(RemoteCommands, ConvertReportsWhatTheFormatCannotCarry)
     EXPECT_NE(unknown.strErr.find("--to takes one of json, pronto, flipper"), std::string::npos) << unknown.strErr;
 }
 
-TEST_F(RemoteCommands, ConvertToIrSaysWhenACodeThatDecodesIsWrittenRaw)
+TEST_F(RemoteCommands, ConvertSaysHowACodeThatDecodesIsWritten)
 {
     const CChildResult pronto = Run({"encode", "--format", "pronto", "NEC1", "D=4", "F=8"});
     ASSERT_EQ(pronto.nExit, 0) << pronto.strErr;
@@ -234,6 +234,20 @@ TEST_F(RemoteCommands, ConvertToIrSaysWhenACodeThatDecodesIsWrittenRaw)
               std::string::npos)
         << parsed.strOut;
     EXPECT_EQ(parsed.strErr.find("written raw"), std::string::npos) << parsed.strErr;
+    // The learner's code (encode's JSON, as learn's) is written parsed, and the report says so.
+    const CChildResult learned = Run({"encode", "--format", "json", "NEC1", "D=4", "F=8"});
+    ASSERT_EQ(learned.nExit, 0) << learned.strErr;
+    const CChildResult ir = Run({"convert", "-", "--to", "flipper"}, learned.strOut);
+    EXPECT_NE(ir.strOut.find("type: parsed\nprotocol: NEC\n"), std::string::npos) << ir.strOut;
+    EXPECT_NE(ir.strErr.find("code: written as a parsed NEC entry (NEC1 D=4 F=8): the protocol's timing"),
+              std::string::npos)
+        << ir.strErr;
+    const CChildResult lirc = Run({"convert", "-", "--to", "lirc"}, pronto.strOut);
+    EXPECT_NE(lirc.strOut.find("SPACE_ENC|CONST_LENGTH"), std::string::npos) << lirc.strOut;
+    EXPECT_NE(lirc.strErr.find("written as a parametric NEC1 remote: the protocol's timing, not the codes' own "
+                               "(--raw keeps them)"),
+              std::string::npos)
+        << lirc.strErr;
 }
 
 TEST_F(RemoteCommands, AFileThatIsMissingOrMalformedIsAFailureNotAUsageError)
