@@ -55,6 +55,11 @@ int RunConvert(const CGlobalOptions& global, const COptions& options)
         return UsageError("convert", "--to takes one of " + FormatNames() + ", not '" + options.Get("to") + "'");
     if (!to) return UsageError("convert", "name the output format with --to (" + FormatNames() + ")");
     if (!to->pfnWrite) return UsageError("convert", std::string(to->pszName) + " is only read");
+    // Each option belongs to one output format; elsewhere it would do nothing.
+    for (const auto& [option, format] : {std::pair{"raw", "lirc"}, std::pair{"parsed", "flipper"}})
+        if (options.Has(option) && std::string_view(to->pszName) != format)
+            return UsageError("convert",
+                              std::string("--") + option + " is for --to " + format + ", not " + to->pszName);
     std::string error;
     if (!CanWriteFile(output, error)) return UsageError("convert", error);
 

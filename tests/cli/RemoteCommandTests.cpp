@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <tuple>
 
 #include "ircode/formats/Format.h"
 #include "tests/cli/CliFixture.h"
@@ -213,6 +214,13 @@ TEST_F(RemoteCommands, ConvertReportsWhatTheFormatCannotCarry)
     EXPECT_NE(renamed.strOut.find("  name            living_room\n"), std::string::npos) << renamed.strOut;
     EXPECT_NE(renamed.strErr.find("the remote's name 'living room' is written 'living_room'"), std::string::npos)
         << renamed.strErr;
+
+    for (const auto& [option, to, error] : {std::tuple{"--raw", "flipper", "--raw is for --to lirc, not flipper"},
+                                            std::tuple{"--parsed", "lirc", "--parsed is for --to flipper, not lirc"}}) {
+        const CChildResult ignored = Run({"convert", "held.json", "--to", to, option});
+        EXPECT_EQ(ignored.nExit, 2);
+        EXPECT_NE(ignored.strErr.find(error), std::string::npos) << ignored.strErr;
+    }
 
     const CChildResult unknown = Run({"convert", "held.json", "--to", "wav"});
     EXPECT_EQ(unknown.nExit, 2);
