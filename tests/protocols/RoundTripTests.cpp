@@ -46,6 +46,15 @@ void ExpectDecoded(const CProtocolRow& row, const std::vector<CProtocolMatch>& m
         if (!row.parameters.count(name)) ADD_FAILURE() << "reported " << name << "=" << value << " not given";
 }
 
+// The code as a held key sends it: the frame, then copies of the repeat part.
+CIrSignal Held(const CIrSignal& signal, int repeats)
+{
+    CIrSignal held;
+    held.nCarrierHz = signal.nCarrierHz;
+    held.introUs = HeldDurations(signal, repeats);
+    return held;
+}
+
 unsigned Next(unsigned& seed)
 {
     seed = seed * 1103515245u + 12345u;
@@ -164,9 +173,7 @@ TEST(ProtocolRoundTrip, RepeatPartAndToggleAreReported)
         CIrSignal signal;
         std::string error;
         ASSERT_TRUE(set.Encode(row.name, row.parameters, signal, error)) << error;
-        CIrSignal held;
-        held.nCarrierHz = signal.nCarrierHz;
-        held.introUs = HeldDurations(signal, row.repeats);
+        const CIrSignal held = Held(signal, row.repeats);
         const auto matches = set.Decode(held);
         ASSERT_FALSE(matches.empty());
         EXPECT_EQ(matches.front().strProtocol, row.name);
@@ -207,9 +214,7 @@ TEST(ProtocolRoundTrip, EveryFitIsListedAndOnlyFitsOfTheWholeSignal)
         CIrSignal signal;
         std::string error;
         ASSERT_TRUE(set.Encode(row.name, row.parameters, signal, error)) << error;
-        CIrSignal held;
-        held.nCarrierHz = signal.nCarrierHz;
-        held.introUs = HeldDurations(signal, row.repeats);
+        const CIrSignal held = Held(signal, row.repeats);
         EXPECT_EQ(Describe(set.Decode(held)), row.fits);
         // The same with the repeat part split off, as a learned or Pronto code has it.
         if (row.repeats > 0) {
@@ -228,9 +233,7 @@ TEST(ProtocolRoundTrip, ACodeLearnedAsASingleTransmissionDecodes)
         CIrSignal signal;
         std::string error;
         ASSERT_TRUE(set.Encode(name, {{"D", 3}, {"F", 9}}, signal, error)) << error;
-        CIrSignal learned;
-        learned.nCarrierHz = signal.nCarrierHz;
-        learned.introUs = HeldDurations(signal, 0);
+        CIrSignal learned = Held(signal, 0);
         learned.introUs.back() = learned.introUs[learned.introUs.size() - 2];
         const auto intro = set.Decode(learned);
         ASSERT_FALSE(intro.empty());
