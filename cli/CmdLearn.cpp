@@ -78,7 +78,13 @@ bool ReadOptions(const COptions& options, CLearnOptions& learn, int& exitCode)
     if (learn.strSave.empty() != learn.strKey.empty()) return usage("--save REMOTE and --name KEY go together");
     if (learn.bReplace && learn.strSave.empty()) return usage("--replace needs --save REMOTE --name KEY");
     // Refused before the learner is armed: the key is there, or the file cannot take it.
-    if (!learn.strSave.empty() && !CanSaveKey(learn.strSave, learn.strKey, learn.bReplace, error)) return usage(error);
+    if (bool unreadable = false;
+        !learn.strSave.empty() && !CanSaveKey(learn.strSave, learn.strKey, learn.bReplace, error, &unreadable)) {
+        if (!unreadable) return usage(error);
+        PrintError(error);
+        exitCode = kExitFailure;
+        return false;
+    }
     return true;
 }
 

@@ -94,7 +94,11 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
         PrintError(error);
         return bad;
     }
-    if (!CanSaveKey(path, "", true, error)) return UsageError("record", error);
+    if (bool unreadable = false; !CanSaveKey(path, "", true, error, &unreadable)) {
+        if (!unreadable) return UsageError("record", error);
+        PrintError(error);
+        return kExitFailure;
+    }
     for (const std::string& name : names)
         if (!CanSaveKey(path, name, true, error)) return UsageError("record", error);
 

@@ -219,7 +219,7 @@ bool SaveKey(const std::string& path, const CRemoteKey& key, bool replace, CForm
         notes, error);
 }
 
-bool CanSaveKey(const std::string& path, const std::string& name, bool replace, std::string& error)
+bool CanSaveKey(const std::string& path, const std::string& name, bool replace, std::string& error, bool* unreadable)
 {
     const CFormatRow* format = RemoteSaveFormat(path, error);
     if (!format) return false;
@@ -244,7 +244,10 @@ bool CanSaveKey(const std::string& path, const std::string& name, bool replace, 
     if (!std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0)
         return CanWriteFile(path, error);
     CLoadedRemote loaded;
-    if (!LoadRemote(path, nullptr, loaded, error)) return false;
+    if (!LoadRemote(path, nullptr, loaded, error)) {
+        if (unreadable) *unreadable = true;
+        return false;
+    }
     if (!replace && loaded.remote.IndexOf(name) >= 0) {
         error = path + " already has a key '" + name + "' (--replace replaces it); its keys: " + KeyList(loaded.remote);
         return false;

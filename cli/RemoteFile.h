@@ -44,4 +44,7 @@ bool SaveKey(const std::string& path, const CRemoteKey& key, bool replace, CForm
 // Before the learner is armed: false (with the reason) when the remote at
 // path cannot take the key (its format, a name the format cannot hold, or
 // the name there without replace).
-bool CanSaveKey(const std::string& path, const std::string& name, bool replace, std::string& error);
+// unreadable, when given, tells a file there that no format reads (a
+// failure, not a usage error).
+bool CanSaveKey(const std::string& path, const std::string& name, bool replace, std::string& error,
+                bool* unreadable = nullptr);

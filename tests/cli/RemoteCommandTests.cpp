@@ -288,6 +288,7 @@ TEST_F(RemoteCommands, AFileThatIsMissingOrMalformedIsAFailureNotAUsageError)
 TEST_F(RemoteCommands, ABadKeyListOrKeyNameIsRefusedBeforeThePortIsOpened)
 {
     // Port 99 does not exist: each of these ends before it would be tried.
+    WriteText(Dir().File("bad.json"), "{\"remote\": ");
     const struct {
         std::vector<std::string> args;
         int nExit;
@@ -296,6 +297,9 @@ TEST_F(RemoteCommands, ABadKeyListOrKeyNameIsRefusedBeforeThePortIsOpened)
         {{"record", "tv.json", "--keys", "Power,Mute,Power"}, 2, "the key list names 'Power' twice"},
         {{"record", "tv.json", "--keys", ", ,"}, 2, "the key list is empty"},
         {{"record", "tv.json", "--keys-from", "missing.txt"}, 1, "cannot read missing.txt"},
+        // A remote there that no format reads is a failure of the file.
+        {{"record", "bad.json", "--keys", "Power"}, 1, "bad.json: no format could read it"},
+        {{"learn", "--save", "bad.json", "--name", "Power"}, 1, "bad.json: no format could read it"},
         // A name the remote's format cannot hold would be found only after the key was learned.
         {{"record", "tv.lircd.conf", "--keys", "Power,Vol up"},
          2,
