@@ -6,23 +6,23 @@
 
 namespace {
 
-const COptionSpec* FindLong(std::span<const COptionSpec> specs, const std::string& name)
+const COptionSpec* FindLong(std::span<const COptionSpec> rows, const std::string& name)
 {
-    for (const COptionSpec& spec : specs)
-        if (name == spec.pszName) return &spec;
+    for (const COptionSpec& row : rows)
+        if (name == row.pszName) return &row;
     return nullptr;
 }
 
-const COptionSpec* FindShort(std::span<const COptionSpec> specs, char letter)
+const COptionSpec* FindShort(std::span<const COptionSpec> rows, char letter)
 {
-    for (const COptionSpec& spec : specs)
-        if (spec.chShort != 0 && letter == spec.chShort) return &spec;
+    for (const COptionSpec& row : rows)
+        if (row.chShort != 0 && letter == row.chShort) return &row;
     return nullptr;
 }
 
 // One option word at args[i] (and its value, which may be the next word);
 // false with the error when it is not one of the rows or lacks its value.
-bool ReadOption(const CArgs& args, size_t& i, std::span<const COptionSpec> specs, const COptionSpec*& option,
+bool ReadOption(const CArgs& args, size_t& i, std::span<const COptionSpec> rows, const COptionSpec*& option,
                 std::string& value, std::string& error)
 {
     const std::string& arg = args[i];
@@ -37,9 +37,9 @@ bool ReadOption(const CArgs& args, size_t& i, std::span<const COptionSpec> specs
             name.resize(equals);
         }
         shown = "--" + name;
-        option = FindLong(specs, name);
+        option = FindLong(rows, name);
     } else {
-        option = arg.size() == 2 ? FindShort(specs, arg[1]) : nullptr;
+        option = arg.size() == 2 ? FindShort(rows, arg[1]) : nullptr;
     }
     if (!option) {
         error = "unknown option " + shown;
@@ -79,7 +79,7 @@ void ApplyGlobalOption(const std::string& name, const std::string& value, CComma
 
 } // namespace
 
-bool ParseOptions(const CArgs& args, std::span<const COptionSpec> specs, COptions& options, std::string& error)
+bool ParseOptions(const CArgs& args, std::span<const COptionSpec> rows, COptions& options, std::string& error)
 {
     bool onlyPositional = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -98,7 +98,7 @@ bool ParseOptions(const CArgs& args, std::span<const COptionSpec> specs, COption
         }
         const COptionSpec* option = nullptr;
         std::string value;
-        if (!ReadOption(args, i, specs, option, value, error)) return false;
+        if (!ReadOption(args, i, rows, option, value, error)) return false;
         options.values[option->pszName] = value;
     }
     return true;
@@ -123,13 +123,13 @@ bool ParseCommandOptions(const CCommand& command, CCommandLine& line, COptions& 
 {
     // The command's own rows come first, so that one of its options may
     // shadow a global one of the same name.
-    std::vector<COptionSpec> specs(command.options.begin(), command.options.end());
+    std::vector<COptionSpec> rows(command.options.begin(), command.options.end());
     for (const COptionSpec& global : GlobalOptionSpecs())
-        if (global.pszName != std::string("help")) specs.push_back(global);
-    if (!ParseOptions(line.args, specs, options, error)) return false;
+        if (global.pszName != std::string("help")) rows.push_back(global);
+    if (!ParseOptions(line.args, rows, options, error)) return false;
     for (const COptionSpec& global : GlobalOptionSpecs()) {
         bool own = false;
-        for (const COptionSpec& spec : command.options) own = own || global.pszName == std::string(spec.pszName);
+        for (const COptionSpec& row : command.options) own = own || global.pszName == std::string(row.pszName);
         if (own || !options.Has(global.pszName)) continue;
         ApplyGlobalOption(global.pszName, options.Get(global.pszName), line);
         options.values.erase(global.pszName);

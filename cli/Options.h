@@ -26,7 +26,7 @@ public:
 
 // --name, --name VALUE, --name=VALUE, -x, -x VALUE, -h/--help; "--" ends the
 // options and "-" alone is a positional argument. Unknown options are errors.
-bool ParseOptions(const CArgs& args, std::span<const COptionSpec> specs, COptions& options, std::string& error);
+bool ParseOptions(const CArgs& args, std::span<const COptionSpec> rows, COptions& options, std::string& error);
 
 struct CCommandLine {
     CGlobalOptions global;
