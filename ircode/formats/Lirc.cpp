@@ -1,7 +1,8 @@
 // LIRC's lircd.conf: one remote, written as raw_codes (frequency,
 // duty_cycle, gap, eps/aeps) or, where every key decodes to the same
-// pulse-distance protocol or to RC5, as a parametric SPACE_ENC or RC5
-// remote with begin codes. Reads raw_codes and the parametric SPACE_ENC and RC5 forms. Keeps
+// pulse-distance protocol, to RC5 or to RC6 mode 0, as a parametric
+// SPACE_ENC, RC5 or RC6 remote with begin codes. Reads raw_codes and the
+// parametric SPACE_ENC, RC5 and RC6 forms. Keeps
 // names, order, carrier and duty; holds one gap for the whole remote, no
 // repeat split in raw_codes (the intro and one repeat frame are written),
 // no learner code, comments or learn time.
@@ -32,7 +33,7 @@ struct CLircRemote {
     std::string strName;
     std::vector<std::string> flags;
     int nBits = 0, nPreBits = 0, nPostBits = 0;
-    unsigned long long nPre = 0, nPost = 0, nToggleMask = 0;
+    unsigned long long nPre = 0, nPost = 0, nToggleMask = 0, nRc6Mask = 0;
     CPair header, one, zero, repeat, pre, post;
     int nPtrail = 0, nPlead = 0, nGap = 0, nFrequency = kDefaultCarrierHz, nDuty = 0;
     bool bRaw = false;
@@ -202,6 +203,7 @@ private:
             {"pre_data", &CLircRemote::nPre},
             {"post_data", &CLircRemote::nPost},
             {"toggle_bit_mask", &CLircRemote::nToggleMask},
+            {"rc6_mask", &CLircRemote::nRc6Mask},
         };
         if (field == "name") {
             if (words.size() != 2 || words[1].size() > kMaxNameBytes) return Fail("field 'name' takes one name", error);
@@ -267,20 +269,26 @@ private:
     }
 };
 
-void AddBits(CTrain& train, const CLircRemote& remote, unsigned long long value, int bits)
+// Sends bits of value; done counts the bits of the frame sent before them,
+// since rc6_mask names bits by their place in the whole frame.
+void AddBits(CTrain& train, const CLircRemote& remote, unsigned long long value, int bits, int done)
 {
     const bool reverse = remote.Has("REVERSE");
+    const int frameBits = remote.nPreBits + remote.nBits + remote.nPostBits;
     for (int k = 0; k < bits; ++k) {
         const int bit = reverse ? k : bits - 1 - k;
         const bool one = (value >> bit) & 1;
-        if (remote.Has("RC5")) {
-            // Biphase: a one is space then pulse, a zero pulse then space.
+        if (remote.Has("RC5") || remote.Has("RC6")) {
+            // Biphase: a one is space then pulse, a zero pulse then space;
+            // a bit in rc6_mask (RC6's trailer bit) lasts twice as long.
+            const int place = frameBits - 1 - done - k;
+            const int scale = place >= 0 && place < 64 && ((remote.nRc6Mask >> place) & 1) ? 2 : 1;
             if (one) {
-                train.Space(remote.one.nSpace);
-                train.Pulse(remote.one.nPulse);
+                train.Space(scale * remote.one.nSpace);
+                train.Pulse(scale * remote.one.nPulse);
             } else {
-                train.Pulse(remote.zero.nPulse);
-                train.Space(remote.zero.nSpace);
+                train.Pulse(scale * remote.zero.nPulse);
+                train.Space(scale * remote.zero.nSpace);
             }
         } else {
             train.Pair(one ? remote.one : remote.zero);
@@ -298,9 +306,9 @@ void EndWithGap(CTrain& train, const CLircRemote& remote)
 
 bool BuildParametric(const CLircRemote& remote, unsigned long long code, CIrSignal& signal, std::string& error)
 {
-    if (!remote.Has("SPACE_ENC") && !remote.Has("RC5")) {
+    if (!remote.Has("SPACE_ENC") && !remote.Has("RC5") && !remote.Has("RC6")) {
         error = "flags " + (remote.flags.empty() ? std::string("(none)") : remote.flags[0]) +
-                ": only SPACE_ENC and RC5 remotes are read";
+                ": only SPACE_ENC, RC5 and RC6 remotes are read";
         return false;
     }
     if (remote.nBits <= 0 || !remote.one.IsSet() || !remote.zero.IsSet()) {
@@ -310,11 +318,11 @@ bool BuildParametric(const CLircRemote& remote, unsigned long long code, CIrSign
     CTrain frame;
     if (remote.header.IsSet()) frame.Pair(remote.header);
     frame.Pulse(remote.nPlead);
-    if (remote.nPreBits) AddBits(frame, remote, remote.nPre, remote.nPreBits);
+    if (remote.nPreBits) AddBits(frame, remote, remote.nPre, remote.nPreBits, 0);
     if (remote.pre.IsSet()) frame.Pair(remote.pre);
-    AddBits(frame, remote, code, remote.nBits);
+    AddBits(frame, remote, code, remote.nBits, remote.nPreBits);
     if (remote.post.IsSet()) frame.Pair(remote.post);
-    if (remote.nPostBits) AddBits(frame, remote, remote.nPost, remote.nPostBits);
+    if (remote.nPostBits) AddBits(frame, remote, remote.nPost, remote.nPostBits, remote.nPreBits + remote.nBits);
     frame.Pulse(remote.nPtrail);
     EndWithGap(frame, remote);
     signal.introUs = frame.m_us;
@@ -445,26 +453,65 @@ bool FitSpaceEnc(const std::vector<CKeySignal>& keys, CLircRemote& remote)
     return true;
 }
 
-// RC5 as LIRC writes it: the first start bit's pulse as plead, then 13
-// biphase bits (the second start bit, which is the inverted seventh command
-// bit, the toggle, 5 address and 6 command bits) of 889 us halves.
-bool FitRc5(const std::vector<CKeySignal>& keys, const std::vector<CProtocolMatch>& matches, CLircRemote& remote)
+// A biphase protocol as LIRC describes it, and its code from the decode.
+struct CBiphaseRow {
+    const char* pszProtocol;
+    const char* pszFlag;
+    int nBits, nHalfBitUs, nPleadUs;
+    CPair header;
+    unsigned long long nToggleMask, nRc6Mask;
+    unsigned long long (*pfnCode)(long long d, long long f, long long t);
+};
+
+// RC5: the first start bit's pulse as plead, then 13 bits (the second start
+// bit, which is the inverted seventh command bit, the toggle, 5 address and
+// 6 command bits) of 889 us halves.
+unsigned long long Rc5Code(long long d, long long f, long long t)
 {
-    constexpr int kHalfBitUs = 889;
-    remote.flags = {"RC5", "CONST_LENGTH"};
-    remote.nBits = 13;
-    remote.one = remote.zero = CPair{kHalfBitUs, kHalfBitUs};
-    remote.nPlead = kHalfBitUs;
-    remote.nToggleMask = 0x800;
+    return static_cast<unsigned long long>((((~f >> 6) & 1) << 12) | ((t & 1) << 11) | ((d & 31) << 6) | (f & 63));
+}
+
+// RC6 mode 0: the 6+2 unit leader as header, then 21 bits (start bit, 3 mode
+// bits, the double-length toggle, 8 address and 8 command bits) of 444 us
+// halves. RC6 sends a one pulse first, LIRC space first: the code is the
+// frame's bits inverted.
+unsigned long long Rc6Code(long long d, long long f, long long t)
+{
+    const unsigned long long bits = (1ULL << 20) | (static_cast<unsigned long long>(t & 1) << 16) |
+                                    (static_cast<unsigned long long>(d & 255) << 8) |
+                                    static_cast<unsigned long long>(f & 255);
+    return ~bits & 0x1FFFFF;
+}
+
+constexpr CBiphaseRow kBiphaseRows[] = {
+    {"RC5", "RC5", 13, 889, 889, {}, 0x800, 0, Rc5Code},
+    {"RC6", "RC6", 21, 444, 0, {6 * 444, 2 * 444}, 1ULL << 16, 1ULL << 16, Rc6Code},
+};
+
+const CBiphaseRow* FindBiphase(const std::string& protocol)
+{
+    for (const CBiphaseRow& row : kBiphaseRows)
+        if (protocol == row.pszProtocol) return &row;
+    return nullptr;
+}
+
+bool FitBiphase(const CBiphaseRow& row, const std::vector<CKeySignal>& keys, const std::vector<CProtocolMatch>& matches,
+                CLircRemote& remote)
+{
+    remote.flags = {row.pszFlag, "CONST_LENGTH"};
+    remote.nBits = row.nBits;
+    remote.one = remote.zero = CPair{row.nHalfBitUs, row.nHalfBitUs};
+    remote.nPlead = row.nPleadUs;
+    remote.header = row.header;
+    remote.nToggleMask = row.nToggleMask;
+    remote.nRc6Mask = row.nRc6Mask;
     for (size_t k = 0; k < keys.size(); ++k) {
         const std::map<std::string, long long>& p = matches[k].parameters;
         const auto value = [&](const char* name) {
             const auto it = p.find(name);
             return it == p.end() ? 0LL : it->second;
         };
-        const long long d = value("D"), f = value("F"), t = value("T");
-        const unsigned long long code =
-            static_cast<unsigned long long>((((~f >> 6) & 1) << 12) | ((t & 1) << 11) | ((d & 31) << 6) | (f & 63));
+        const unsigned long long code = row.pfnCode(value("D"), value("F"), value("T"));
         remote.codes.emplace_back(keys[k].pKey->Name(), code);
         const std::vector<int>& frame =
             keys[k].signal.introUs.empty() ? keys[k].signal.repeatUs : keys[k].signal.introUs;
@@ -522,8 +569,9 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
         useParametric = protocols.Encode(match->strProtocol, match->parameters, clean.signal, ignored);
         ideal.push_back(std::move(clean));
     }
+    const CBiphaseRow* biphase = FindBiphase(protocol);
     useParametric =
-        useParametric && (protocol == "RC5" ? FitRc5(ideal, matches, parametric) : FitSpaceEnc(ideal, parametric));
+        useParametric && (biphase ? FitBiphase(*biphase, ideal, matches, parametric) : FitSpaceEnc(ideal, parametric));
     std::string name = remote.strName.empty() ? kDefaultRemoteName : remote.strName;
     for (char& ch : name)
         if (ch == ' ' || ch == '\t' || ch == '#') ch = '_';
@@ -534,7 +582,9 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
     AppendField(text, "name", name);
     if (useParametric) {
         AppendField(text, "bits", std::to_string(parametric.nBits));
-        AppendField(text, "flags", parametric.Has("RC5") ? "RC5|CONST_LENGTH" : "SPACE_ENC|CONST_LENGTH");
+        std::string flags;
+        for (const std::string& flag : parametric.flags) flags += (flags.empty() ? "" : "|") + flag;
+        AppendField(text, "flags", flags);
     } else {
         AppendField(text, "flags", "RAW_CODES");
     }
@@ -551,6 +601,11 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
             char mask[32];
             std::snprintf(mask, sizeof mask, "0x%llX", parametric.nToggleMask);
             AppendField(text, "toggle_bit_mask", mask);
+        }
+        if (parametric.nRc6Mask) {
+            char mask[32];
+            std::snprintf(mask, sizeof mask, "0x%llX", parametric.nRc6Mask);
+            AppendField(text, "rc6_mask", mask);
         }
     }
     AppendField(text, "frequency", std::to_string(lead.nCarrierHz));
@@ -629,7 +684,7 @@ int SniffLirc(std::string_view text, std::string& why)
 const CFormatRow kLircRow = {
     "lirc",
     ".lircd.conf .conf",
-    "LIRC lircd.conf remote (raw_codes, or parametric SPACE_ENC)",
+    "LIRC lircd.conf remote (raw_codes, or parametric SPACE_ENC, RC5 or RC6)",
     "the repeat split in raw_codes, per-key carriers and gaps (one per remote), the learner's code, "
     "comments and the learn time; a parametric remote has the protocol's timing, not the capture's",
     SniffLirc,

@@ -96,6 +96,22 @@ TEST(Lirc, AParametricRemoteBecomesItsFrames)
     EXPECT_EQ(signal.repeatUs, (std::vector<int>{9000, 2250, 560, 108000 - 11810}));
 }
 
+// RC6 as LIRC's own files often hold it: the start, mode and toggle bits in
+// pre_data, so rc6_mask names a bit outside the key's code.
+TEST(Lirc, AnRc6RemoteWithItsTrailerInPreDataBecomesTheFrame)
+{
+    const CRemote remote = Read("lirc", "begin remote\n  name tv\n  bits 8\n  flags RC6|CONST_LENGTH\n"
+                                        "  header 2664 888\n  one 444 444\n  zero 444 444\n"
+                                        "  pre_data_bits 13\n  pre_data 0xEFF\n  rc6_mask 0x10000\n"
+                                        "  toggle_bit_mask 0x10000\n  gap 107000\n  frequency 36000\n"
+                                        "  begin codes\n    KEY_POWER 0xF3\n  end codes\nend remote\n");
+    ASSERT_EQ(remote.keys.size(), 1u);
+    CIrSignal frame;
+    std::string error;
+    ASSERT_TRUE(CProtocolSet::Shipped().Encode("RC6", {{"D", 0}, {"F", 12}, {"T", 1}}, frame, error)) << error;
+    EXPECT_EQ(remote.keys[0].Signal().introUs, frame.repeatUs);
+}
+
 TEST(Sendir, TheOffsetIsTheRepeatSplitAndTheLimitsHold)
 {
     const CRemote remote = Read("sendir", "sendir,1:1,1,40000,1,3,40,20,8,8,16,40\n");

@@ -6,6 +6,7 @@
 // capture's own durations. The tools are started and waited for by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -58,6 +59,20 @@ std::vector<int> SimsendDurations(const std::string& file)
     std::string error;
     EXPECT_TRUE(ReadFormat(*FindFormat("mode2"), ReadText(file), remote, error)) << error;
     return remote.keys.empty() ? std::vector<int>{} : remote.keys[0].Signal().introUs;
+}
+
+// Whether irsimreceive, given these durations, names the key of remote "p".
+// (irsimreceive reports a code once the next one starts: the durations go twice.)
+bool IrsimreceiveNames(const CTempDir& dir, const std::vector<int>& us, const std::string& name)
+{
+    std::string data;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (size_t i = 0; i < us.size(); ++i) data += (i % 2 ? "space " : "pulse ") + std::to_string(us[i]) + "\n";
+        data += "space 200000\n";
+    }
+    WriteText(dir.File("capture.txt"), data);
+    EXPECT_EQ(RunTool(dir.Path(), {"irsimreceive", "p.lircd.conf", "capture.txt"}, dir.File("rx")), 0);
+    return ReadText(dir.File("rx")).find(" " + name + " p") != std::string::npos;
 }
 
 class LircTools : public CSimFixture {
@@ -173,18 +188,7 @@ TEST_F(LircTools, ParametricRemotesGiveTheFramesAndIrsimreceiveNamesTheKeys)
             }
             EXPECT_TRUE(same) << DescribeMatch(match);
             // irsimreceive: the capture's own durations name this key.
-            // (irsimreceive reports a code once the next one starts: the capture goes twice.)
-            std::string data;
-            const std::vector<int>& us = captured[key.Name()];
-            for (int copy = 0; copy < 2; ++copy) {
-                for (size_t i = 0; i < us.size(); ++i)
-                    data += (i % 2 ? "space " : "pulse ") + std::to_string(us[i]) + "\n";
-                data += "space 200000\n";
-            }
-            WriteText(m_dir.File("capture.txt"), data);
-            ASSERT_EQ(RunTool(m_dir.Path(), {"irsimreceive", "p.lircd.conf", "capture.txt"}, m_dir.File("rx")), 0);
-            const std::string received = ReadText(m_dir.File("rx"));
-            if (received.find(" " + key.Name() + " p") != std::string::npos)
+            if (IrsimreceiveNames(m_dir, captured[key.Name()], key.Name()))
                 ++named;
             else
                 missed.push_back(key.Name() + " (" + protocol + ")");
@@ -201,6 +205,58 @@ TEST_F(LircTools, ParametricRemotesGiveTheFramesAndIrsimreceiveNamesTheKeys)
     RecordProperty("keys_named", named);
     RecordProperty("keys_tried", tried);
     if (parametric == 0) GTEST_SKIP() << "no corpus capture decodes to a pulse-distance protocol here";
+}
+
+// An RC6 mode 0 remote: the codes differ in every field, the toggle both
+// ways, and the last bit both ways (a frame ending on a pulse or a space).
+TEST_F(LircTools, Rc6RemoteGivesItsFramesBackThroughLircAndOurReader)
+{
+    struct CRow {
+        const char* pszName;
+        long long nD, nF, nT;
+    };
+    static constexpr CRow kRows[] = {
+        {"power", 0, 12, 0}, {"up", 4, 0x58, 1}, {"ok", 0x80, 0x5C, 0}, {"all", 255, 255, 1}, {"none", 0, 0, 0},
+    };
+    const CProtocolSet& protocols = CProtocolSet::Shipped();
+    CRemote remote;
+    remote.strName = "p";
+    std::map<std::string, std::vector<int>> frames;
+    for (const CRow& row : kRows) {
+        CRemoteKey key;
+        key.named.strName = row.pszName;
+        std::string error;
+        ASSERT_TRUE(protocols.Encode("RC6", {{"D", row.nD}, {"F", row.nF}, {"T", row.nT}}, key.named.signal, error))
+            << error;
+        frames[row.pszName] = key.named.signal.repeatUs;
+        remote.keys.push_back(key);
+    }
+    std::string text, error;
+    CFormatNotes notes;
+    ASSERT_TRUE(FindFormat("lirc")->pfnWrite(remote, {}, text, notes, error)) << error;
+    ASSERT_NE(text.find("RC6|CONST_LENGTH"), std::string::npos) << text;
+    ASSERT_NE(text.find("rc6_mask        0x10000"), std::string::npos) << text;
+    WriteText(m_dir.File("p.lircd.conf"), text);
+    CRemote back;
+    ASSERT_TRUE(ReadFormat(*FindFormat("lirc"), text, back, error)) << error;
+    ASSERT_EQ(back.keys.size(), std::size(kRows));
+    for (const CRow& row : kRows) {
+        SCOPED_TRACE(row.pszName);
+        const std::vector<int>& frame = frames[row.pszName];
+        const auto read = std::find_if(back.keys.begin(), back.keys.end(),
+                                       [&](const CRemoteKey& key) { return key.Name() == row.pszName; });
+        ASSERT_NE(read, back.keys.end());
+        EXPECT_EQ(read->Signal().introUs, frame);
+        // irsimsend sends LIRC's own toggle: the frame with one toggle or the other.
+        ASSERT_EQ(RunTool(m_dir.Path(), {"irsimsend", "-k", row.pszName, "p.lircd.conf"}, m_dir.File("log")), 0);
+        const std::vector<int> sent = SimsendDurations(m_dir.File("simsend.out"));
+        CIrSignal other;
+        ASSERT_TRUE(protocols.Encode("RC6", {{"D", row.nD}, {"F", row.nF}, {"T", 1 - row.nT}}, other, error));
+        EXPECT_TRUE(sent == frame || sent == other.repeatUs) << ::testing::PrintToString(sent);
+        std::vector<int> marks = frame;
+        marks.pop_back(); // the frame's gap: the helper writes one
+        EXPECT_TRUE(IrsimreceiveNames(m_dir, marks, row.pszName));
+    }
 }
 
 } // namespace
