@@ -40,7 +40,9 @@ std::vector<int> ToUs(const std::vector<unsigned>& units, double unitUs)
 {
     std::vector<int> us;
     us.reserve(units.size());
-    for (unsigned value : units) us.push_back(static_cast<int>(std::lround(value * unitUs)));
+    // A word counts at least one unit: with the finest frequency words a unit
+    // is under half a microsecond, and rounding must not make it nothing.
+    for (unsigned value : units) us.push_back(std::max(1, static_cast<int>(std::lround(value * unitUs))));
     return us;
 }
 
