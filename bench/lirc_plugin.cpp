@@ -113,6 +113,20 @@ bool Available(benchmark::State& state)
     return true;
 }
 
+// An irw client on lircd's socket, which makes lircd keep the learner armed;
+// false (the benchmark skipped) when the learner is not armed within 5 s.
+bool StartListener(benchmark::State& state, CLircdOnLearner& lircd, pid_t& irw)
+{
+    irw = Spawn({"/usr/bin/irw", lircd.socket});
+    if (!lircd.WaitFor([](const CDeviceModel& d) { return d.IsArmed(); }, 5000)) {
+        state.SkipWithError("the learner was not armed");
+        Stop(irw);
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return true;
+}
+
 void IdleCpu(benchmark::State& state, bool listening)
 {
     if (!Available(state)) return;
@@ -122,15 +136,7 @@ void IdleCpu(benchmark::State& state, bool listening)
         return;
     }
     pid_t irw = -1;
-    if (listening) {
-        irw = Spawn({"/usr/bin/irw", lircd.socket});
-        if (!lircd.WaitFor([](const CDeviceModel& d) { return d.IsArmed(); }, 5000)) {
-            state.SkipWithError("the learner was not armed");
-            Stop(irw);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    if (listening && !StartListener(state, lircd, irw)) return;
     double share = 0;
     for (auto _ : state) {
         const long before = CpuTicks(lircd.lircd);
@@ -157,11 +163,7 @@ void SendLatency(benchmark::State& state, bool listening)
         return;
     }
     pid_t irw = -1;
-    if (listening) {
-        irw = Spawn({"/usr/bin/irw", lircd.socket});
-        lircd.WaitFor([](const CDeviceModel& d) { return d.IsArmed(); }, 5000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    if (listening && !StartListener(state, lircd, irw)) return;
     double firstMs = 0, frameMs = 0;
     int sends = 0;
     for (auto _ : state) {

@@ -7,23 +7,13 @@
 #include "cli/core/JsonOutput.h"
 #include "cli/core/TextReport.h"
 #include "ircode/LearnedCode.h"
+#include "tests/formats/FormatFixtures.h"
 
 namespace {
 
-CLearnedCode SmallCode()
-{
-    CLearnedCode code;
-    code.nCarrierCode = 105;
-    code.nIntroPairs = 1;
-    code.nRepeatPairs = 2;
-    code.timingTable = {22, 64, 342};
-    code.indexSequence = {2, 1, 0, 1, 0, 0};
-    return code;
-}
-
 TEST(LearnJson, CarriesEveryFieldInItsOrder)
 {
-    EXPECT_EQ(FormatLearnJson(100, "Success", SmallCode(), "0000 006D 0001 0002 0156 0040 0016 0040 0016 0016"),
+    EXPECT_EQ(FormatLearnJson(100, "Success", SmallLearnedCode(), "0000 006D 0001 0002 0156 0040 0016 0040 0016 0016"),
               "{\n"
               "  \"status\": 100,\n"
               "  \"message\": \"Success\",\n"
@@ -103,7 +93,7 @@ TEST(LearnedCode, SplitFitsTheHeaderCountsToThePairs)
 
 TEST(TextReport, ShowsCarrierPairsTableAndPronto)
 {
-    const std::string text = FormatTextReport(SmallCode(), "0000 006D");
+    const std::string text = FormatTextReport(SmallLearnedCode(), "0000 006D");
     for (const char* part : {"carrier:      38.1 kHz (code 105)", "intro:        1 pair (mark/space us):\n  8978/1680",
                              "repeat:       2 pairs (mark/space us):\n  578/1680 578/578", "timing table: 3 values",
                              "       2       342      8977.5", "pronto:\n0000 006D\n"}) {
