@@ -63,6 +63,7 @@ struct CIrpItem {
     int nTarget = -1;               // Assign: the name's index
     std::vector<CIrpStream> stream; // Stream: exactly one
     int nColumn = 0;                // where the item starts in the IRP text
+    double dConstUs = -1;           // a flash, gap or extent of a plain number: its microseconds; -1 otherwise
 };
 
 struct CIrpStream {

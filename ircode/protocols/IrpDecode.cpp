@@ -168,14 +168,14 @@ private:
     size_t m_nDeferred = 0;
 
     // The closest pulse-distance symbol to one flash and gap, within tolerance; -1 when none.
-    static int ClosestPair(const std::vector<std::vector<double>>& fast, double flash, double gap, double& bestError)
+    static int ClosestPair(const std::vector<CIrpPairSymbol>& symbols, double flash, double gap, double& bestError)
     {
         int best = -1;
-        for (size_t a = 0; a < fast.size(); ++a) {
-            const double f = fast[a][0], g = -fast[a][1];
-            const double ef = std::fabs(flash - f), eg = std::fabs(gap - g);
-            if (ef > Tolerance(f) || eg > Tolerance(g)) continue;
-            const double error = ef / (f + 100) + eg / (g + 100);
+        for (size_t a = 0; a < symbols.size(); ++a) {
+            const CIrpPairSymbol& symbol = symbols[a];
+            const double ef = std::fabs(flash - symbol.dFlashUs), eg = std::fabs(gap - symbol.dGapUs);
+            if (ef > symbol.dFlashTol || eg > symbol.dGapTol) continue;
+            const double error = ef / symbol.dFlashScale + eg / symbol.dGapScale;
             if (best < 0 || error < bestError) {
                 best = static_cast<int>(a);
                 bestError = error;
@@ -186,12 +186,12 @@ private:
 
     // The signal's bit choices for this timing; the choice depends on the
     // timing and the two durations only, so equal timings share one table.
-    CIrpBitChoices& Choices(const std::vector<std::vector<double>>& fast) const
+    CIrpBitChoices& Choices(const std::vector<CIrpPairSymbol>& symbols, const std::vector<std::vector<double>>& fast) const
     {
         for (size_t i = 0; i < m_input.nBitChoices; ++i) {
             CIrpBitChoices& choices = m_input.bitChoices[i];
-            bool same = choices.symbolsUs.size() == 2 * fast.size();
-            for (size_t a = 0; same && a < fast.size(); ++a)
+            bool same = choices.symbolsUs.size() == 2 * symbols.size();
+            for (size_t a = 0; same && a < symbols.size(); ++a)
                 same = choices.symbolsUs[2 * a] == fast[a][0] && choices.symbolsUs[2 * a + 1] == fast[a][1];
             if (same) return choices;
         }
@@ -203,6 +203,16 @@ private:
         choices.best.assign(m_d.size(), -2);
         choices.error.assign(m_d.size(), 0);
         return choices;
+    }
+
+    // A bitfield's width or shift: nearly always a number.
+    bool Value(const CIrpExpr& expr, long long& value) const
+    {
+        if (expr.op == EIrpOp::Number) {
+            value = expr.nValue;
+            return true;
+        }
+        return EvaluateIrp(m_protocol, expr, m_env, value);
     }
 
     bool Leave(bool result)
@@ -266,13 +276,13 @@ private:
         switch (item.kind) {
         case EIrpItem::Flash:
         case EIrpItem::Gap: {
-            double us = 0;
-            if (!ItemDurationUs(m_protocol, item, m_env, us)) return false;
+            double us = item.dConstUs;
+            if (us < 0 && !ItemDurationUs(m_protocol, item, m_env, us)) return false;
             return Duration(c, item.kind == EIrpItem::Flash, us, trailing);
         }
         case EIrpItem::Extent: {
-            double us = 0;
-            if (!ItemDurationUs(m_protocol, item, m_env, us)) return false;
+            double us = item.dConstUs;
+            if (us < 0 && !ItemDurationUs(m_protocol, item, m_env, us)) return false;
             return Duration(c, false, std::max(1.0, us - (c.time - streamStart)), true);
         }
         case EIrpItem::Assign: {
@@ -297,9 +307,8 @@ private:
     bool Bitfield(const CIrpExpr& field, int bitspec, CCursor& c)
     {
         long long width = 0, shift = 0;
-        if (bitspec < 0 || !EvaluateIrp(m_protocol, field.args[1], m_env, width) ||
-            !EvaluateIrp(m_protocol, field.args[2], m_env, shift) || width < 0 || width > 63 || shift < 0 ||
-            shift + width > 63)
+        if (bitspec < 0 || !Value(field.args[1], width) || !Value(field.args[2], shift) || width < 0 || width > 63 ||
+            shift < 0 || shift + width > 63)
             return false;
         const CIrpBitspec& symbols = m_protocol.bitspecs[size_t(bitspec)];
         const int k = symbols.nBitsPerSymbol;
@@ -311,30 +320,40 @@ private:
         const long long symbolCount = width / k;
         for (long long j = 0; j < symbolCount; ++j) {
             // Pulse-distance and pulse-width bits, each a whole flash and a
-            // whole gap: the closest symbol within tolerance, in a plain loop.
-            if (pairs && c.consumed == 0 && c.index + 1 < m_d.size() && m_d[c.index] > 0) {
-                const double flash = m_d[c.index], gap = -m_d[c.index + 1];
-                if (!choices) choices = &Choices(fast);
-                int best = choices->best[c.index];
-                if (best == -2) {
-                    double error = 0;
-                    best = ClosestPair(fast, flash, gap, error);
-                    choices->best[c.index] = static_cast<signed char>(best);
-                    choices->error[c.index] = error;
-                }
-                const double bestError = choices->error[c.index];
-                if (best >= 0) {
-                    c.bFrameStart = false;
-                    c.index += 2;
-                    c.time += flash + gap;
-                    c.error += bestError;
-                    c.count += 2;
+            // whole gap: the closest symbol within tolerance, chosen once per
+            // timing and duration, read in a loop on locals.
+            if (pairs && c.consumed == 0) {
+                if (!choices) choices = &Choices(m_compiled.pairSymbols[size_t(bitspec)], fast);
+                const int* d = m_d.data();
+                const size_t n = m_d.size();
+                size_t index = c.index;
+                double time = c.time, error = c.error;
+                int count = c.count;
+                for (; j < symbolCount && index + 1 < n && d[index] > 0; ++j) {
+                    int best = choices->best[index];
+                    if (best == -2) {
+                        double closest = 0;
+                        best = ClosestPair(m_compiled.pairSymbols[size_t(bitspec)], d[index], -d[index + 1], closest);
+                        choices->best[index] = static_cast<signed char>(best);
+                        choices->error[index] = closest;
+                    }
+                    if (best < 0) break;
+                    const double flash = d[index], gap = -d[index + 1];
+                    time += flash + gap;
+                    error += choices->error[index];
+                    count += 2;
+                    index += 2;
                     if (m_protocol.bMsb)
                         value = (value << k) | best;
                     else
                         value |= static_cast<long long>(best) << (j * k);
-                    continue;
                 }
+                if (index != c.index) c.bFrameStart = false;
+                c.index = index;
+                c.time = time;
+                c.error = error;
+                c.count = count;
+                if (j == symbolCount) break;
             }
             int best = -1;
             CCursor bestCursor;
@@ -409,20 +428,22 @@ bool BitspecsHoldDurations(const CIrpProtocol& protocol)
 }
 
 // The flashes a frame can start with: a constant flash, or the first flash
-// of each symbol of a pulse-distance bitspec; empty when not known.
-std::vector<double> FirstFlashesUs(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIrpStream* stream,
-                                   int bitspec)
+// of each symbol of a pulse-distance bitspec; empty when not known. A
+// measured flash may be up to three times one: merged with what follows.
+std::vector<CIrpFlashBounds> FirstFlashes(const CIrpProtocol& protocol, const CIrpCompiled& compiled,
+                                          const CIrpStream* stream, int bitspec)
 {
     if (!stream || stream->items.empty()) return {};
     const CIrpItem& item = stream->items[0];
+    std::vector<double> flashes;
     double us = 0;
-    if (item.kind == EIrpItem::Flash && item.bNumber && ItemDurationUs(protocol, item, CIrpEnv{}, us)) return {us};
-    if (item.kind == EIrpItem::Bitfield && bitspec >= 0 && compiled.bitspecIsPairs[size_t(bitspec)]) {
-        std::vector<double> flashes;
+    if (item.kind == EIrpItem::Flash && item.bNumber && ItemDurationUs(protocol, item, CIrpEnv{}, us))
+        flashes.push_back(us);
+    else if (item.kind == EIrpItem::Bitfield && bitspec >= 0 && compiled.bitspecIsPairs[size_t(bitspec)])
         for (const std::vector<double>& symbol : compiled.symbolUs[size_t(bitspec)]) flashes.push_back(symbol[0]);
-        return flashes;
-    }
-    return {};
+    std::vector<CIrpFlashBounds> bounds;
+    for (double f : flashes) bounds.push_back({f - Tolerance(f), 3 * f + Tolerance(f)});
+    return bounds;
 }
 
 // The durations of a pulse-distance protocol's first frame up to its frame
@@ -457,11 +478,11 @@ bool FitsFrameCount(int expected, int counted)
     return expected == 0 || counted == expected || -counted == expected - 1 || -counted == expected;
 }
 
-bool MayStartWith(const std::vector<double>& flashes, int us)
+bool MayStartWith(const std::vector<CIrpFlashBounds>& flashes, int us)
 {
     if (flashes.empty()) return true;
-    for (double f : flashes)
-        if (us >= f - Tolerance(f) && us <= 3 * f + Tolerance(f)) return true;
+    for (const CIrpFlashBounds& f : flashes)
+        if (us >= f.dLowUs && us <= f.dHighUs) return true;
     return false;
 }
 
@@ -570,12 +591,19 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
         for (const std::vector<double>& symbol : symbols)
             pairs = pairs && symbol.size() == 2 && symbol[0] > 0 && symbol[1] < 0;
         compiled.bitspecIsPairs.push_back(pairs);
+        std::vector<CIrpPairSymbol> pairSymbols;
+        for (const std::vector<double>& symbol : symbols) {
+            if (!pairs) break;
+            const double f = symbol[0], g = -symbol[1];
+            pairSymbols.push_back({f, g, Tolerance(f), Tolerance(g), f + 100, g + 100});
+        }
+        compiled.pairSymbols.push_back(std::move(pairSymbols));
         compiled.symbolUs.push_back(std::move(symbols));
     }
     const CIrpShape& shape = compiled.shape;
-    compiled.firstFlashesUs = FirstFlashesUs(protocol, compiled, shape.nPrefixItems > 0 ? shape.pPrefix : shape.pRepeat,
-                                             shape.nPrefixItems > 0 ? shape.nBitspec : shape.nRepeatBitspec);
-    compiled.repeatFirstFlashesUs = FirstFlashesUs(protocol, compiled, shape.pRepeat, shape.nRepeatBitspec);
+    compiled.firstFlashes = FirstFlashes(protocol, compiled, shape.nPrefixItems > 0 ? shape.pPrefix : shape.pRepeat,
+                                         shape.nPrefixItems > 0 ? shape.nBitspec : shape.nRepeatBitspec);
+    compiled.repeatFirstFlashes = FirstFlashes(protocol, compiled, shape.pRepeat, shape.nRepeatBitspec);
     compiled.nFrameCount = FixedFrameCount(protocol, compiled, false);
     compiled.nRepeatFrameCount = FixedFrameCount(protocol, compiled, true);
     compiled.bPrefixIsLeader = shape.pRepeat && shape.nPrefixItems > 0;
@@ -599,7 +627,7 @@ bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
         for (const size_t& start : input.starts) {
             const bool skipLeader = attempt == 1;
             const size_t at = static_cast<size_t>(&start - input.starts.data());
-            if (!MayStartWith(skipLeader ? compiled.repeatFirstFlashesUs : compiled.firstFlashesUs, d[start]) ||
+            if (!MayStartWith(skipLeader ? compiled.repeatFirstFlashes : compiled.firstFlashes, d[start]) ||
                 !FitsFrameCount(skipLeader ? compiled.nRepeatFrameCount : compiled.nFrameCount, input.frameCounts[at]))
                 continue;
             decoded.env.Reset(protocol.names.size());

@@ -33,11 +33,23 @@ struct CIrpInput {
 
 void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input);
 
+// One symbol of a pulse-distance bitspec with its tolerances worked out.
+struct CIrpPairSymbol {
+    double dFlashUs, dGapUs;       // both positive
+    double dFlashTol, dGapTol;     // how far a measured duration may be off
+    double dFlashScale, dGapScale; // what a relative error divides by
+};
+
+// A flash a frame may start with, as the bounds a measured one must fall in.
+struct CIrpFlashBounds {
+    double dLowUs, dHighUs;
+};
+
 // What the decoder precomputes per protocol.
 struct CIrpCompiled {
     CIrpShape shape;
-    std::vector<double> firstFlashesUs;       // what the first frame may start with; empty: anything
-    std::vector<double> repeatFirstFlashesUs; // the same for the repeated frame
+    std::vector<CIrpFlashBounds> firstFlashes;       // what the first frame may start with; empty: anything
+    std::vector<CIrpFlashBounds> repeatFirstFlashes; // the same for the repeated frame
     bool bPrefixIsLeader = false;             // the part before the repeated frame holds durations only
     int nFrameCount = 0;                      // a fixed first frame's durations to its gap; 0: not fixed
     int nRepeatFrameCount = 0;                // the same for the repeated frame alone
@@ -46,6 +58,7 @@ struct CIrpCompiled {
     // empty where a symbol needs evaluating.
     std::vector<std::vector<std::vector<double>>> symbolUs;
     std::vector<bool> bitspecIsPairs; // per bitspec: every symbol is one flash then one gap
+    std::vector<std::vector<CIrpPairSymbol>> pairSymbols; // per bitspec that is pairs: its symbols
     bool bDecodable = true;           // bitspecs hold durations only
 };
 

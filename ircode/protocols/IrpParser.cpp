@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ircode/protocols/Irp.h"
+#include "ircode/protocols/IrpShape.h"
 
 int CIrpProtocol::FindName(const std::string& name) const
 {
@@ -671,5 +672,7 @@ bool ParseIrp(const std::string& text, CIrpProtocol& protocol, std::string& erro
 {
     protocol = CIrpProtocol{};
     CIrpParser parser(text, protocol);
-    return parser.Parse(error, errorColumn);
+    if (!parser.Parse(error, errorColumn)) return false;
+    ResolveConstantDurations(protocol);
+    return true;
 }

@@ -29,6 +29,10 @@ CIrpShape ShapeOf(const CIrpProtocol& protocol)
 
 bool ItemDurationUs(const CIrpProtocol& protocol, const CIrpItem& item, const CIrpEnv& env, double& us)
 {
+    if (item.dConstUs >= 0) {
+        us = item.dConstUs;
+        return true;
+    }
     double value = item.dNumber;
     if (!item.bNumber) {
         long long whole = 0;
@@ -42,4 +46,26 @@ bool ItemDurationUs(const CIrpProtocol& protocol, const CIrpItem& item, const CI
     default: us = value * protocol.dUnitUs; break;
     }
     return us >= 0 && us < 1e9;
+}
+
+namespace {
+
+void ResolveStream(const CIrpProtocol& protocol, CIrpStream& stream)
+{
+    for (CIrpItem& item : stream.items) {
+        for (CIrpStream& inner : item.stream) ResolveStream(protocol, inner);
+        const bool duration = item.kind == EIrpItem::Flash || item.kind == EIrpItem::Gap || item.kind == EIrpItem::Extent;
+        double us = 0;
+        item.dConstUs = -1;
+        if (duration && item.bNumber && ItemDurationUs(protocol, item, CIrpEnv{}, us)) item.dConstUs = us;
+    }
+}
+
+} // namespace
+
+void ResolveConstantDurations(CIrpProtocol& protocol)
+{
+    ResolveStream(protocol, protocol.body);
+    for (CIrpBitspec& bitspec : protocol.bitspecs)
+        for (CIrpStream& symbol : bitspec.symbols) ResolveStream(protocol, symbol);
 }

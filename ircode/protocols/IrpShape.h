@@ -20,3 +20,6 @@ CIrpShape ShapeOf(const CIrpProtocol& protocol);
 // Duration of a flash, gap or extent item in microseconds; false when its
 // value cannot be evaluated.
 bool ItemDurationUs(const CIrpProtocol& protocol, const CIrpItem& item, const CIrpEnv& env, double& us);
+// Works out once the microseconds of every duration written as a plain
+// number (CIrpItem::dConstUs), which the decoder reads per item matched.
+void ResolveConstantDurations(CIrpProtocol& protocol);
