@@ -221,22 +221,26 @@ public:
     void Signal(int line, const CIrSignal& signal)
     {
         ++m_nSignals;
-        const std::vector<CProtocolMatch> matches = CommandProtocols().Decode(signal);
-        if (m_bJson) {
-            std::printf("{\"line\": %d, \"decoded\": %s}\n", line, DecodedJson(matches).c_str());
-            return;
-        }
+        CommandProtocols().DecodeFits(signal, m_fits);
         // One line built in a reused buffer, written at once.
         std::string& text = m_line;
-        text = "line ";
-        text += std::to_string(line);
-        text += ": ";
-        for (size_t i = 0; i < matches.size(); ++i) {
-            if (i) text += "; ";
-            AppendMatchText(text, matches[i]);
+        if (m_bJson) {
+            text = "{\"line\": ";
+            text += std::to_string(line);
+            text += ", \"decoded\": ";
+            AppendDecodedJson(text, m_fits);
+            text += "}\n";
+        } else {
+            text = "line ";
+            text += std::to_string(line);
+            text += ": ";
+            for (size_t i = 0; i < m_fits.size(); ++i) {
+                if (i) text += "; ";
+                AppendMatchText(text, m_fits[i]);
+            }
+            if (m_fits.empty()) text += "no protocol fits";
+            text += '\n';
         }
-        if (matches.empty()) text += "no protocol fits";
-        text += '\n';
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
 
@@ -308,6 +312,7 @@ public:
 private:
     bool m_bJson;
     std::string m_line;
+    std::vector<CProtocolFit> m_fits;
     CIrSignal m_mode2;
     int m_nMode2Line = 0;
     bool m_bSkipping = false;

@@ -17,14 +17,7 @@ std::uint32_t Reverse(std::uint32_t value, int width)
     return result;
 }
 
-long long Get(const CIrpValues& values, const char* name)
-{
-    // A protocol has a few parameters: a scan compares in place, where find
-    // would build a string key for each look-up of every decode.
-    for (const auto& [key, value] : values)
-        if (key == name) return value;
-    return 0;
-}
+long long Get(const CIrpValueList& values, std::string_view name) { return values.Get(name); }
 
 // Kaseikyo: vendor 16 bits, its parity nibble, genre nibbles, 10-bit data,
 // 2-bit id. The .ir format keeps a frame only when the parity nibble holds.
@@ -41,7 +34,7 @@ bool Kaseikyo(unsigned vendor, unsigned byte2, unsigned byte3, unsigned byte4, C
 
 struct CDecodeRow {
     const char* protocol;
-    std::function<bool(const CIrpValues&, CFlipperCode&)> toFlipper;
+    bool (*toFlipper)(const CIrpValueList&, CFlipperCode&);
 };
 
 bool Nec(long long d, long long s, long long f, long long g, CFlipperCode& code)
@@ -56,22 +49,22 @@ bool Nec(long long d, long long s, long long f, long long g, CFlipperCode& code)
 const std::vector<CDecodeRow>& DecodeRows()
 {
     static const std::vector<CDecodeRow> rows = {
-        {"NEC1", [](const CIrpValues& v,
+        {"NEC1", [](const CIrpValueList& v,
                     CFlipperCode& c) { return Nec(Get(v, "D"), Get(v, "S"), Get(v, "F"), ~Get(v, "F") & 0xFF, c); }},
-        {"NEC2", [](const CIrpValues& v,
+        {"NEC2", [](const CIrpValueList& v,
                     CFlipperCode& c) { return Nec(Get(v, "D"), Get(v, "S"), Get(v, "F"), ~Get(v, "F") & 0xFF, c); }},
         {"NEC1-ext",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              const long long d = Get(v, "D");
              return Nec(d & 0xFF, d >> 8, Get(v, "F"), ~Get(v, "F") & 0xFF, c);
          }},
         {"NEC1-f16",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              const long long f = Get(v, "F");
              return Nec(Get(v, "D"), Get(v, "S"), f & 0xFF, f >> 8, c);
          }},
         {"NEC42",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              const long long d = Get(v, "D"), s = Get(v, "S"), f = Get(v, "F");
              if (s == (~d & 0x1FFF))
                  c = {"NEC42", std::uint32_t(d), std::uint32_t(f)};
@@ -80,66 +73,66 @@ const std::vector<CDecodeRow>& DecodeRows()
              return true;
          }},
         {"Samsung32",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              if (Get(v, "S") != Get(v, "D")) return false;
              c = {"Samsung32", std::uint32_t(Get(v, "D")), std::uint32_t(Get(v, "F"))};
              return true;
          }},
         {"RC5",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              const long long f = Get(v, "F");
              c = {f < 64 ? "RC5" : "RC5X", std::uint32_t(Get(v, "D")), std::uint32_t(f & 63)};
              return true;
          }},
         {"RC6",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              c = {"RC6", std::uint32_t(Get(v, "D")), std::uint32_t(Get(v, "F"))};
              return true;
          }},
         {"Sony12",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              c = {"SIRC", std::uint32_t(Get(v, "D")), std::uint32_t(Get(v, "F"))};
              return true;
          }},
         {"Sony15",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              c = {"SIRC15", std::uint32_t(Get(v, "D")), std::uint32_t(Get(v, "F"))};
              return true;
          }},
         {"Sony20",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              c = {"SIRC20", std::uint32_t(Get(v, "D") | Get(v, "S") << 5), std::uint32_t(Get(v, "F"))};
              return true;
          }},
         {"Kaseikyo",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              const unsigned m = unsigned(Get(v, "M")), f = unsigned(Get(v, "F"));
              const unsigned x = (m ^ (m >> 4) ^ (m >> 8) ^ (m >> 12)) & 15;
              return Kaseikyo(m, x | unsigned(Get(v, "D")) << 4, unsigned(Get(v, "S")) | (f & 15) << 4,
                              (f >> 4) | unsigned(Get(v, "E")) << 6, c);
          }},
         {"Panasonic",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              return Kaseikyo(0x2002, unsigned(Get(v, "D")), unsigned(Get(v, "S")), unsigned(Get(v, "F")), c);
          }},
         {"Denon-K",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              const unsigned f = unsigned(Get(v, "F"));
              return Kaseikyo(0x3254, unsigned(Get(v, "D")) << 4, unsigned(Get(v, "S")) | (f & 15) << 4, f >> 4, c);
          }},
         {"JVC-48",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              return Kaseikyo(0x0103, unsigned(Get(v, "D")), unsigned(Get(v, "S")), unsigned(Get(v, "F")), c);
          }},
         // The .ir RCA sends its address and command least significant bit
         // first; the protocol sends them most significant bit first.
         {"RCA",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              c = {"RCA", Reverse(std::uint32_t(Get(v, "D")), 4), Reverse(std::uint32_t(Get(v, "F")), 8)};
              return true;
          }},
         {"Pioneer",
-         [](const CIrpValues& v, CFlipperCode& c) {
+         [](const CIrpValueList& v, CFlipperCode& c) {
              if (Get(v, "S") != (~Get(v, "D") & 0xFF)) return false;
              c = {"Pioneer", std::uint32_t(Get(v, "D")), std::uint32_t(Get(v, "F"))};
              return true;
@@ -271,14 +264,16 @@ int FlipperRowOf(const std::string& protocol)
     return -1;
 }
 
-bool FlipperFromRow(int row, const CIrpValues& values, CFlipperCode& code)
+long long CIrpValueList::Get(std::string_view name) const
 {
-    return row >= 0 && size_t(row) < DecodeRows().size() && DecodeRows()[size_t(row)].toFlipper(values, code);
+    for (size_t i = 0; i < n; ++i)
+        if (name == items[i].first) return items[i].second;
+    return 0;
 }
 
-bool FlipperFromValues(const std::string& protocol, const CIrpValues& values, CFlipperCode& code)
+bool FlipperFromRow(int row, const CIrpValueList& values, CFlipperCode& code)
 {
-    return FlipperFromRow(FlipperRowOf(protocol), values, code);
+    return row >= 0 && size_t(row) < DecodeRows().size() && DecodeRows()[size_t(row)].toFlipper(values, code);
 }
 
 bool IsFlipperProtocol(const std::string& name)
@@ -293,17 +288,17 @@ bool ValuesFromFlipper(const CFlipperCode& code, std::string& protocol, CIrpValu
     for (const CEncodeRow& row : EncodeRows()) {
         if (code.strProtocol != row.flipper) continue;
         if (code.nAddress > row.nMaxAddress) {
-            error =
-                code.strProtocol + ": address " + Hex(code.nAddress) + " is out of range 0.." + Hex(row.nMaxAddress);
+            error = std::string(code.strProtocol) + ": address " + Hex(code.nAddress) + " is out of range 0.." +
+                    Hex(row.nMaxAddress);
             return false;
         }
         if (code.nCommand > row.nMaxCommand) {
-            error =
-                code.strProtocol + ": command " + Hex(code.nCommand) + " is out of range 0.." + Hex(row.nMaxCommand);
+            error = std::string(code.strProtocol) + ": command " + Hex(code.nCommand) + " is out of range 0.." +
+                    Hex(row.nMaxCommand);
             return false;
         }
         return row.fromFlipper(code.nAddress, code.nCommand, protocol, values, error);
     }
-    error = "no .ir protocol named " + code.strProtocol;
+    error = "no .ir protocol named " + std::string(code.strProtocol);
     return false;
 }

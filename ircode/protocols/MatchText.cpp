@@ -1,10 +1,12 @@
 // A decode as text and as JSON. Where the .ir format has no name for the
 // protocol, address and command are our D and F (S joins D as its high
-// byte, as an extended address).
+// byte, as an extended address). One writer serves both forms of a fit: the
+// match with its map and the fit with its names in place.
 #include "ircode/protocols/MatchText.h"
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 
 #include "ircode/formats/Json.h"
 
@@ -24,19 +26,103 @@ void AppendHex(std::string& text, std::uint32_t value, int digits)
     while (n > 0) text += buffer[--n];
 }
 
-void AppendFlipper(std::string& text, const CProtocolMatch& match)
+void AppendNumber(std::string& text, long long value)
 {
-    text += match.strFlipperProtocol;
-    text += " address ";
-    AppendHex(text, match.nFlipperAddress, 2);
-    text += " command ";
-    AppendHex(text, match.nFlipperCommand, 2);
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-long long Parameter(const CProtocolMatch& match, const char* name)
+// What the writers read of a fit, from either form.
+struct CFitView {
+    std::string_view protocol;
+    std::string_view flipper;
+    std::uint32_t nAddress, nCommand;
+    bool bRepeatDecoded, bHasToggle;
+};
+
+CFitView ViewOf(const CProtocolMatch& m)
 {
-    const auto it = match.parameters.find(name);
-    return it == match.parameters.end() ? 0 : it->second;
+    return {m.strProtocol, m.strFlipperProtocol, m.nFlipperAddress, m.nFlipperCommand, m.bRepeatDecoded, m.bHasToggle};
+}
+
+CFitView ViewOf(const CProtocolFit& f)
+{
+    return {f.protocol, f.flipperProtocol, f.nFlipperAddress, f.nFlipperCommand, f.bRepeatDecoded, f.bHasToggle};
+}
+
+const std::map<std::string, long long>& Parameters(const CProtocolMatch& m) { return m.parameters; }
+
+std::span<const std::pair<std::string_view, long long>> Parameters(const CProtocolFit& f)
+{
+    return {f.parameters.data(), f.nParameters};
+}
+
+template <class Fit> long long Parameter(const Fit& fit, std::string_view name)
+{
+    for (const auto& [key, value] : Parameters(fit))
+        if (key == name) return value;
+    return 0;
+}
+
+void AppendFlipper(std::string& text, const CFitView& view)
+{
+    text += view.flipper;
+    text += " address ";
+    AppendHex(text, view.nAddress, 2);
+    text += " command ";
+    AppendHex(text, view.nCommand, 2);
+}
+
+template <class Fit> void AppendText(std::string& text, const Fit& fit)
+{
+    const CFitView view = ViewOf(fit);
+    text += view.protocol;
+    for (const auto& [name, value] : Parameters(fit)) {
+        text += ' ';
+        text += name;
+        text += '=';
+        AppendNumber(text, value);
+    }
+    if (view.flipper.empty()) return;
+    text += " (.ir ";
+    AppendFlipper(text, view);
+    text += ')';
+}
+
+template <class Fit> void AppendJson(std::string& text, const Fit* fits, size_t count)
+{
+    text += '[';
+    for (size_t i = 0; i < count; ++i) {
+        const Fit& fit = fits[i];
+        const CFitView view = ViewOf(fit);
+        const bool flipper = !view.flipper.empty();
+        const long long address = flipper ? view.nAddress : Parameter(fit, "D") | Parameter(fit, "S") << 8;
+        const long long command = flipper ? view.nCommand : Parameter(fit, "F");
+        if (i) text += ", ";
+        text += "{\"protocol\": ";
+        text += JsonString(std::string(flipper ? view.flipper : view.protocol));
+        text += ", \"address\": ";
+        AppendNumber(text, address);
+        text += ", \"command\": ";
+        AppendNumber(text, command);
+        text += ", \"name\": ";
+        text += JsonString(std::string(view.protocol));
+        text += ", \"parameters\": {";
+        bool first = true;
+        for (const auto& [name, value] : Parameters(fit)) {
+            if (!first) text += ", ";
+            first = false;
+            text += JsonString(std::string(name));
+            text += ": ";
+            AppendNumber(text, value);
+        }
+        text += "}, \"repeat_decoded\": ";
+        text += view.bRepeatDecoded ? "true" : "false";
+        text += ", \"toggle\": ";
+        text += view.bHasToggle ? "true" : "false";
+        text += '}';
+    }
+    text += ']';
 }
 
 } // namespace
@@ -44,25 +130,13 @@ long long Parameter(const CProtocolMatch& match, const char* name)
 std::string FlipperText(const CProtocolMatch& match)
 {
     std::string text;
-    if (!match.strFlipperProtocol.empty()) AppendFlipper(text, match);
+    if (!match.strFlipperProtocol.empty()) AppendFlipper(text, ViewOf(match));
     return text;
 }
 
-void AppendMatchText(std::string& text, const CProtocolMatch& match)
-{
-    text += match.strProtocol;
-    for (const auto& [name, value] : match.parameters) {
-        text += ' ';
-        text += name;
-        text += '=';
-        char digits[24];
-        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-    }
-    if (match.strFlipperProtocol.empty()) return;
-    text += " (.ir ";
-    AppendFlipper(text, match);
-    text += ')';
-}
+void AppendMatchText(std::string& text, const CProtocolMatch& match) { AppendText(text, match); }
+
+void AppendMatchText(std::string& text, const CProtocolFit& fit) { AppendText(text, fit); }
 
 std::string MatchText(const CProtocolMatch& match)
 {
@@ -73,21 +147,12 @@ std::string MatchText(const CProtocolMatch& match)
 
 std::string DecodedJson(const std::vector<CProtocolMatch>& matches)
 {
-    std::string text = "[";
-    for (size_t i = 0; i < matches.size(); ++i) {
-        const CProtocolMatch& m = matches[i];
-        const bool flipper = !m.strFlipperProtocol.empty();
-        const long long address = flipper ? m.nFlipperAddress : Parameter(m, "D") | Parameter(m, "S") << 8;
-        const long long command = flipper ? m.nFlipperCommand : Parameter(m, "F");
-        std::string parameters = "{";
-        for (const auto& [name, value] : m.parameters)
-            parameters += (parameters.size() > 1 ? ", " : "") + JsonString(name) + ": " + std::to_string(value);
-        text += std::string(i ? ", " : "") +
-                "{\"protocol\": " + JsonString(flipper ? m.strFlipperProtocol : m.strProtocol) +
-                ", \"address\": " + std::to_string(address) + ", \"command\": " + std::to_string(command) +
-                ", \"name\": " + JsonString(m.strProtocol) + ", \"parameters\": " + parameters + "}" +
-                ", \"repeat_decoded\": " + (m.bRepeatDecoded ? "true" : "false") +
-                ", \"toggle\": " + (m.bHasToggle ? "true" : "false") + "}";
-    }
-    return text + "]";
+    std::string text;
+    AppendJson(text, matches.data(), matches.size());
+    return text;
+}
+
+void AppendDecodedJson(std::string& text, const std::vector<CProtocolFit>& fits)
+{
+    AppendJson(text, fits.data(), fits.size());
 }

@@ -23,6 +23,7 @@ struct CProtocolEntry {
     bool bHasToggle = false;
     int nMinFrames = 1;
     int nFlipperRow = -1; // the .ir row for this protocol's name
+    std::vector<size_t> parametersByName; // indices into irp.parameters, in the order of their names
 };
 
 class CProtocolTable {
@@ -67,6 +68,11 @@ std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const
     entry->compiled = CompileIrp(entry->irp);
     entry->bHasToggle = entry->irp.Parameter("T") != nullptr;
     entry->nFlipperRow = FlipperRowOf(entry->strName);
+    for (size_t p = 0; p < entry->irp.parameters.size(); ++p) entry->parametersByName.push_back(p);
+    const CIrpProtocol& irp = entry->irp;
+    std::sort(entry->parametersByName.begin(), entry->parametersByName.end(), [&](size_t a, size_t b) {
+        return irp.names[size_t(irp.parameters[a].nName)] < irp.names[size_t(irp.parameters[b].nName)];
+    });
     const CIrpShape& shape = entry->compiled.shape;
     if (shape.pRepeat && shape.nPrefixItems == 0) entry->nMinFrames = std::max(1, shape.nIntroCopies);
     return entry;
@@ -187,42 +193,45 @@ std::string CProtocolSet::ParameterRanges(const std::string& protocol) const
     return text;
 }
 
-std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal& signal) const
+void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>& fits) const
 {
+    static_assert(CProtocolFit::kMaxParameters >= size_t(kMaxIrpNames));
     // Kept per thread: a file of many signals reuses the room of the last.
     thread_local CIrpInput input;
+    thread_local std::vector<CRankedMatch> ranked;
+    thread_local std::vector<CProtocolFit> found;
     PrepareIrpInput(signal, input);
-    std::vector<CRankedMatch> ranked;
-    std::vector<CProtocolMatch> found;
+    ranked.clear();
+    found.clear();
+    fits.clear();
     CIrpDecoded decoded;
     for (size_t order = 0; order < m_table->entries.size(); ++order) {
         const CProtocolEntry& entry = *m_table->entries[order];
         if (!DecodeIrp(entry.irp, entry.compiled, input, decoded)) continue;
         CRankedMatch r;
         r.nMatch = found.size();
-        CProtocolMatch& match = found.emplace_back();
-        match.strProtocol = entry.strName;
-        CIrpValues all;
-        for (size_t p = 0; p < entry.irp.parameters.size(); ++p) {
-            const CIrpParameter& parameter = entry.irp.parameters[p];
-            all.emplace(entry.irp.names[size_t(parameter.nName)], decoded.env.values[size_t(parameter.nName)]);
-        }
+        CProtocolFit& fit = found.emplace_back();
+        fit.protocol = entry.strName;
+        const CIrpProtocol& irp = entry.irp;
+        CIrpValueList all;
+        for (const CIrpParameter& parameter : irp.parameters)
+            all.Add(irp.names[size_t(parameter.nName)].c_str(), decoded.env.values[size_t(parameter.nName)]);
         CFlipperCode flipper;
-        const bool hasFlipper = FlipperFromRow(entry.nFlipperRow, all, flipper);
+        if (FlipperFromRow(entry.nFlipperRow, all, flipper)) {
+            fit.flipperProtocol = flipper.strProtocol;
+            fit.nFlipperAddress = flipper.nAddress;
+            fit.nFlipperCommand = flipper.nCommand;
+        }
         // A value equal to its default goes without saying; a toggle is always told.
-        for (size_t p = 0; p < entry.irp.parameters.size(); ++p) {
-            const CIrpParameter& parameter = entry.irp.parameters[p];
-            if (decoded.defaulted[p] && !parameter.bMemory) all.erase(entry.irp.names[size_t(parameter.nName)]);
+        for (size_t p : entry.parametersByName) {
+            const CIrpParameter& parameter = irp.parameters[p];
+            if (decoded.defaulted[p] && !parameter.bMemory) continue;
+            fit.parameters[fit.nParameters++] = {irp.names[size_t(parameter.nName)],
+                                                 decoded.env.values[size_t(parameter.nName)]};
         }
-        match.parameters = std::move(all);
-        if (hasFlipper) {
-            match.strFlipperProtocol = std::move(flipper.strProtocol);
-            match.nFlipperAddress = flipper.nAddress;
-            match.nFlipperCommand = flipper.nCommand;
-        }
-        match.bRepeatDecoded = r.bRepeatDecoded = decoded.bRepeatDecoded;
-        match.bHasToggle = entry.bHasToggle;
-        match.nMinFrames = entry.nMinFrames;
+        fit.bRepeatDecoded = r.bRepeatDecoded = decoded.bRepeatDecoded;
+        fit.bHasToggle = entry.bHasToggle;
+        fit.nMinFrames = entry.nMinFrames;
         r.nStart = decoded.nStart;
         r.nCovered = decoded.nEnd - decoded.nStart;
         r.nChecked = decoded.nChecked;
@@ -246,10 +255,28 @@ std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal& signal) const
         return part.nCovered < whole.nCovered && part.nStart >= whole.nStart &&
                part.nStart + part.nCovered <= whole.nStart + whole.nCovered;
     };
-    std::vector<CProtocolMatch> matches;
-    matches.reserve(ranked.size());
     for (const CRankedMatch& r : ranked)
-        if (!inside(r, ranked.front())) matches.push_back(std::move(found[r.nMatch]));
+        if (!inside(r, ranked.front())) fits.push_back(found[r.nMatch]);
+}
+
+std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal& signal) const
+{
+    std::vector<CProtocolFit> fits;
+    DecodeFits(signal, fits);
+    std::vector<CProtocolMatch> matches(fits.size());
+    for (size_t i = 0; i < fits.size(); ++i) {
+        const CProtocolFit& fit = fits[i];
+        CProtocolMatch& match = matches[i];
+        match.strProtocol = fit.protocol;
+        for (size_t p = 0; p < fit.nParameters; ++p)
+            match.parameters.emplace(std::string(fit.parameters[p].first), fit.parameters[p].second);
+        match.strFlipperProtocol = fit.flipperProtocol;
+        match.nFlipperAddress = fit.nFlipperAddress;
+        match.nFlipperCommand = fit.nFlipperCommand;
+        match.bRepeatDecoded = fit.bRepeatDecoded;
+        match.bHasToggle = fit.bHasToggle;
+        match.nMinFrames = fit.nMinFrames;
+    }
     return matches;
 }
 

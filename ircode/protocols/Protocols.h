@@ -4,10 +4,13 @@
 // to a signal, and the same for a .ir file's parsed entry.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ircode/Signal.h"
@@ -22,6 +25,23 @@ struct CProtocolMatch {
     bool bRepeatDecoded = false; // the repeat part was recognised as this protocol's repeat
     bool bHasToggle = false;     // the protocol has a toggle parameter (T)
     int nMinFrames = 1;          // frames a press sends at least (Sony: 3)
+};
+
+// The same facts as CProtocolMatch, held in place: names point into the
+// protocol set (valid until the set is changed or destroyed) and the
+// parameters are an array in name order, so that a caller decoding a long
+// recording into one reused list allocates nothing per signal.
+struct CProtocolFit {
+    static constexpr size_t kMaxParameters = 24;
+    std::string_view protocol; // our name in the protocol file
+    std::array<std::pair<std::string_view, long long>, kMaxParameters> parameters{}; // the first nParameters
+    size_t nParameters = 0;
+    std::string_view flipperProtocol; // the .ir file's protocol name; empty where it has none
+    std::uint32_t nFlipperAddress = 0;
+    std::uint32_t nFlipperCommand = 0;
+    bool bRepeatDecoded = false;
+    bool bHasToggle = false;
+    int nMinFrames = 1;
 };
 
 class CProtocolTable;
@@ -41,6 +61,8 @@ public:
     std::string Irp(const std::string& protocol) const; // "" when unknown
     // Every fit, best (most specific) first; empty when none.
     std::vector<CProtocolMatch> Decode(const CIrSignal& signal) const;
+    // The same fits, in the same order, into a list the caller keeps.
+    void DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>& fits) const;
     // Our protocol name and its IRP parameters -> the signal (frame as intro,
     // repeat part as repeat).
     bool Encode(const std::string& protocol, const std::map<std::string, long long>& parameters, CIrSignal& signal,
