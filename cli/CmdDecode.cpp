@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 #include "cli/Options.h"
@@ -95,9 +96,12 @@ bool ProntoComplete(const std::string& text)
 }
 
 // Lines of a file through one growing buffer, without their line feed.
+// The file is read with read(2), which hands over what has arrived: a
+// recording piped in live (mode2 | irlearner decode -) is decoded as it
+// comes, and what was decoded is written out before each wait for more.
 class CLineReader {
 public:
-    explicit CLineReader(FILE* file) : m_file(file), m_buffer(1 << 18) {}
+    explicit CLineReader(int fd) : m_fd(fd), m_buffer(1 << 18) {}
 
     bool Next(const char*& begin, const char*& end)
     {
@@ -131,17 +135,24 @@ public:
                 }
                 m_buffer.resize(m_buffer.size() * 2);
             }
-            const size_t n = std::fread(m_buffer.data() + m_nEnd, 1, m_buffer.size() - m_nEnd, m_file);
-            m_nEnd += n;
-            if (n == 0) m_bEof = true;
+            std::fflush(stdout);
+            ssize_t n;
+            do
+                n = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
+            while (n < 0 && errno == EINTR);
+            if (n > 0) m_nEnd += size_t(n);
+            if (n < 0) m_bFailed = true;
+            if (n <= 0) m_bEof = true;
         }
     }
 
+    bool Failed() const { return m_bFailed; }
+
 private:
-    FILE* m_file;
+    int m_fd;
     std::vector<char> m_buffer;
     size_t m_nPos = 0, m_nEnd = 0;
-    bool m_bEof = false;
+    bool m_bEof = false, m_bFailed = false;
 };
 
 struct CInputLine {
@@ -179,6 +190,29 @@ EMode2 Mode2Word(const char* p, const char* end)
         return static_cast<EMode2>(row);
     }
     return EMode2::None;
+}
+
+// The line nearly every line of a recording is, "pulse 560" or "space 560"
+// with nothing around it, read in one pass; anything else is left to Mode2.
+bool QuickMode2(const char* p, const char* end, EMode2& word, long& value)
+{
+    constexpr size_t kMaxDigits = 9; // below the limit Mode2 holds a number to
+    const size_t n = size_t(end - p);
+    if (n < 7 || n > 6 + kMaxDigits || p[5] != ' ') return false;
+    if (std::memcmp(p, "pulse", 5) == 0)
+        word = EMode2::Pulse;
+    else if (std::memcmp(p, "space", 5) == 0)
+        word = EMode2::Space;
+    else
+        return false;
+    long v = 0;
+    for (const char* q = p + 6; q < end; ++q) {
+        const unsigned digit = unsigned(*q - '0');
+        if (digit > 9) return false;
+        v = v * 10 + long(digit);
+    }
+    value = v;
+    return true;
 }
 
 // "+9000 -4500 +560 ..." (signs optional but alternating when given).
@@ -259,8 +293,6 @@ public:
             Error(line.number, "not a signal: give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines");
             return;
         }
-        const bool pulse = word == EMode2::Pulse, carrier = word == EMode2::Carrier;
-        const bool space = word == EMode2::Space || word == EMode2::Timeout;
         const char* p = SkipBlanks(line.begin + kMode2Words[size_t(word)].nLength, line.end);
         long value = 0;
         const char* digits = p;
@@ -269,7 +301,14 @@ public:
             Error(line.number, "a mode2 line needs a number of microseconds");
             return;
         }
-        if (carrier) {
+        Mode2Value(line.number, word, value);
+    }
+
+    void Mode2Value(int number, EMode2 word, long value)
+    {
+        const bool pulse = word == EMode2::Pulse;
+        const bool space = word == EMode2::Space || word == EMode2::Timeout;
+        if (word == EMode2::Carrier) {
             m_mode2.nCarrierHz = static_cast<int>(value);
             return;
         }
@@ -281,7 +320,7 @@ public:
         std::vector<int>& d = m_mode2.introUs;
         const int us = static_cast<int>(std::min(value, kMaxDurationUs));
         if (!pulse && d.empty()) return; // silence before the first pulse
-        if (d.empty()) m_nMode2Line = line.number;
+        if (d.empty()) m_nMode2Line = number;
         // Lines of one kind in a row are one duration, held to the limit.
         if (d.size() % 2 == (pulse ? 1u : 0u)) {
             d.back() = int(std::min<long>(long(d.back()) + us, kMaxDurationUs));
@@ -334,9 +373,13 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
         PrintError(path + ": " + std::strerror(errno));
         return kExitFailure;
     }
-    // Line by line through a buffer: a long mode2 recording is never held whole.
+    // Line by line through a buffer: a long mode2 recording is never held
+    // whole. Output to a file or pipe goes out in large writes (and before
+    // each wait for input).
+    static char s_output[1 << 18];
+    if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, s_output, _IOFBF, sizeof s_output);
     CDecoder decoder(format == "json");
-    CLineReader reader(file);
+    CLineReader reader(::fileno(file));
     int number = 0;
     // A Pronto code wrapped over several lines, as codes are pasted from
     // forums and databases, is read on until it has the words it counts.
@@ -361,6 +404,12 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
         const CInputLine line{SkipBlanks(begin, eol), eol, number};
         if (head.size() < kHeadBytes)
             head.append(begin, std::min<size_t>(size_t(eol - begin), kHeadBytes - head.size())).append("\n");
+        EMode2 word;
+        long value;
+        if (pronto.empty() && QuickMode2(begin, eol, word, value)) {
+            decoder.Mode2Value(number, word, value);
+            continue;
+        }
         if (!pronto.empty()) {
             if (IsProntoContinuation(line.begin, line.end)) {
                 pronto.append(" ").append(line.begin, line.end);
@@ -396,7 +445,7 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
         decoder.Error(number, "not a signal (" + why + "): " + kWhatIsASignal);
     }
     flushPronto();
-    const bool failed = std::ferror(file);
+    const bool failed = reader.Failed();
     if (file != stdin) std::fclose(file);
     if (failed) {
         PrintError(path + ": read error");
