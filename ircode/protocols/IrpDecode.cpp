@@ -200,8 +200,9 @@ private:
         choices.symbolsUs.clear();
         for (const std::vector<double>& symbol : fast)
             choices.symbolsUs.insert(choices.symbolsUs.end(), symbol.begin(), symbol.end());
-        choices.best.assign(m_d.size(), -2);
-        choices.error.assign(m_d.size(), 0);
+        // Durations alternate from a flash: pairs start at even indices.
+        choices.best.assign(m_d.size() / 2, -2);
+        choices.error.resize(m_d.size() / 2);
         return choices;
     }
 
@@ -322,37 +323,33 @@ private:
             // Pulse-distance and pulse-width bits, each a whole flash and a
             // whole gap: the closest symbol within tolerance, chosen once per
             // timing and duration, read in a loop on locals.
-            if (pairs && c.consumed == 0) {
+            if (pairs && c.consumed == 0 && c.index % 2 == 0) {
                 if (!choices) choices = &Choices(m_compiled.pairSymbols[size_t(bitspec)], fast);
                 const int* d = m_d.data();
-                const size_t n = m_d.size();
-                size_t index = c.index;
+                signed char* best = choices->best.data();
+                double* bestError = choices->error.data();
+                const std::vector<CIrpPairSymbol>& pairSymbols = m_compiled.pairSymbols[size_t(bitspec)];
+                const size_t pairCount = choices->best.size();
+                const size_t first = c.index / 2;
+                size_t p = first;
                 double time = c.time, error = c.error;
-                int count = c.count;
-                for (; j < symbolCount && index + 1 < n && d[index] > 0; ++j) {
-                    int best = choices->best[index];
-                    if (best == -2) {
-                        double closest = 0;
-                        best = ClosestPair(m_compiled.pairSymbols[size_t(bitspec)], d[index], -d[index + 1], closest);
-                        choices->best[index] = static_cast<signed char>(best);
-                        choices->error[index] = closest;
-                    }
-                    if (best < 0) break;
-                    const double flash = d[index], gap = -d[index + 1];
-                    time += flash + gap;
-                    error += choices->error[index];
-                    count += 2;
-                    index += 2;
+                const long long last = std::min<long long>(symbolCount, j + static_cast<long long>(pairCount - first));
+                for (; j < last; ++j, ++p) {
+                    if (best[p] == -2)
+                        best[p] = static_cast<signed char>(ClosestPair(pairSymbols, d[2 * p], -d[2 * p + 1], bestError[p]));
+                    if (best[p] < 0) break;
+                    time += double(d[2 * p]) + double(-d[2 * p + 1]);
+                    error += bestError[p];
                     if (m_protocol.bMsb)
-                        value = (value << k) | best;
+                        value = (value << k) | best[p];
                     else
-                        value |= static_cast<long long>(best) << (j * k);
+                        value |= static_cast<long long>(best[p]) << (j * k);
                 }
-                if (index != c.index) c.bFrameStart = false;
-                c.index = index;
+                if (p != first) c.bFrameStart = false;
+                c.index = 2 * p;
                 c.time = time;
                 c.error = error;
-                c.count = count;
+                c.count += static_cast<int>(2 * (p - first));
                 if (j == symbolCount) break;
             }
             int best = -1;

@@ -12,12 +12,13 @@
 #include "ircode/protocols/Irp.h"
 #include "ircode/protocols/IrpShape.h"
 
-// Pulse-distance bit choices per duration for one symbol timing, filled as
-// asked: protocols of the same timing (the NEC family) decide each bit once.
+// Pulse-distance bit choices for one symbol timing, worked out for every
+// flash and gap pair of the signal at the first bitfield of that timing:
+// protocols of the same timing (the NEC family) decide each bit once.
 struct CIrpBitChoices {
     std::vector<double> symbolsUs; // flash and gap of each symbol
-    std::vector<signed char> best; // per duration: the symbol; -1 none fits; -2 not yet worked out
-    std::vector<double> error;
+    std::vector<signed char> best; // per pair (the flash at 2p, the gap after it): the symbol; -1 none fits
+    std::vector<double> error;     // per pair: its relative error
 };
 
 struct CIrpInput {
