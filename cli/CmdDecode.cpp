@@ -95,6 +95,8 @@ bool ProntoComplete(const std::string& text)
     return words >= 4 && words >= 4 + 2 * (header[2] + header[3]);
 }
 
+enum class EMode2 { Pulse, Space, Timeout, Carrier, None };
+
 // Lines of a file through one growing buffer, without their line feed.
 // The file is read with read(2), which hands over what has arrived: a
 // recording piped in live (mode2 | irlearner decode -) is decoded as it
@@ -146,6 +148,33 @@ public:
         }
     }
 
+    // The next line when it is a plain "pulse N" or "space N" line, held
+    // whole in the buffer: parsed where it lies, so that a recording's lines
+    // go by without a search for their end. Otherwise false, and nothing is
+    // taken: Next reads the line.
+    bool NextMode2(EMode2& word, long& value)
+    {
+        constexpr long kMaxDigits = 9; // below the limit a mode2 number is held to
+        const char* p = m_buffer.data() + m_nPos;
+        const char* stop = m_buffer.data() + m_nEnd;
+        if (stop - p < 8 || p[5] != ' ') return false;
+        if (std::memcmp(p, "pulse", 5) == 0)
+            word = EMode2::Pulse;
+        else if (std::memcmp(p, "space", 5) == 0)
+            word = EMode2::Space;
+        else
+            return false;
+        const char* digits = p + 6;
+        const char* limit = std::min(stop, digits + kMaxDigits + 1);
+        const char* q = digits;
+        unsigned long v = 0;
+        for (unsigned digit; q < limit && (digit = unsigned(*q) - '0') <= 9; ++q) v = v * 10 + digit;
+        if (q == digits || q - digits > kMaxDigits || q == stop || *q != '\n') return false;
+        value = long(v);
+        m_nPos = size_t(q + 1 - m_buffer.data());
+        return true;
+    }
+
     bool Failed() const { return m_bFailed; }
 
 private:
@@ -166,8 +195,6 @@ const char* SkipBlanks(const char* p, const char* end)
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
     return p;
 }
-
-enum class EMode2 { Pulse, Space, Timeout, Carrier, None };
 
 struct CMode2Word {
     const char* pWord;
@@ -190,29 +217,6 @@ EMode2 Mode2Word(const char* p, const char* end)
         return static_cast<EMode2>(row);
     }
     return EMode2::None;
-}
-
-// The line nearly every line of a recording is, "pulse 560" or "space 560"
-// with nothing around it, read in one pass; anything else is left to Mode2.
-bool QuickMode2(const char* p, const char* end, EMode2& word, long& value)
-{
-    constexpr size_t kMaxDigits = 9; // below the limit Mode2 holds a number to
-    const size_t n = size_t(end - p);
-    if (n < 7 || n > 6 + kMaxDigits || p[5] != ' ') return false;
-    if (std::memcmp(p, "pulse", 5) == 0)
-        word = EMode2::Pulse;
-    else if (std::memcmp(p, "space", 5) == 0)
-        word = EMode2::Space;
-    else
-        return false;
-    long v = 0;
-    for (const char* q = p + 6; q < end; ++q) {
-        const unsigned digit = unsigned(*q - '0');
-        if (digit > 9) return false;
-        v = v * 10 + long(digit);
-    }
-    value = v;
-    return true;
 }
 
 // "+9000 -4500 +560 ..." (signs optional but alternating when given).
@@ -248,6 +252,22 @@ bool ParsePronto(const std::string& text, CIrSignal& signal, std::string& error)
     return true;
 }
 
+bool SameFit(const CProtocolFit& a, const CProtocolFit& b)
+{
+    if (a.protocol != b.protocol || a.nParameters != b.nParameters || a.flipperProtocol != b.flipperProtocol ||
+        a.nFlipperAddress != b.nFlipperAddress || a.nFlipperCommand != b.nFlipperCommand ||
+        a.bRepeatDecoded != b.bRepeatDecoded || a.bHasToggle != b.bHasToggle || a.nMinFrames != b.nMinFrames)
+        return false;
+    for (size_t i = 0; i < a.nParameters; ++i)
+        if (a.parameters[i] != b.parameters[i]) return false;
+    return true;
+}
+
+bool SameFits(const std::vector<CProtocolFit>& a, const std::vector<CProtocolFit>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameFit);
+}
+
 class CDecoder {
 public:
     explicit CDecoder(bool json) : m_bJson(json) {}
@@ -256,25 +276,29 @@ public:
     {
         ++m_nSignals;
         CommandProtocols().DecodeFits(signal, m_fits);
+        // A recording repeats a key: the fits' text is written once and
+        // reused while the fits stay the same.
+        if (!m_bHaveText || !SameFits(m_fits, m_lastFits)) {
+            m_text.clear();
+            if (m_bJson) {
+                AppendDecodedJson(m_text, m_fits);
+            } else {
+                for (size_t i = 0; i < m_fits.size(); ++i) {
+                    if (i) m_text += "; ";
+                    AppendMatchText(m_text, m_fits[i]);
+                }
+                if (m_fits.empty()) m_text += "no protocol fits";
+            }
+            m_lastFits = m_fits;
+            m_bHaveText = true;
+        }
         // One line built in a reused buffer, written at once.
         std::string& text = m_line;
-        if (m_bJson) {
-            text = "{\"line\": ";
-            text += std::to_string(line);
-            text += ", \"decoded\": ";
-            AppendDecodedJson(text, m_fits);
-            text += "}\n";
-        } else {
-            text = "line ";
-            text += std::to_string(line);
-            text += ": ";
-            for (size_t i = 0; i < m_fits.size(); ++i) {
-                if (i) text += "; ";
-                AppendMatchText(text, m_fits[i]);
-            }
-            if (m_fits.empty()) text += "no protocol fits";
-            text += '\n';
-        }
+        text = m_bJson ? "{\"line\": " : "line ";
+        text += std::to_string(line);
+        text += m_bJson ? ", \"decoded\": " : ": ";
+        text += m_text;
+        text += m_bJson ? "}\n" : "\n";
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
 
@@ -351,7 +375,9 @@ public:
 private:
     bool m_bJson;
     std::string m_line;
-    std::vector<CProtocolFit> m_fits;
+    std::vector<CProtocolFit> m_fits, m_lastFits;
+    std::string m_text; // what m_lastFits look like
+    bool m_bHaveText = false;
     CIrSignal m_mode2;
     int m_nMode2Line = 0;
     bool m_bSkipping = false;
@@ -397,19 +423,20 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
             decoder.Error(prontoLine, "not a signal (" + why + "): " + kWhatIsASignal);
         pronto.clear();
     };
-    for (const char *begin, *eol; reader.Next(begin, eol);) {
+    for (const char *begin, *eol;;) {
+        // Plain pulse and space lines straight from the buffer, once the
+        // input's start is kept for the hint.
+        EMode2 word;
+        long value = 0;
+        if (number > 0 && pronto.empty() && head.size() >= kHeadBytes)
+            while (reader.NextMode2(word, value)) decoder.Mode2Value(++number, word, value);
+        if (!reader.Next(begin, eol)) break;
         ++number;
         if (number == 1 && eol - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
             begin += 3; // a Windows editor's byte order mark
         const CInputLine line{SkipBlanks(begin, eol), eol, number};
         if (head.size() < kHeadBytes)
             head.append(begin, std::min<size_t>(size_t(eol - begin), kHeadBytes - head.size())).append("\n");
-        EMode2 word;
-        long value;
-        if (pronto.empty() && QuickMode2(begin, eol, word, value)) {
-            decoder.Mode2Value(number, word, value);
-            continue;
-        }
         if (!pronto.empty()) {
             if (IsProntoContinuation(line.begin, line.end)) {
                 pronto.append(" ").append(line.begin, line.end);
