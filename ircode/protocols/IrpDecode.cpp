@@ -331,20 +331,32 @@ private:
                 const std::vector<CIrpPairSymbol>& pairSymbols = m_compiled.pairSymbols[size_t(bitspec)];
                 const size_t pairCount = choices->best.size();
                 const size_t first = c.index / 2;
-                size_t p = first;
-                double time = c.time, error = c.error;
                 const long long last = std::min<long long>(symbolCount, j + static_cast<long long>(pairCount - first));
-                for (; j < last; ++j, ++p) {
+                const size_t stop = first + static_cast<size_t>(last - j);
+                // The pairs this run reads, each decided once per signal and timing ...
+                size_t p = first;
+                for (; p < stop; ++p) {
                     if (best[p] == -2)
                         best[p] = static_cast<signed char>(ClosestPair(pairSymbols, d[2 * p], -d[2 * p + 1], bestError[p]));
                     if (best[p] < 0) break;
-                    time += double(d[2 * p]) + double(-d[2 * p + 1]);
-                    error += bestError[p];
-                    if (m_protocol.bMsb)
-                        value = (value << k) | best[p];
-                    else
-                        value |= static_cast<long long>(best[p]) << (j * k);
                 }
+                // ... then read in a loop that stores nothing, so it runs on registers.
+                const signed char* chosen = best;
+                double time = c.time, error = c.error;
+                if (m_protocol.bMsb) {
+                    for (size_t q = first; q < p; ++q) {
+                        time += double(d[2 * q]) + double(-d[2 * q + 1]);
+                        error += bestError[q];
+                        value = (value << k) | chosen[q];
+                    }
+                } else {
+                    for (size_t q = first; q < p; ++q, ++j) {
+                        time += double(d[2 * q]) + double(-d[2 * q + 1]);
+                        error += bestError[q];
+                        value |= static_cast<long long>(chosen[q]) << (j * k);
+                    }
+                }
+                if (m_protocol.bMsb) j += static_cast<long long>(p - first);
                 if (p != first) c.bFrameStart = false;
                 c.index = 2 * p;
                 c.time = time;
