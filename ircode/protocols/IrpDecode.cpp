@@ -508,31 +508,33 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
     // Durations alternate mark and space by position; a glitch (a piece too
     // short to be sent, a zero, a filler in a mark's place) joins its
     // neighbours into one duration of theirs.
-    bool flash = true;
-    // Merged pieces saturate: no duration of any protocol comes near.
-    auto add = [&](int us, bool isFlash) {
-        us = std::min(us, kLongestUs);
-        if (!d.empty() && (d.back() > 0) == isFlash) {
-            const int merged = std::min(std::abs(d.back()) + us, kLongestUs);
-            d.back() = isFlash ? merged : -merged;
-        } else {
-            d.push_back(isFlash ? us : -us);
-        }
-    };
+    // Merged pieces saturate: no duration of any protocol comes near. The
+    // durations are written through a pointer into room made per part.
     auto take = [&](const std::vector<int>& part) {
+        size_t n = d.size();
+        d.resize(n + part.size() + 1);
+        int* out = d.data();
         // Each part starts with a mark; one that follows a mark gets a gap between.
-        if (!d.empty() && d.back() > 0) d.push_back(-static_cast<int>(kTrailingUs));
-        flash = true;
-        for (int raw : part) {
-            const int us = raw < 0 ? 0 : raw;
-            const bool isFlash = flash;
-            flash = !flash;
+        if (n > 0 && out[n - 1] > 0) out[n++] = -static_cast<int>(kTrailingUs);
+        const auto add = [&](int us, bool isFlash) {
+            us = std::min(us, kLongestUs);
+            if (n > 0 && (out[n - 1] > 0) == isFlash) {
+                const int merged = std::min(std::abs(out[n - 1]) + us, kLongestUs);
+                out[n - 1] = isFlash ? merged : -merged;
+            } else {
+                out[n++] = isFlash ? us : -us;
+            }
+        };
+        for (size_t i = 0; i < part.size(); ++i) {
+            const int us = part[i] < 0 ? 0 : part[i];
+            const bool isFlash = i % 2 == 0;
             if (us < kGlitchUs || (isFlash && us >= kFillerUs)) {
                 if (isFlash && us >= kFillerUs) add(us, false);
                 continue;
             }
             add(us, isFlash);
         }
+        d.resize(n);
     };
     // A capture that ended with a mark is stored with a final space as
     // long as that mark: a stand-in for a gap never seen, not a gap. A code
@@ -563,15 +565,22 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
         if (input.nCoverageBase > 0) --input.nCoverageBase;
     }
     if (input.nRepeatStart > d.size()) input.nRepeatStart = d.size();
+    // Flashes lie at even indices: the durations alternate from a flash.
     input.starts.clear();
-    for (size_t i = 0; i < d.size() && input.starts.size() < kMaxStarts; ++i)
+    for (size_t i = 0; i < d.size() && input.starts.size() < kMaxStarts; i += 2)
         if (d[i] > 0 && (i == 0 || d[i - 1] <= -kLongGapUs || i == input.nRepeatStart)) input.starts.push_back(i);
-    // Durations from each start to the first frame gap, the gap included.
+    // Durations from each start to the first frame gap, the gap included;
+    // starts ascend, so one gap found serves every start before it.
     input.frameCounts.clear();
+    size_t gap = 0;
+    bool found = false;
     for (size_t start : input.starts) {
-        size_t i = start;
-        while (i < d.size() && d[i] > -kFrameGapUs) ++i;
-        input.frameCounts.push_back(i < d.size() ? static_cast<int>(i + 1 - start) : -static_cast<int>(i - start));
+        if (!found || gap < start) {
+            gap = start;
+            while (gap < d.size() && d[gap] > -kFrameGapUs) ++gap;
+            found = true;
+        }
+        input.frameCounts.push_back(gap < d.size() ? static_cast<int>(gap + 1 - start) : -static_cast<int>(gap - start));
     }
 }
 
