@@ -165,6 +165,7 @@ private:
     int m_nDepth = 0;
     long m_nSteps = 0;
     std::array<CDeferred, 16> m_deferred; // the first m_nDeferred are set
+    std::array<std::pair<int, size_t>, 4> m_choices{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}}; // bitspec, its choices
     size_t m_nDeferred = 0;
 
     // The closest pulse-distance symbol to one flash and gap, within tolerance; -1 when none.
@@ -324,7 +325,16 @@ private:
             // whole gap: the closest symbol within tolerance, chosen once per
             // timing and duration, read in a loop on locals.
             if (pairs && c.consumed == 0 && c.index % 2 == 0) {
-                if (!choices) choices = &Choices(m_compiled.pairSymbols[size_t(bitspec)], fast);
+                if (!choices) {
+                    // Looked up once per match and bitspec: a frame has several
+                    // bitfields of one timing. Kept as an index: the cache may grow.
+                    std::pair<int, size_t>& known = m_choices[size_t(bitspec) % m_choices.size()];
+                    if (known.first != bitspec) {
+                        choices = &Choices(m_compiled.pairSymbols[size_t(bitspec)], fast);
+                        known = {bitspec, size_t(choices - m_input.bitChoices.data())};
+                    }
+                    choices = &m_input.bitChoices[known.second];
+                }
                 const int* d = m_d.data();
                 signed char* best = choices->best.data();
                 double* bestError = choices->error.data();
