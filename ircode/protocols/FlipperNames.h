@@ -14,7 +14,11 @@ using CIrpValues = std::map<std::string, long long>;
 // values in place, looked up by a scan (no key is built per look-up).
 struct CIrpValueList {
     static constexpr size_t kMax = 24;
-    std::array<std::pair<const char*, long long>, kMax> items{};
+    struct CItem {
+        const char* first;
+        long long second;
+    };
+    std::array<CItem, kMax> items; // the first n are set; the rest is never read
     size_t n = 0;
     void Add(const char* name, long long value)
     {

@@ -116,6 +116,13 @@ struct CRankedMatch {
     size_t nOrder;
 };
 
+// What a thread's decodes reuse from one signal to the next.
+struct CDecodeRoom {
+    CIrpInput input;
+    std::vector<CRankedMatch> ranked;
+    std::vector<CProtocolFit> found;
+};
+
 } // namespace
 
 const CProtocolSet& CProtocolSet::Shipped()
@@ -197,21 +204,27 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
 {
     static_assert(CProtocolFit::kMaxParameters >= size_t(kMaxIrpNames));
     // Kept per thread: a file of many signals reuses the room of the last.
-    thread_local CIrpInput input;
-    thread_local std::vector<CRankedMatch> ranked;
-    thread_local std::vector<CProtocolFit> found;
+    // The fits' lists only grow, and a fit's fields are set one by one, so
+    // that no fit is cleared or copied whole (each holds room for 24 values).
+    thread_local CDecodeRoom room;
+    CIrpInput& input = room.input;
+    std::vector<CRankedMatch>& ranked = room.ranked;
+    std::vector<CProtocolFit>& found = room.found;
     PrepareIrpInput(signal, input);
     ranked.clear();
-    found.clear();
-    fits.clear();
+    size_t nFound = 0;
     CIrpDecoded decoded;
     for (size_t order = 0; order < m_table->entries.size(); ++order) {
         const CProtocolEntry& entry = *m_table->entries[order];
         if (!DecodeIrp(entry.irp, entry.compiled, input, decoded)) continue;
         CRankedMatch r;
-        r.nMatch = found.size();
-        CProtocolFit& fit = found.emplace_back();
+        r.nMatch = nFound;
+        if (found.size() == nFound) found.emplace_back();
+        CProtocolFit& fit = found[nFound++];
         fit.protocol = entry.strName;
+        fit.nParameters = 0;
+        fit.flipperProtocol = {};
+        fit.nFlipperAddress = fit.nFlipperCommand = 0;
         const CIrpProtocol& irp = entry.irp;
         CIrpValueList all;
         for (const CIrpParameter& parameter : irp.parameters)
@@ -255,8 +268,23 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
         return part.nCovered < whole.nCovered && part.nStart >= whole.nStart &&
                part.nStart + part.nCovered <= whole.nStart + whole.nCovered;
     };
-    for (const CRankedMatch& r : ranked)
-        if (!inside(r, ranked.front())) fits.push_back(found[r.nMatch]);
+    size_t nFits = 0;
+    for (const CRankedMatch& r : ranked) {
+        if (inside(r, ranked.front())) continue;
+        if (fits.size() == nFits) fits.emplace_back();
+        const CProtocolFit& from = found[r.nMatch];
+        CProtocolFit& to = fits[nFits++];
+        to.protocol = from.protocol;
+        to.nParameters = from.nParameters;
+        std::copy_n(from.parameters.begin(), from.nParameters, to.parameters.begin());
+        to.flipperProtocol = from.flipperProtocol;
+        to.nFlipperAddress = from.nFlipperAddress;
+        to.nFlipperCommand = from.nFlipperCommand;
+        to.bRepeatDecoded = from.bRepeatDecoded;
+        to.bHasToggle = from.bHasToggle;
+        to.nMinFrames = from.nMinFrames;
+    }
+    fits.resize(nFits);
 }
 
 std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal& signal) const
