@@ -328,6 +328,18 @@ public:
         Mode2Value(line.number, word, value);
     }
 
+    // Mode2Value's common case, a pulse or space that adds a duration to a
+    // signal under way, small enough to go inline into the read loop.
+    bool Mode2Quick(EMode2 word, long value)
+    {
+        std::vector<int>& d = m_mode2.introUs;
+        if (m_bSkipping || d.empty() || value >= kSignalGapUs || d.size() >= kMaxSignalDurations ||
+            (d.size() % 2 == 0) != (word == EMode2::Pulse))
+            return false;
+        d.push_back(static_cast<int>(value));
+        return true;
+    }
+
     void Mode2Value(int number, EMode2 word, long value)
     {
         const bool pulse = word == EMode2::Pulse;
@@ -429,7 +441,10 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
         EMode2 word;
         long value = 0;
         if (number > 0 && pronto.empty() && head.size() >= kHeadBytes)
-            while (reader.NextMode2(word, value)) decoder.Mode2Value(++number, word, value);
+            while (reader.NextMode2(word, value)) {
+                ++number;
+                if (!decoder.Mode2Quick(word, value)) decoder.Mode2Value(number, word, value);
+            }
         if (!reader.Next(begin, eol)) break;
         ++number;
         if (number == 1 && eol - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)

@@ -266,8 +266,14 @@ int FlipperRowOf(const std::string& protocol)
 
 long long CIrpValueList::Get(std::string_view name) const
 {
-    for (size_t i = 0; i < n; ++i)
-        if (name == items[i].first) return items[i].second;
+    // Names are a letter or two: compared in place, not through a library call.
+    for (size_t i = 0; i < n; ++i) {
+        const std::string_view key = items[i].first;
+        if (key.size() != name.size()) continue;
+        size_t c = 0;
+        while (c < key.size() && key[c] == name[c]) ++c;
+        if (c == key.size()) return items[i].second;
+    }
     return 0;
 }
 

@@ -15,12 +15,12 @@ using CIrpValues = std::map<std::string, long long>;
 struct CIrpValueList {
     static constexpr size_t kMax = 24;
     struct CItem {
-        const char* first;
+        std::string_view first;
         long long second;
     };
     std::array<CItem, kMax> items; // the first n are set; the rest is never read
     size_t n = 0;
-    void Add(const char* name, long long value)
+    void Add(std::string_view name, long long value)
     {
         if (n < kMax) items[n++] = {name, value};
     }

@@ -228,7 +228,7 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
         const CIrpProtocol& irp = entry.irp;
         CIrpValueList all;
         for (const CIrpParameter& parameter : irp.parameters)
-            all.Add(irp.names[size_t(parameter.nName)].c_str(), decoded.env.values[size_t(parameter.nName)]);
+            all.Add(irp.names[size_t(parameter.nName)], decoded.env.values[size_t(parameter.nName)]);
         CFlipperCode flipper;
         if (FlipperFromRow(entry.nFlipperRow, all, flipper)) {
             fit.flipperProtocol = flipper.strProtocol;
