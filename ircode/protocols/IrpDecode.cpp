@@ -314,7 +314,7 @@ private:
             return false;
         const CIrpBitspec& symbols = m_protocol.bitspecs[size_t(bitspec)];
         const int k = symbols.nBitsPerSymbol;
-        if (width % k != 0) return false;
+        if (k != 1 && width % k != 0) return false; // most bitspecs take one bit a symbol: no division
         long long value = 0;
         const std::vector<std::vector<double>>& fast = m_compiled.symbolUs[size_t(bitspec)];
         const bool pairs = m_compiled.bitspecIsPairs[size_t(bitspec)];
