@@ -254,13 +254,17 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     }
     // Most of the signal explained first, then a repeat part that fits, then the most bits that had to
     // agree, then the closest timing, then the file's order.
-    std::stable_sort(ranked.begin(), ranked.end(), [](const CRankedMatch& a, const CRankedMatch& b) {
+    const auto better = [](const CRankedMatch& a, const CRankedMatch& b) {
         if (a.nCovered != b.nCovered) return a.nCovered > b.nCovered;
         if (a.bRepeatDecoded != b.bRepeatDecoded) return a.bRepeatDecoded;
         if (a.nChecked != b.nChecked) return a.nChecked > b.nChecked;
         if (a.dError != b.dError) return a.dError < b.dError;
         return a.nOrder < b.nOrder;
-    });
+    };
+    // A handful of fits: an insertion sort, which keeps ties in order and,
+    // unlike stable_sort, takes no buffer from the heap per signal.
+    for (size_t i = 1; i < ranked.size(); ++i)
+        for (size_t j = i; j > 0 && better(ranked[j], ranked[j - 1]); --j) std::swap(ranked[j], ranked[j - 1]);
     // A fit that leaves part of another fit's durations unexplained does not
     // fit the signal: NEC2 and Pioneer read the frame of an NEC1 code but not
     // its repeat code, which NEC1 explains.
