@@ -9,6 +9,7 @@
 #include "ircode/SignalCode.h"
 #include "ircode/formats/Pronto.h"
 #include "ircode/protocols/Protocols.h"
+#include "tests/cli/ChildProcess.h"
 #include "tests/cli/CliFixture.h"
 
 namespace {
@@ -55,6 +56,32 @@ TEST_F(ProtocolCommands, DecodeReadsProntoMicrosecondsAndMode2AndGoesOnAfterABad
               0u)
         << json.strOut;
     EXPECT_NE(json.strOut.find("\n{\"line\": 2, \"decoded\": []}\n"), std::string::npos) << json.strOut;
+}
+
+// A recording piped in live (mode2 | irlearner decode -) is decoded as it
+// comes: the first key's line is out while the input is still open, and
+// the second follows its own signal.
+TEST_F(ProtocolCommands, DecodeOfALivePipeNamesEachSignalBeforeTheInputEnds)
+{
+    CIrSignal nec;
+    std::string error;
+    ASSERT_TRUE(CProtocolSet::Shipped().Encode("NEC1", {{"D", 4}, {"F", 8}}, nec, error));
+    std::string mode2;
+    for (size_t i = 0; i + 1 < nec.introUs.size(); ++i)
+        mode2 += (i % 2 ? "space " : "pulse ") + std::to_string(nec.introUs[i]) + "\n";
+    mode2 += "space 150000\n";
+    CChildOptions options = Options("");
+    options.bCloseInput = false;
+    CChildProcess decode;
+    ASSERT_TRUE(decode.Start(Command({"decode", "-"}), options));
+    decode.Write(mode2);
+    EXPECT_TRUE(decode.WaitForOut("line 1: NEC1 D=4 F=8", 10000)) << decode.Out() << decode.Err();
+    decode.Write(mode2);
+    EXPECT_TRUE(decode.WaitForOut("line " + std::to_string(1 + nec.introUs.size()) + ": NEC1 D=4 F=8", 10000))
+        << decode.Out();
+    decode.CloseInput();
+    const CChildResult result = decode.Wait(10000);
+    EXPECT_EQ(result.nExit, 0) << result.strErr;
 }
 
 TEST_F(ProtocolCommands, DecodeNamesEveryKeyOfARemoteWrittenAsMode2)
