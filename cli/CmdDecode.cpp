@@ -139,8 +139,7 @@ public:
             }
             std::fflush(stdout);
             ssize_t n;
-            do
-                n = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
+            do n = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
             while (n < 0 && errno == EINTR);
             if (n > 0) m_nEnd += size_t(n);
             if (n < 0) m_bFailed = true;

@@ -187,7 +187,8 @@ private:
 
     // The signal's bit choices for this timing; the choice depends on the
     // timing and the two durations only, so equal timings share one table.
-    CIrpBitChoices& Choices(const std::vector<CIrpPairSymbol>& symbols, const std::vector<std::vector<double>>& fast) const
+    CIrpBitChoices& Choices(const std::vector<CIrpPairSymbol>& symbols,
+                            const std::vector<std::vector<double>>& fast) const
     {
         for (size_t i = 0; i < m_input.nBitChoices; ++i) {
             CIrpBitChoices& choices = m_input.bitChoices[i];
@@ -347,7 +348,8 @@ private:
                 size_t p = first;
                 for (; p < stop; ++p) {
                     if (best[p] == -2)
-                        best[p] = static_cast<signed char>(ClosestPair(pairSymbols, d[2 * p], -d[2 * p + 1], bestError[p]));
+                        best[p] =
+                            static_cast<signed char>(ClosestPair(pairSymbols, d[2 * p], -d[2 * p + 1], bestError[p]));
                     if (best[p] < 0) break;
                 }
                 // ... then read in a loop that stores nothing, so it runs on registers.
@@ -590,7 +592,8 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
             while (gap < d.size() && d[gap] > -kFrameGapUs) ++gap;
             found = true;
         }
-        input.frameCounts.push_back(gap < d.size() ? static_cast<int>(gap + 1 - start) : -static_cast<int>(gap - start));
+        input.frameCounts.push_back(gap < d.size() ? static_cast<int>(gap + 1 - start)
+                                                   : -static_cast<int>(gap - start));
     }
 }
 

@@ -51,16 +51,16 @@ struct CIrpCompiled {
     CIrpShape shape;
     std::vector<CIrpFlashBounds> firstFlashes;       // what the first frame may start with; empty: anything
     std::vector<CIrpFlashBounds> repeatFirstFlashes; // the same for the repeated frame
-    bool bPrefixIsLeader = false;             // the part before the repeated frame holds durations only
-    int nFrameCount = 0;                      // a fixed first frame's durations to its gap; 0: not fixed
-    int nRepeatFrameCount = 0;                // the same for the repeated frame alone
+    bool bPrefixIsLeader = false;                    // the part before the repeated frame holds durations only
+    int nFrameCount = 0;                             // a fixed first frame's durations to its gap; 0: not fixed
+    int nRepeatFrameCount = 0;                       // the same for the repeated frame alone
     // Per bitspec: each symbol's durations in signed microseconds (flash
     // positive) when they are constants, so that bits match in a plain loop;
     // empty where a symbol needs evaluating.
     std::vector<std::vector<std::vector<double>>> symbolUs;
-    std::vector<bool> bitspecIsPairs; // per bitspec: every symbol is one flash then one gap
+    std::vector<bool> bitspecIsPairs;                     // per bitspec: every symbol is one flash then one gap
     std::vector<std::vector<CIrpPairSymbol>> pairSymbols; // per bitspec that is pairs: its symbols
-    bool bDecodable = true;           // bitspecs hold durations only
+    bool bDecodable = true;                               // bitspecs hold durations only
 };
 
 CIrpCompiled CompileIrp(const CIrpProtocol& protocol);

@@ -54,7 +54,8 @@ void ResolveStream(const CIrpProtocol& protocol, CIrpStream& stream)
 {
     for (CIrpItem& item : stream.items) {
         for (CIrpStream& inner : item.stream) ResolveStream(protocol, inner);
-        const bool duration = item.kind == EIrpItem::Flash || item.kind == EIrpItem::Gap || item.kind == EIrpItem::Extent;
+        const bool duration =
+            item.kind == EIrpItem::Flash || item.kind == EIrpItem::Gap || item.kind == EIrpItem::Extent;
         double us = 0;
         item.dConstUs = -1;
         if (duration && item.bNumber && ItemDurationUs(protocol, item, CIrpEnv{}, us)) item.dConstUs = us;

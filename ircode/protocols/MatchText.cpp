@@ -57,7 +57,8 @@ std::span<const std::pair<std::string_view, long long>> Parameters(const CProtoc
     return {f.parameters.data(), f.nParameters};
 }
 
-template <class Fit> long long Parameter(const Fit& fit, std::string_view name)
+template <class Fit>
+long long Parameter(const Fit& fit, std::string_view name)
 {
     for (const auto& [key, value] : Parameters(fit))
         if (key == name) return value;
@@ -73,7 +74,8 @@ void AppendFlipper(std::string& text, const CFitView& view)
     AppendHex(text, view.nCommand, 2);
 }
 
-template <class Fit> void AppendText(std::string& text, const Fit& fit)
+template <class Fit>
+void AppendText(std::string& text, const Fit& fit)
 {
     const CFitView view = ViewOf(fit);
     text += view.protocol;
@@ -89,7 +91,8 @@ template <class Fit> void AppendText(std::string& text, const Fit& fit)
     text += ')';
 }
 
-template <class Fit> void AppendJson(std::string& text, const Fit* fits, size_t count)
+template <class Fit>
+void AppendJson(std::string& text, const Fit* fits, size_t count)
 {
     text += '[';
     for (size_t i = 0; i < count; ++i) {

@@ -22,7 +22,7 @@ struct CProtocolEntry {
     CIrpCompiled compiled;
     bool bHasToggle = false;
     int nMinFrames = 1;
-    int nFlipperRow = -1; // the .ir row for this protocol's name
+    int nFlipperRow = -1;                 // the .ir row for this protocol's name
     std::vector<size_t> parametersByName; // indices into irp.parameters, in the order of their names
 };
 

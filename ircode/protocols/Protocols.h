@@ -33,7 +33,7 @@ struct CProtocolMatch {
 // recording into one reused list allocates nothing per signal.
 struct CProtocolFit {
     static constexpr size_t kMaxParameters = 24;
-    std::string_view protocol; // our name in the protocol file
+    std::string_view protocol;                                                       // our name in the protocol file
     std::array<std::pair<std::string_view, long long>, kMaxParameters> parameters{}; // the first nParameters
     size_t nParameters = 0;
     std::string_view flipperProtocol; // the .ir file's protocol name; empty where it has none
