@@ -450,20 +450,35 @@ bool BitspecsHoldDurations(const CIrpProtocol& protocol)
 
 // The flashes a frame can start with: a constant flash, or the first flash
 // of each symbol of a pulse-distance bitspec; empty when not known. A
-// measured flash may be up to three times one: merged with what follows.
+// measured flash may be up to three times one, merged with what follows,
+// unless a gap follows it in the frame: a flash only partly matched then
+// leaves the gap nothing to match. A pulse-distance symbol is matched whole
+// or with its gap part of a longer one, so the measured gap after it is
+// at least the symbol's less its tolerance. (Margins of a millionth of a
+// microsecond keep the bounds from being tighter than the matcher's own
+// tests.)
 std::vector<CIrpFlashBounds> FirstFlashes(const CIrpProtocol& protocol, const CIrpCompiled& compiled,
-                                          const CIrpStream* stream, int bitspec)
+                                          const CIrpStream* stream, size_t count, int bitspec)
 {
-    if (!stream || stream->items.empty()) return {};
+    constexpr double kMargin = 1e-6;
+    if (!stream || stream->items.empty() || count == 0) return {};
     const CIrpItem& item = stream->items[0];
-    std::vector<double> flashes;
-    double us = 0;
-    if (item.kind == EIrpItem::Flash && item.bNumber && ItemDurationUs(protocol, item, CIrpEnv{}, us))
-        flashes.push_back(us);
-    else if (item.kind == EIrpItem::Bitfield && bitspec >= 0 && compiled.bitspecIsPairs[size_t(bitspec)])
-        for (const std::vector<double>& symbol : compiled.symbolUs[size_t(bitspec)]) flashes.push_back(symbol[0]);
     std::vector<CIrpFlashBounds> bounds;
-    for (double f : flashes) bounds.push_back({f - Tolerance(f), 3 * f + Tolerance(f)});
+    double us = 0;
+    if (item.kind == EIrpItem::Flash && item.bNumber && ItemDurationUs(protocol, item, CIrpEnv{}, us)) {
+        const bool gapNext = count > 1 && stream->items[1].kind == EIrpItem::Gap && stream->items[1].dConstUs > 0;
+        bounds.push_back({us - Tolerance(us), (gapNext ? us : 3 * us) + Tolerance(us) + (gapNext ? kMargin : 0)});
+    } else if (item.kind == EIrpItem::Bitfield && bitspec >= 0 && compiled.bitspecIsPairs[size_t(bitspec)]) {
+        const CIrpExpr& width = item.expr.args[1];
+        const bool consumes = width.op == EIrpOp::Number && width.nValue > 0 && !item.expr.bInfinite;
+        for (const std::vector<double>& symbol : compiled.symbolUs[size_t(bitspec)]) {
+            const double f = symbol[0], g = -symbol[1];
+            if (consumes)
+                bounds.push_back({f - Tolerance(f), f + Tolerance(f) + kMargin, g - Tolerance(g) - kMargin});
+            else
+                bounds.push_back({f - Tolerance(f), 3 * f + Tolerance(f)});
+        }
+    }
     return bounds;
 }
 
@@ -499,11 +514,14 @@ bool FitsFrameCount(int expected, int counted)
     return expected == 0 || counted == expected || -counted == expected - 1 || -counted == expected;
 }
 
-bool MayStartWith(const std::vector<CIrpFlashBounds>& flashes, int us)
+bool MayStartWith(const std::vector<CIrpFlashBounds>& flashes, const std::vector<int>& d, size_t start)
 {
     if (flashes.empty()) return true;
+    const int us = d[start];
+    const bool gapKnown = start + 1 < d.size();
     for (const CIrpFlashBounds& f : flashes)
-        if (us >= f.dLowUs && us <= f.dHighUs) return true;
+        if (us >= f.dLowUs && us <= f.dHighUs && (!gapKnown || f.dMinGapUs <= 0 || -d[start + 1] >= f.dMinGapUs))
+            return true;
     return false;
 }
 
@@ -632,9 +650,11 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
         compiled.symbolUs.push_back(std::move(symbols));
     }
     const CIrpShape& shape = compiled.shape;
+    const size_t repeatItems = shape.pRepeat ? shape.pRepeat->items.size() : 0;
     compiled.firstFlashes = FirstFlashes(protocol, compiled, shape.nPrefixItems > 0 ? shape.pPrefix : shape.pRepeat,
+                                         shape.nPrefixItems > 0 ? shape.nPrefixItems : repeatItems,
                                          shape.nPrefixItems > 0 ? shape.nBitspec : shape.nRepeatBitspec);
-    compiled.repeatFirstFlashes = FirstFlashes(protocol, compiled, shape.pRepeat, shape.nRepeatBitspec);
+    compiled.repeatFirstFlashes = FirstFlashes(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
     compiled.nFrameCount = FixedFrameCount(protocol, compiled, false);
     compiled.nRepeatFrameCount = FixedFrameCount(protocol, compiled, true);
     compiled.bPrefixIsLeader = shape.pRepeat && shape.nPrefixItems > 0;
@@ -658,7 +678,7 @@ bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
         for (const size_t& start : input.starts) {
             const bool skipLeader = attempt == 1;
             const size_t at = static_cast<size_t>(&start - input.starts.data());
-            if (!MayStartWith(skipLeader ? compiled.repeatFirstFlashes : compiled.firstFlashes, d[start]) ||
+            if (!MayStartWith(skipLeader ? compiled.repeatFirstFlashes : compiled.firstFlashes, d, start) ||
                 !FitsFrameCount(skipLeader ? compiled.nRepeatFrameCount : compiled.nFrameCount, input.frameCounts[at]))
                 continue;
             decoded.env.Reset(protocol.names.size());

@@ -41,9 +41,11 @@ struct CIrpPairSymbol {
     double dFlashScale, dGapScale; // what a relative error divides by
 };
 
-// A flash a frame may start with, as the bounds a measured one must fall in.
+// A flash a frame may start with, as the bounds a measured one must fall
+// in, and the least the gap after it must be (0: anything).
 struct CIrpFlashBounds {
     double dLowUs, dHighUs;
+    double dMinGapUs = 0;
 };
 
 // What the decoder precomputes per protocol.
