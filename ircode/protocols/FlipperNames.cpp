@@ -268,11 +268,11 @@ long long CIrpValueList::Get(std::string_view name) const
 {
     // Names are a letter or two: compared in place, not through a library call.
     for (size_t i = 0; i < n; ++i) {
-        const std::string_view key = items[i].first;
+        const std::string_view key = items[i].name;
         if (key.size() != name.size()) continue;
         size_t c = 0;
         while (c < key.size() && key[c] == name[c]) ++c;
-        if (c == key.size()) return items[i].second;
+        if (c == key.size()) return items[i].value;
     }
     return 0;
 }

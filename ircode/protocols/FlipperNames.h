@@ -15,8 +15,8 @@ using CIrpValues = std::map<std::string, long long>;
 struct CIrpValueList {
     static constexpr size_t kMax = 24;
     struct CItem {
-        std::string_view first;
-        long long second;
+        std::string_view name;
+        long long value;
     };
     std::array<CItem, kMax> items; // the first n are set; the rest is never read
     size_t n = 0;

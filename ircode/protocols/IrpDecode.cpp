@@ -324,7 +324,7 @@ private:
         for (long long j = 0; j < symbolCount; ++j) {
             // Pulse-distance and pulse-width bits, each a whole flash and a
             // whole gap: the closest symbol within tolerance, chosen once per
-            // timing and duration, read in a loop on locals.
+            // timing and flash-and-gap pair, read in a loop on locals.
             if (pairs && c.consumed == 0 && c.index % 2 == 0) {
                 if (!choices) {
                     // Looked up once per match and bitspec: a frame has several
