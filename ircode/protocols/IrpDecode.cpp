@@ -678,8 +678,10 @@ bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
         for (const size_t& start : input.starts) {
             const bool skipLeader = attempt == 1;
             const size_t at = static_cast<size_t>(&start - input.starts.data());
-            if (!MayStartWith(skipLeader ? compiled.repeatFirstFlashes : compiled.firstFlashes, d, start) ||
-                !FitsFrameCount(skipLeader ? compiled.nRepeatFrameCount : compiled.nFrameCount, input.frameCounts[at]))
+            // The frame's length first: one compare rules most protocols out.
+            if (!FitsFrameCount(skipLeader ? compiled.nRepeatFrameCount : compiled.nFrameCount,
+                                input.frameCounts[at]) ||
+                !MayStartWith(skipLeader ? compiled.repeatFirstFlashes : compiled.firstFlashes, d, start))
                 continue;
             decoded.env.Reset(protocol.names.size());
             CMatcher matcher(protocol, compiled, input, decoded.env);
