@@ -13,7 +13,6 @@
 #include <fstream>
 #include <numeric>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -23,6 +22,7 @@
 #include "sim/DeviceModel.h"
 #include "sim/PtyLine.h"
 #include "sim/Signal.h"
+#include "tests/support/ProcessTime.h"
 
 namespace {
 
@@ -79,23 +79,6 @@ double WireSeconds(const std::string& trace, long& bytes)
         }
     }
     return seconds;
-}
-
-long CpuTicks(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) {
-            stime = std::stol(field);
-            break;
-        }
-    }
-    return utime + stime;
 }
 
 void BM_LearnHeldNecKey(benchmark::State& state)
@@ -176,10 +159,10 @@ void BM_IdleWhileWaitingForAKey(benchmark::State& state)
             Spawn({cli, "--quiet", "--profile", profile, "--port", line.SlavePath(), "learn", "--format", "json"}, "");
         while (!line.WithDevice([](CDeviceModel& d) { return d.IsArmed(); }))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const long before = CpuTicks(pid);
+        const long before = ProcessCpuTicks(pid);
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        const long after = CpuTicks(pid);
+        const long after = ProcessCpuTicks(pid);
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         ::kill(pid, SIGINT);
         int status = 0;

@@ -14,13 +14,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sim/DeviceModel.h"
 #include "sim/PtyLine.h"
+#include "tests/support/ProcessTime.h"
 
 extern char** environ;
 
@@ -49,18 +49,6 @@ void Stop(pid_t pid)
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
-}
-
-long CpuTicks(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15) ticks += std::stol(field);
-    return ticks;
 }
 
 // The learner model on a pty and lircd on it with the NEC remote.
@@ -139,11 +127,11 @@ void IdleCpu(benchmark::State& state, bool listening)
     if (listening && !StartListener(state, lircd, irw)) return;
     double share = 0;
     for (auto _ : state) {
-        const long before = CpuTicks(lircd.lircd);
+        const long before = ProcessCpuTicks(lircd.lircd);
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
         const double wallS = std::chrono::duration<double>(Clock::now() - start).count();
-        share = 100.0 * static_cast<double>(CpuTicks(lircd.lircd) - before) / ::sysconf(_SC_CLK_TCK) / wallS;
+        share = 100.0 * static_cast<double>(ProcessCpuTicks(lircd.lircd) - before) / ::sysconf(_SC_CLK_TCK) / wallS;
     }
     state.counters["lircd_cpu_pct_of_core"] = share;
     Stop(irw);

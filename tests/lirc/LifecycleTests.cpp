@@ -3,33 +3,17 @@
 // and send buffer), and an adapter unplugged while the port is open and
 // polled, which must neither spin lircd nor stop it from finding the
 // learner once it is back.
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "sim/Signal.h"
 #include "tests/lirc/LircFixture.h"
+#include "tests/support/ProcessTime.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 
 bool Armed(const CDeviceModel& d) { return d.IsArmed(); }
-
-// lircd's processor time so far, in clock ticks (user and system).
-long CpuTicks(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return utime + stime;
-}
 
 } // namespace
 
@@ -119,9 +103,9 @@ TEST_F(LircLifecycleTest, AnAdapterUnpluggedWhileListeningIsFoundAgain)
     // in the middle of a wait costs that wait's whole limit).
     ASSERT_TRUE(WaitForLog("irlearner: armed", 5000)) << LircdLog();
     Unplug();
-    const long before = CpuTicks(m_lircd->Pid());
+    const long before = ProcessCpuTicks(m_lircd->Pid());
     std::this_thread::sleep_for(milliseconds(kUnpluggedMs));
-    const long spent = CpuTicks(m_lircd->Pid()) - before;
+    const long spent = ProcessCpuTicks(m_lircd->Pid()) - before;
     // A lircd that spun on the dead line would have used the whole time.
     EXPECT_LT(spent * 1000 / ::sysconf(_SC_CLK_TCK), kUnpluggedMs / 4) << "lircd busy while unplugged";
     // Seen by the keeper (the hang-up) or by lircd's read (a failed line),
