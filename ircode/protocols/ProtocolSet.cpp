@@ -2,6 +2,7 @@
 // copied on write when a user file is added), decode across every protocol
 // with the fits ordered best first, and encode by name.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,7 @@ struct CProtocolEntry {
     int nMinFrames = 1;
     int nFlipperRow = -1;                 // the .ir row for this protocol's name
     std::vector<size_t> parametersByName; // indices into irp.parameters, in the order of their names
+    std::uint64_t nSerial = 0;            // this entry's own number, never reused: what a thread's memo keys on
 };
 
 class CProtocolTable {
@@ -50,7 +52,9 @@ std::string Trim(const std::string& text)
 std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const std::string& fileName,
                                                 std::string& error)
 {
+    static std::atomic<std::uint64_t> s_serial{0};
     auto entry = std::make_shared<CProtocolEntry>();
+    entry->nSerial = ++s_serial;
     entry->strName = line.strName;
     entry->strIrp = Trim(line.strIrp);
     int column = 0;
@@ -116,12 +120,65 @@ struct CRankedMatch {
     size_t nOrder;
 };
 
+// A protocol's last fit on this thread and the decoded values it was made
+// from: a recording repeats its keys, and equal values give an equal fit.
+struct CFitMemo {
+    std::uint64_t nSerial = 0; // the entry's; 0: empty
+    std::array<long long, kMaxIrpNames> values{};
+    std::array<bool, kMaxIrpNames> defaulted{};
+    bool bRepeatDecoded = false;
+    CProtocolFit fit;
+};
+
 // What a thread's decodes reuse from one signal to the next.
 struct CDecodeRoom {
     CIrpInput input;
     std::vector<CRankedMatch> ranked;
     std::vector<CProtocolFit> found;
+    std::vector<CFitMemo> memo; // per entry, by its place in the table
 };
+
+void CopyFit(const CProtocolFit& from, CProtocolFit& to)
+{
+    to.protocol = from.protocol;
+    to.nParameters = from.nParameters;
+    std::copy_n(from.parameters.begin(), from.nParameters, to.parameters.begin());
+    to.flipperProtocol = from.flipperProtocol;
+    to.nFlipperAddress = from.nFlipperAddress;
+    to.nFlipperCommand = from.nFlipperCommand;
+    to.bRepeatDecoded = from.bRepeatDecoded;
+    to.bHasToggle = from.bHasToggle;
+    to.nMinFrames = from.nMinFrames;
+}
+
+// The fit of one decode, made from the protocol's row and values.
+void MakeFit(const CProtocolEntry& entry, const CIrpDecoded& decoded, CProtocolFit& fit)
+{
+    fit.protocol = entry.strName;
+    fit.nParameters = 0;
+    fit.flipperProtocol = {};
+    fit.nFlipperAddress = fit.nFlipperCommand = 0;
+    const CIrpProtocol& irp = entry.irp;
+    CIrpValueList all;
+    for (const CIrpParameter& parameter : irp.parameters)
+        all.Add(irp.names[size_t(parameter.nName)], decoded.env.values[size_t(parameter.nName)]);
+    CFlipperCode flipper;
+    if (FlipperFromRow(entry.nFlipperRow, all, flipper)) {
+        fit.flipperProtocol = flipper.strProtocol;
+        fit.nFlipperAddress = flipper.nAddress;
+        fit.nFlipperCommand = flipper.nCommand;
+    }
+    // A value equal to its default goes without saying; a toggle is always told.
+    for (size_t p : entry.parametersByName) {
+        const CIrpParameter& parameter = irp.parameters[p];
+        if (decoded.defaulted[p] && !parameter.bMemory) continue;
+        fit.parameters[fit.nParameters++] = {irp.names[size_t(parameter.nName)],
+                                             decoded.env.values[size_t(parameter.nName)]};
+    }
+    fit.bRepeatDecoded = decoded.bRepeatDecoded;
+    fit.bHasToggle = entry.bHasToggle;
+    fit.nMinFrames = entry.nMinFrames;
+}
 
 } // namespace
 
@@ -210,6 +267,7 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     CIrpInput& input = room.input;
     std::vector<CRankedMatch>& ranked = room.ranked;
     std::vector<CProtocolFit>& found = room.found;
+    std::vector<CFitMemo>& memo = room.memo;
     PrepareIrpInput(signal, input);
     ranked.clear();
     size_t nFound = 0;
@@ -221,30 +279,26 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
         r.nMatch = nFound;
         if (found.size() == nFound) found.emplace_back();
         CProtocolFit& fit = found[nFound++];
-        fit.protocol = entry.strName;
-        fit.nParameters = 0;
-        fit.flipperProtocol = {};
-        fit.nFlipperAddress = fit.nFlipperCommand = 0;
+        if (memo.size() <= order) memo.resize(order + 1);
+        CFitMemo& last = memo[order];
         const CIrpProtocol& irp = entry.irp;
-        CIrpValueList all;
-        for (const CIrpParameter& parameter : irp.parameters)
-            all.Add(irp.names[size_t(parameter.nName)], decoded.env.values[size_t(parameter.nName)]);
-        CFlipperCode flipper;
-        if (FlipperFromRow(entry.nFlipperRow, all, flipper)) {
-            fit.flipperProtocol = flipper.strProtocol;
-            fit.nFlipperAddress = flipper.nAddress;
-            fit.nFlipperCommand = flipper.nCommand;
+        bool same = last.nSerial == entry.nSerial && last.bRepeatDecoded == decoded.bRepeatDecoded;
+        for (size_t p = 0; same && p < irp.parameters.size(); ++p) {
+            const size_t name = size_t(irp.parameters[p].nName);
+            same = last.values[name] == decoded.env.values[name] && last.defaulted[p] == decoded.defaulted[p];
         }
-        // A value equal to its default goes without saying; a toggle is always told.
-        for (size_t p : entry.parametersByName) {
-            const CIrpParameter& parameter = irp.parameters[p];
-            if (decoded.defaulted[p] && !parameter.bMemory) continue;
-            fit.parameters[fit.nParameters++] = {irp.names[size_t(parameter.nName)],
-                                                 decoded.env.values[size_t(parameter.nName)]};
+        if (!same) {
+            MakeFit(entry, decoded, last.fit);
+            last.nSerial = entry.nSerial;
+            last.bRepeatDecoded = decoded.bRepeatDecoded;
+            for (size_t p = 0; p < irp.parameters.size(); ++p) {
+                const size_t name = size_t(irp.parameters[p].nName);
+                last.values[name] = decoded.env.values[name];
+                last.defaulted[p] = decoded.defaulted[p];
+            }
         }
-        fit.bRepeatDecoded = r.bRepeatDecoded = decoded.bRepeatDecoded;
-        fit.bHasToggle = entry.bHasToggle;
-        fit.nMinFrames = entry.nMinFrames;
+        CopyFit(last.fit, fit);
+        r.bRepeatDecoded = decoded.bRepeatDecoded;
         r.nStart = decoded.nStart;
         r.nCovered = decoded.nEnd - decoded.nStart;
         r.nChecked = decoded.nChecked;
@@ -276,17 +330,7 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     for (const CRankedMatch& r : ranked) {
         if (inside(r, ranked.front())) continue;
         if (fits.size() == nFits) fits.emplace_back();
-        const CProtocolFit& from = found[r.nMatch];
-        CProtocolFit& to = fits[nFits++];
-        to.protocol = from.protocol;
-        to.nParameters = from.nParameters;
-        std::copy_n(from.parameters.begin(), from.nParameters, to.parameters.begin());
-        to.flipperProtocol = from.flipperProtocol;
-        to.nFlipperAddress = from.nFlipperAddress;
-        to.nFlipperCommand = from.nFlipperCommand;
-        to.bRepeatDecoded = from.bRepeatDecoded;
-        to.bHasToggle = from.bHasToggle;
-        to.nMinFrames = from.nMinFrames;
+        CopyFit(found[r.nMatch], fits[nFits++]);
     }
     fits.resize(nFits);
 }

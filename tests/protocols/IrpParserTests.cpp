@@ -137,6 +137,31 @@ TEST(ProtocolFile, AUserDefinitionIsAProtocolLikeTheShippedOnes)
     EXPECT_TRUE(CProtocolSet::Shipped().Decode(signal).empty());
 }
 
+// A thread keeps each protocol's last fit to reuse while a recording
+// repeats a key: a user's protocol in a shipped one's place, decoding to
+// the same values, still gets its own fit.
+TEST(ProtocolFile, AProtocolReplacedInPlaceDecodesWithItsOwnNames)
+{
+    CIrSignal signal;
+    std::string error;
+    ASSERT_TRUE(CProtocolSet::Shipped().Encode("NEC1", {{"D", 4}, {"F", 8}}, signal, error)) << error;
+    ASSERT_FALSE(CProtocolSet::Shipped().Decode(signal).empty());
+    EXPECT_EQ(CProtocolSet::Shipped().Decode(signal).front().parameters,
+              (std::map<std::string, long long>{{"D", 4}, {"F", 8}}));
+
+    CProtocolSet set;
+    ASSERT_TRUE(set.AddText("NEC1 = {38.4k,564}<1,-1|1,-3>(16,-8,A:8,B:8,F:8,~F:8,1,^108m,(16,-4,1,^108m)*)"
+                            "[A:0..255,B:0..255=255-A,F:0..255]\n",
+                            "mine.irp", error))
+        << error;
+    const auto matches = set.Decode(signal);
+    ASSERT_FALSE(matches.empty());
+    EXPECT_EQ(matches.front().strProtocol, "NEC1");
+    EXPECT_EQ(matches.front().parameters, (std::map<std::string, long long>{{"A", 4}, {"F", 8}}));
+    EXPECT_EQ(CProtocolSet::Shipped().Decode(signal).front().parameters,
+              (std::map<std::string, long long>{{"D", 4}, {"F", 8}}));
+}
+
 TEST(ProtocolEncode, RefusesWhatTheProtocolCannotSend)
 {
     struct Row {
