@@ -7,7 +7,9 @@
 
 #include "ircode/protocols/IrpRender.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -94,8 +96,43 @@ public:
     }
 
     // Resolves what the frame left open: defaults, checks on expressions,
-    // ranges. Called once, after the first frame.
+    // ranges. Called once, after the first frame. The outcome depends on
+    // the values read alone: a frame the same as the last one of this
+    // protocol on this thread takes the last outcome.
     bool Finish(CIrpDecoded& decoded)
+    {
+        CIrpFinishMemo& memo = m_input.finishMemo[m_compiled.nSerial % m_input.finishMemo.size()];
+        const size_t names = m_protocol.names.size();
+        const bool same = memo.nSerial == m_compiled.nSerial && m_nDeferred == 0 &&
+                          std::equal(m_env.values.begin(), m_env.values.begin() + names, memo.valuesIn.begin()) &&
+                          std::equal(m_env.known.begin(), m_env.known.begin() + names, memo.knownIn.begin());
+        if (same) {
+            std::copy_n(memo.valuesOut.begin(), names, m_env.values.begin());
+            std::copy_n(memo.knownOut.begin(), names, m_env.known.begin());
+            decoded.defaulted = memo.defaulted;
+            m_nChecked += memo.nChecked;
+            return memo.bResult;
+        }
+        const bool memorable = m_nDeferred == 0;
+        if (memorable) {
+            memo.nSerial = m_compiled.nSerial;
+            std::copy_n(m_env.values.begin(), names, memo.valuesIn.begin());
+            std::copy_n(m_env.known.begin(), names, memo.knownIn.begin());
+        }
+        const int checked = m_nChecked;
+        const bool result = Settle(decoded);
+        if (memorable) {
+            std::copy_n(m_env.values.begin(), names, memo.valuesOut.begin());
+            std::copy_n(m_env.known.begin(), names, memo.knownOut.begin());
+            memo.defaulted = decoded.defaulted;
+            memo.nChecked = m_nChecked - checked;
+            memo.bResult = result;
+        }
+        return result;
+    }
+
+    // Finish worked out: defaults settled in rounds, checks, ranges.
+    bool Settle(CIrpDecoded& decoded)
     {
         const size_t n = m_protocol.parameters.size();
         std::array<std::uint64_t, kMaxIrpNames> decodedBits{};
@@ -617,7 +654,9 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
 
 CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
 {
+    static std::atomic<std::uint64_t> s_serial{0};
     CIrpCompiled compiled;
+    compiled.nSerial = ++s_serial;
     compiled.shape = ShapeOf(protocol);
     compiled.bDecodable = BitspecsHoldDurations(protocol);
     for (const CIrpBitspec& bitspec : protocol.bitspecs) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "ircode/Signal.h"
@@ -21,6 +22,17 @@ struct CIrpBitChoices {
     std::vector<double> error;     // per pair: its relative error
 };
 
+// What Finish made of a frame's values last time for one protocol: a
+// recording repeats its keys, and the same values settle the same way.
+struct CIrpFinishMemo {
+    std::uint64_t nSerial = 0; // the protocol's (CIrpCompiled::nSerial); 0: empty
+    std::array<long long, kMaxIrpNames> valuesIn{}, valuesOut{};
+    std::array<std::uint64_t, kMaxIrpNames> knownIn{}, knownOut{};
+    std::array<bool, kMaxIrpNames> defaulted{};
+    int nChecked = 0; // what it added to the decode's checked bits
+    bool bResult = false;
+};
+
 struct CIrpInput {
     std::vector<int> durations;   // flash positive, gap negative, alternating, a flash first
     size_t nRepeatStart = 0;      // where the signal's repeat part begins; durations.size(): none
@@ -28,8 +40,9 @@ struct CIrpInput {
     std::vector<size_t> starts;   // where a frame may begin: the start and after each long gap
     std::vector<int> frameCounts; // per start: durations to the first frame gap; negative: the end came first
     int nCarrierHz = 0;
-    mutable std::vector<CIrpBitChoices> bitChoices; // a cache filled while decoding; the first nBitChoices hold
-    mutable size_t nBitChoices = 0;                 // this signal's, the rest keep their room for the next
+    mutable std::vector<CIrpBitChoices> bitChoices;    // a cache filled while decoding; the first nBitChoices hold
+    mutable size_t nBitChoices = 0;                    // this signal's, the rest keep their room for the next
+    mutable std::array<CIrpFinishMemo, 32> finishMemo; // across signals, a slot per protocol number
 };
 
 void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input);
@@ -50,6 +63,7 @@ struct CIrpFlashBounds {
 
 // What the decoder precomputes per protocol.
 struct CIrpCompiled {
+    std::uint64_t nSerial = 0; // this compilation's own number, never reused: what memos key on
     CIrpShape shape;
     std::vector<CIrpFlashBounds> firstFlashes;       // what the first frame may start with; empty: anything
     std::vector<CIrpFlashBounds> repeatFirstFlashes; // the same for the repeated frame

@@ -2,7 +2,6 @@
 // copied on write when a user file is added), decode across every protocol
 // with the fits ordered best first, and encode by name.
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -25,7 +24,6 @@ struct CProtocolEntry {
     int nMinFrames = 1;
     int nFlipperRow = -1;                 // the .ir row for this protocol's name
     std::vector<size_t> parametersByName; // indices into irp.parameters, in the order of their names
-    std::uint64_t nSerial = 0;            // this entry's own number, never reused: what a thread's memo keys on
 };
 
 class CProtocolTable {
@@ -52,9 +50,7 @@ std::string Trim(const std::string& text)
 std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const std::string& fileName,
                                                 std::string& error)
 {
-    static std::atomic<std::uint64_t> s_serial{0};
     auto entry = std::make_shared<CProtocolEntry>();
-    entry->nSerial = ++s_serial;
     entry->strName = line.strName;
     entry->strIrp = Trim(line.strIrp);
     int column = 0;
@@ -123,7 +119,7 @@ struct CRankedMatch {
 // A protocol's last fit on this thread and the decoded values it was made
 // from: a recording repeats its keys, and equal values give an equal fit.
 struct CFitMemo {
-    std::uint64_t nSerial = 0; // the entry's; 0: empty
+    std::uint64_t nSerial = 0; // the protocol's (CIrpCompiled::nSerial); 0: empty
     std::array<long long, kMaxIrpNames> values{};
     std::array<bool, kMaxIrpNames> defaulted{};
     bool bRepeatDecoded = false;
@@ -282,14 +278,14 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
         if (memo.size() <= order) memo.resize(order + 1);
         CFitMemo& last = memo[order];
         const CIrpProtocol& irp = entry.irp;
-        bool same = last.nSerial == entry.nSerial && last.bRepeatDecoded == decoded.bRepeatDecoded;
+        bool same = last.nSerial == entry.compiled.nSerial && last.bRepeatDecoded == decoded.bRepeatDecoded;
         for (size_t p = 0; same && p < irp.parameters.size(); ++p) {
             const size_t name = size_t(irp.parameters[p].nName);
             same = last.values[name] == decoded.env.values[name] && last.defaulted[p] == decoded.defaulted[p];
         }
         if (!same) {
             MakeFit(entry, decoded, last.fit);
-            last.nSerial = entry.nSerial;
+            last.nSerial = entry.compiled.nSerial;
             last.bRepeatDecoded = decoded.bRepeatDecoded;
             for (size_t p = 0; p < irp.parameters.size(); ++p) {
                 const size_t name = size_t(irp.parameters[p].nName);
