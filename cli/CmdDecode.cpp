@@ -251,14 +251,23 @@ bool ParsePronto(const std::string& text, CIrSignal& signal, std::string& error)
     return true;
 }
 
+// A fit's names point into the protocol set: the same name is most often
+// the same pointer, which settles it without comparing the text.
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && (a.data() == b.data() || a == b);
+}
+
 bool SameFit(const CProtocolFit& a, const CProtocolFit& b)
 {
-    if (a.protocol != b.protocol || a.nParameters != b.nParameters || a.flipperProtocol != b.flipperProtocol ||
-        a.nFlipperAddress != b.nFlipperAddress || a.nFlipperCommand != b.nFlipperCommand ||
-        a.bRepeatDecoded != b.bRepeatDecoded || a.bHasToggle != b.bHasToggle || a.nMinFrames != b.nMinFrames)
+    if (!SameName(a.protocol, b.protocol) || a.nParameters != b.nParameters ||
+        !SameName(a.flipperProtocol, b.flipperProtocol) || a.nFlipperAddress != b.nFlipperAddress ||
+        a.nFlipperCommand != b.nFlipperCommand || a.bRepeatDecoded != b.bRepeatDecoded ||
+        a.bHasToggle != b.bHasToggle || a.nMinFrames != b.nMinFrames)
         return false;
     for (size_t i = 0; i < a.nParameters; ++i)
-        if (a.parameters[i] != b.parameters[i]) return false;
+        if (a.parameters[i].second != b.parameters[i].second || !SameName(a.parameters[i].first, b.parameters[i].first))
+            return false;
     return true;
 }
 

@@ -107,7 +107,7 @@ std::string Range(const CIrpProtocol& irp, const CIrpParameter& parameter)
 // What a fit is ranked by; the fit itself stays in place while these are
 // sorted, so sorting moves no strings or maps.
 struct CRankedMatch {
-    size_t nMatch; // into the fits in the protocols' order
+    const CProtocolFit* pFit; // the protocol's fit, kept in the thread's memo
     bool bRepeatDecoded;
     size_t nStart;
     size_t nCovered;
@@ -130,7 +130,6 @@ struct CFitMemo {
 struct CDecodeRoom {
     CIrpInput input;
     std::vector<CRankedMatch> ranked;
-    std::vector<CProtocolFit> found;
     std::vector<CFitMemo> memo; // per entry, by its place in the table
 };
 
@@ -262,20 +261,15 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     thread_local CDecodeRoom room;
     CIrpInput& input = room.input;
     std::vector<CRankedMatch>& ranked = room.ranked;
-    std::vector<CProtocolFit>& found = room.found;
     std::vector<CFitMemo>& memo = room.memo;
+    // Sized before the fits point into it.
+    if (memo.size() < m_table->entries.size()) memo.resize(m_table->entries.size());
     PrepareIrpInput(signal, input);
     ranked.clear();
-    size_t nFound = 0;
     CIrpDecoded decoded;
     for (size_t order = 0; order < m_table->entries.size(); ++order) {
         const CProtocolEntry& entry = *m_table->entries[order];
         if (!DecodeIrp(entry.irp, entry.compiled, input, decoded)) continue;
-        CRankedMatch r;
-        r.nMatch = nFound;
-        if (found.size() == nFound) found.emplace_back();
-        CProtocolFit& fit = found[nFound++];
-        if (memo.size() <= order) memo.resize(order + 1);
         CFitMemo& last = memo[order];
         const CIrpProtocol& irp = entry.irp;
         bool same = last.nSerial == entry.compiled.nSerial && last.bRepeatDecoded == decoded.bRepeatDecoded;
@@ -293,7 +287,8 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
                 last.defaulted[p] = decoded.defaulted[p];
             }
         }
-        CopyFit(last.fit, fit);
+        CRankedMatch r;
+        r.pFit = &last.fit;
         r.bRepeatDecoded = decoded.bRepeatDecoded;
         r.nStart = decoded.nStart;
         r.nCovered = decoded.nEnd - decoded.nStart;
@@ -326,7 +321,7 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     for (const CRankedMatch& r : ranked) {
         if (inside(r, ranked.front())) continue;
         if (fits.size() == nFits) fits.emplace_back();
-        CopyFit(found[r.nMatch], fits[nFits++]);
+        CopyFit(*r.pFit, fits[nFits++]);
     }
     fits.resize(nFits);
 }
