@@ -133,6 +133,14 @@ struct CDecodeRoom {
     std::vector<CFitMemo> memo; // per entry, by its place in the table
 };
 
+// The calling thread's room, found once per decode: a thread's variable
+// in a shared library is looked up through a call each time it is named.
+[[gnu::noinline]] CDecodeRoom& ThreadRoom()
+{
+    thread_local CDecodeRoom room;
+    return room;
+}
+
 void CopyFit(const CProtocolFit& from, CProtocolFit& to)
 {
     to.protocol = from.protocol;
@@ -258,7 +266,7 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     // Kept per thread: a file of many signals reuses the room of the last.
     // The fits' lists only grow, and a fit's fields are set one by one, so
     // that no fit is cleared or copied whole (each holds room for 24 values).
-    thread_local CDecodeRoom room;
+    CDecodeRoom& room = ThreadRoom();
     CIrpInput& input = room.input;
     std::vector<CRankedMatch>& ranked = room.ranked;
     std::vector<CFitMemo>& memo = room.memo;
