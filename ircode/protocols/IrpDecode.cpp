@@ -583,6 +583,24 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
         int* out = d.data();
         // Each part starts with a mark; one that follows a mark gets a gap between.
         if (n > 0 && out[n - 1] > 0) out[n++] = -static_cast<int>(kTrailingUs);
+        // Most parts hold no glitch: copied in one pass that only notes one,
+        // and taken again piece by piece below when there is.
+        unsigned glitch = 0;
+        size_t at = 0;
+        for (; at + 1 < part.size(); at += 2) {
+            const int flash = part[at], gap = part[at + 1];
+            glitch |= unsigned(flash < kGlitchUs) | unsigned(flash >= kFillerUs) | unsigned(gap < kGlitchUs);
+            out[n + at] = flash;
+            out[n + at + 1] = -std::min(gap, kLongestUs);
+        }
+        if (at < part.size()) {
+            glitch |= unsigned(part[at] < kGlitchUs) | unsigned(part[at] >= kFillerUs);
+            out[n + at] = part[at];
+        }
+        if (!glitch) {
+            d.resize(n + part.size());
+            return;
+        }
         const auto add = [&](int us, bool isFlash) {
             us = std::min(us, kLongestUs);
             if (n > 0 && (out[n - 1] > 0) == isFlash) {
