@@ -31,6 +31,16 @@ constexpr int kLongestUs = 100000000; // merged pieces stop growing at 100 s
 // Accepts +-15 % jitter plus a mark/space bias of 100 us with margin.
 double Tolerance(double us) { return 0.2 * us + 150; }
 
+// Set bits, counted inline: without a processor flag the compiler's own
+// count is a call into its support library, made once per bitfield.
+int CountBits(std::uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
 long long Mask(long long width) { return width >= 63 ? -1 : (1LL << width) - 1; }
 
 long long Reverse(long long value, long long width)
@@ -164,7 +174,7 @@ public:
                 if (EvaluateIrp(m_protocol, parameter.defaultValue, m_env, value) &&
                     value == m_env.values[size_t(parameter.nName)]) {
                     decoded.defaulted[p] = true;
-                    m_nChecked += __builtin_popcountll(decodedBits[p]);
+                    m_nChecked += CountBits(decodedBits[p]);
                 }
             } else if (decodedBits[p] == 0) {
                 decoded.defaulted[p] = parameter.bHasDefault;
@@ -458,7 +468,7 @@ private:
             auto& current = reinterpret_cast<std::uint64_t&>(m_env.values[name]);
             const std::uint64_t overlap = m_env.known[name] & bitMask;
             if ((current ^ bits) & overlap) return false;
-            m_nChecked += __builtin_popcountll(overlap);
+            m_nChecked += CountBits(overlap);
             current = (current & ~bitMask) | bits;
             m_env.known[name] |= bitMask;
             return true;
