@@ -11,7 +11,11 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -203,6 +207,41 @@ public:
     int m_nChecked = 0;
     bool m_bAnyBits = false; // a bitfield was read
 
+    // A frame from a fresh cursor at its start: walked, or taken from the
+    // walk a protocol of the same layout made there. Bits are assigned in
+    // the walk's order either way, and the cursor ends where it did.
+    bool FirstFrame(const CIrpStream& stream, size_t count, int bitspec, std::uint64_t layout, CCursor& c)
+    {
+        if (layout == 0) return Items(stream, count, bitspec, c, true);
+        for (size_t i = 0; i < m_input.nWalks; ++i) {
+            const CIrpWalk& walk = m_input.walks[i];
+            if (walk.nLayout != layout || walk.nStart != c.index) continue;
+            if (!walk.bOk) return false;
+            ++m_nSteps;
+            c.index = walk.nIndex;
+            c.consumed = walk.dConsumed;
+            c.time = walk.dTime;
+            c.error = walk.dError;
+            c.count = walk.nCount;
+            c.bFrameStart = walk.bFrameStart;
+            return Replay(stream, count, walk.nBits);
+        }
+        const size_t start = c.index;
+        m_bRecording = true;
+        m_nRecorded = 0;
+        m_nRecordedBits = 0;
+        m_bRefused = false;
+        const bool ok = Items(stream, count, bitspec, c, true);
+        m_bRecording = false;
+        // A field that refused its bits stopped the walk where another
+        // protocol's fields might not have: nothing is kept.
+        if (m_bRefused) return ok;
+        if (m_input.nWalks == m_input.walks.size()) m_input.walks.emplace_back();
+        CIrpWalk& walk = m_input.walks[m_input.nWalks++];
+        walk = {layout, start, ok, c.index, c.consumed, c.time, c.error, c.count, c.bFrameStart, m_nRecorded};
+        return ok;
+    }
+
 private:
     const CIrpProtocol& m_protocol;
     const CIrpCompiled& m_compiled;
@@ -214,6 +253,26 @@ private:
     std::array<CDeferred, 16> m_deferred; // the first m_nDeferred are set
     std::array<std::pair<int, size_t>, 4> m_choices{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}}; // bitspec, its choices
     size_t m_nDeferred = 0;
+    bool m_bRecording = false;     // FirstFrame is keeping the bits read
+    bool m_bRefused = false;       // a field refused the bits read while recording
+    std::uint64_t m_nRecorded = 0; // the bits read while recording, the first symbol lowest
+    long long m_nRecordedBits = 0;
+
+    // The bitfields of a plain frame given the bits its walk read.
+    bool Replay(const CIrpStream& stream, size_t count, std::uint64_t bits)
+    {
+        long long at = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const CIrpItem& item = stream.items[i];
+            if (item.kind != EIrpItem::Bitfield) continue;
+            const long long width = item.expr.args[1].nValue, shift = item.expr.args[2].nValue;
+            const long long read =
+                at < 64 ? static_cast<long long>((bits >> at) & static_cast<std::uint64_t>(Mask(width))) : 0;
+            at += width;
+            if (!Assign(item.expr, m_protocol.bMsb ? Reverse(read, width) : read, width, shift)) return false;
+        }
+        return true;
+    }
 
     // The closest pulse-distance symbol to one flash and gap, within tolerance; -1 when none.
     static int ClosestPair(const std::vector<CIrpPairSymbol>& symbols, double flash, double gap, double& bestError)
@@ -451,6 +510,15 @@ private:
             else
                 value |= static_cast<long long>(best) << (j * k);
         }
+        if (m_bRecording) {
+            // Kept in the order the symbols came, whatever the bit order.
+            const long long inOrder = m_protocol.bMsb ? Reverse(value, width) : value;
+            if (m_nRecordedBits < 64) m_nRecorded |= static_cast<std::uint64_t>(inOrder) << m_nRecordedBits;
+            m_nRecordedBits += width;
+            if (Assign(field, value, width, shift)) return true;
+            m_bRefused = true;
+            return false;
+        }
         return Assign(field, value, width, shift);
     }
 
@@ -581,6 +649,7 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
     d.reserve(signal.introUs.size() + signal.repeatUs.size());
     input.nCarrierHz = signal.nCarrierHz;
     input.nBitChoices = 0;
+    input.nWalks = 0;
     input.nRepeatStart = static_cast<size_t>(-1);
     // Durations alternate mark and space by position; a glitch (a piece too
     // short to be sent, a zero, a filler in a mark's place) joins its
@@ -680,6 +749,54 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
     }
 }
 
+// The number of a frame's layout: its durations in microseconds, its
+// bitspec's symbols and where runs of bits come, written out and numbered
+// once per process, so that equal layouts share a number; 0 where the frame
+// holds anything else (a duration or width to evaluate, an assignment, a
+// nested stream) or more than 64 bits.
+std::uint64_t LayoutNumber(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIrpStream* stream,
+                           size_t count, int bitspec)
+{
+    if (!stream || count == 0 || bitspec < 0 || !compiled.bitspecIsPairs[size_t(bitspec)] ||
+        protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol != 1)
+        return 0;
+    std::string text;
+    char number[40];
+    for (const std::vector<double>& symbol : compiled.symbolUs[size_t(bitspec)])
+        for (double us : symbol) text.append(number, size_t(std::snprintf(number, sizeof number, "%.17g ", us)));
+    text += "|";
+    long long bits = 0, run = 0;
+    const auto endRun = [&] {
+        if (run > 0) text.append(number, size_t(std::snprintf(number, sizeof number, "B%lld ", run)));
+        run = 0;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const CIrpItem& item = stream->items[i];
+        if (item.kind == EIrpItem::Bitfield) {
+            const CIrpExpr& width = item.expr.args[1];
+            const CIrpExpr& shift = item.expr.args[2];
+            if (item.expr.bInfinite || width.op != EIrpOp::Number || shift.op != EIrpOp::Number || width.nValue < 0 ||
+                shift.nValue < 0 || shift.nValue + width.nValue > 63)
+                return 0;
+            run += width.nValue;
+            bits += width.nValue;
+            continue;
+        }
+        const char kind = item.kind == EIrpItem::Flash ? 'F' : item.kind == EIrpItem::Gap ? 'G' : 'E';
+        if ((item.kind != EIrpItem::Flash && item.kind != EIrpItem::Gap && item.kind != EIrpItem::Extent) ||
+            item.dConstUs < 0)
+            return 0;
+        endRun();
+        text.append(number, size_t(std::snprintf(number, sizeof number, "%c%.17g ", kind, item.dConstUs)));
+    }
+    endRun();
+    if (bits > 64) return 0;
+    static std::mutex s_mutex;
+    static std::map<std::string, std::uint64_t> s_numbers;
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    return s_numbers.emplace(text, s_numbers.size() + 1).first->second;
+}
+
 CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
 {
     static std::atomic<std::uint64_t> s_serial{0};
@@ -724,6 +841,10 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
     compiled.repeatFirstFlashes = FirstFlashes(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
     compiled.nFrameCount = FixedFrameCount(protocol, compiled, false);
     compiled.nRepeatFrameCount = FixedFrameCount(protocol, compiled, true);
+    if (compiled.bDecodable) {
+        compiled.nPrefixLayout = LayoutNumber(protocol, compiled, shape.pPrefix, shape.nPrefixItems, shape.nBitspec);
+        compiled.nRepeatLayout = LayoutNumber(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
+    }
     compiled.bPrefixIsLeader = shape.pRepeat && shape.nPrefixItems > 0;
     for (size_t i = 0; i < shape.nPrefixItems; ++i) {
         const EIrpItem kind = shape.pPrefix->items[i].kind;
@@ -759,7 +880,8 @@ bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
             bool ok = true;
             bool finished = false;
             if (shape.nPrefixItems > 0 && !skipLeader) {
-                for (int copy = 0; ok && copy < shape.nPrefixCopies; ++copy) {
+                ok = matcher.FirstFrame(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, compiled.nPrefixLayout, c);
+                for (int copy = 1; ok && copy < shape.nPrefixCopies; ++copy) {
                     c.bFrameStart = true;
                     ok = matcher.Items(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, c, true);
                 }
@@ -780,9 +902,13 @@ bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
                 CEnvSnapshot saved;
                 saved.Save(decoded.env, protocol.names.size());
                 const int checked = matcher.m_nChecked;
-                bool frameOk =
-                    matcher.Items(*shape.pRepeat, shape.pRepeat->items.size(), shape.nRepeatBitspec, trial, true) &&
-                    trial.consumed == 0 && trial.index > c.index;
+                // The first frame of protocols without a prefix starts afresh.
+                const bool fresh = frames == 0 && repeatFrames == 0 && (shape.nPrefixItems == 0 || skipLeader);
+                bool frameOk = (fresh ? matcher.FirstFrame(*shape.pRepeat, shape.pRepeat->items.size(),
+                                                           shape.nRepeatBitspec, compiled.nRepeatLayout, trial)
+                                      : matcher.Items(*shape.pRepeat, shape.pRepeat->items.size(), shape.nRepeatBitspec,
+                                                      trial, true)) &&
+                               trial.consumed == 0 && trial.index > c.index;
                 frameOk = frameOk && (finished ? matcher.CheckDeferred() : matcher.Finish(decoded));
                 if (!frameOk) {
                     saved.Restore(decoded.env);

@@ -33,6 +33,21 @@ struct CIrpFinishMemo {
     bool bResult = false;
 };
 
+// A first frame walked from a fresh start, kept for the signal: protocols
+// whose frame has the same layout (durations and bit positions, whatever
+// the bits are called: the NEC family) take it in place of walking again.
+struct CIrpWalk {
+    std::uint64_t nLayout = 0; // CIrpCompiled::nPrefixLayout or nRepeatLayout
+    size_t nStart = 0;
+    bool bOk = false; // the durations fit the layout
+    // Where the walk ended.
+    size_t nIndex = 0;
+    double dConsumed = 0, dTime = 0, dError = 0;
+    int nCount = 0;
+    bool bFrameStart = false;
+    std::uint64_t nBits = 0; // the bits read, the first symbol lowest
+};
+
 struct CIrpInput {
     std::vector<int> durations;   // flash positive, gap negative, alternating, a flash first
     size_t nRepeatStart = 0;      // where the signal's repeat part begins; durations.size(): none
@@ -43,6 +58,8 @@ struct CIrpInput {
     mutable std::vector<CIrpBitChoices> bitChoices;    // a cache filled while decoding; the first nBitChoices hold
     mutable size_t nBitChoices = 0;                    // this signal's, the rest keep their room for the next
     mutable std::array<CIrpFinishMemo, 32> finishMemo; // across signals, a slot per protocol number
+    mutable std::vector<CIrpWalk> walks;               // this signal's first frames walked; the first nWalks hold
+    mutable size_t nWalks = 0;
 };
 
 void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input);
@@ -77,6 +94,9 @@ struct CIrpCompiled {
     std::vector<bool> bitspecIsPairs;                     // per bitspec: every symbol is one flash then one gap
     std::vector<std::vector<CIrpPairSymbol>> pairSymbols; // per bitspec that is pairs: its symbols
     bool bDecodable = true;                               // bitspecs hold durations only
+    // Protocols of one number walk their prefix (or repeated frame) alike:
+    // plain durations and bitfields only, up to 64 bits. 0: walked alone.
+    std::uint64_t nPrefixLayout = 0, nRepeatLayout = 0;
 };
 
 CIrpCompiled CompileIrp(const CIrpProtocol& protocol);

@@ -205,6 +205,8 @@ TEST(ProtocolRoundTrip, EveryFitIsListedAndOnlyFitsOfTheWholeSignal)
          {{"D", 4}, {"F", 8}},
          0,
          " [NEC1 D=4 F=8] [NEC2 D=4 F=8] [Pioneer D=4 F=8] [NEC1-ext D=64260 F=8] [NEC1-f16 D=4 F=63240]"},
+        // F with no complement: NEC1 and NEC1-ext refuse the bits NEC1-f16 takes.
+        {"NEC1-f16", {{"D", 4}, {"F", 0x1234}}, 0, " [NEC1-f16 D=4 F=4660]"},
         // Repeated whole frames do not fit NEC1; Pioneer's timing and carrier are further off.
         {"NEC2", {{"D", 4}, {"F", 8}}, 2, " [NEC2 D=4 F=8] [Pioneer D=4 F=8]"},
         {"Pioneer", {{"D", 4}, {"F", 8}}, 2, " [Pioneer D=4 F=8] [NEC2 D=4 F=8]"},
@@ -220,6 +222,40 @@ TEST(ProtocolRoundTrip, EveryFitIsListedAndOnlyFitsOfTheWholeSignal)
         if (row.repeats > 0) {
             EXPECT_EQ(Describe(set.Decode(signal)), row.fits);
         }
+    }
+}
+
+TEST(ProtocolRoundTrip, ProtocolsOfOneFrameLayoutEachReadTheirOwnFields)
+{
+    // Frames alike but for how their bits are split into fields are walked
+    // once per signal; each protocol still reads its own fields, in its own
+    // bit order, and one that refuses the bits leaves the others theirs.
+    CProtocolSet set;
+    std::string error;
+    ASSERT_TRUE(set.AddText("Lsb8x8 = {38k,700}<1,-1|1,-3>(16,-8,D:8,F:8,1,-40m)[D:0..255,F:0..255]\n"
+                            "Lsb4x12 = {38k,700}<1,-1|1,-3>(16,-8,X:4,Y:12,1,-40m)[X:0..15,Y:0..4095]\n"
+                            "LsbCheck = {38k,700}<1,-1|1,-3>(16,-8,D:8,~D:8,1,-40m)[D:0..255]\n"
+                            "Msb8x8 = {38k,500,msb}<1,-1|1,-2>(16,-8,D:8,F:8,1,-40m)[D:0..255,F:0..255]\n"
+                            "Msb4x12 = {38k,500,msb}<1,-1|1,-2>(16,-8,X:4,Y:12,1,-40m)[X:0..15,Y:0..4095]\n",
+                            "layouts.irp", error))
+        << error;
+    struct Row {
+        const char* name;
+        std::map<std::string, long long> parameters;
+        const char* fits;
+    };
+    const Row rows[] = {
+        // D=0x12 goes out 0,1,0,0,1,0,0,0: X takes the first four, Y the rest and F.
+        {"Lsb8x8", {{"D", 0x12}, {"F", 0x34}}, " [Lsb8x8 D=18 F=52] [Lsb4x12 X=2 Y=833]"},
+        {"Lsb8x8", {{"D", 0x12}, {"F", 0xED}}, " [LsbCheck D=18] [Lsb8x8 D=18 F=237] [Lsb4x12 X=2 Y=3793]"},
+        // Most significant bit first: X is D's high nibble, Y its low one and F.
+        {"Msb8x8", {{"D", 0x12}, {"F", 0x34}}, " [Msb8x8 D=18 F=52] [Msb4x12 X=1 Y=564]"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CIrSignal signal;
+        ASSERT_TRUE(set.Encode(row.name, row.parameters, signal, error)) << error;
+        EXPECT_EQ(Describe(set.Decode(signal)), row.fits);
     }
 }
 
