@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -583,6 +584,14 @@ std::vector<CIrpFlashBounds> FirstFlashes(const CIrpProtocol& protocol, const CI
     if (item.kind == EIrpItem::Flash && item.bNumber && ItemDurationUs(protocol, item, CIrpEnv{}, us)) {
         const bool gapNext = count > 1 && stream->items[1].kind == EIrpItem::Gap && stream->items[1].dConstUs > 0;
         bounds.push_back({us - Tolerance(us), (gapNext ? us : 3 * us) + Tolerance(us) + (gapNext ? kMargin : 0)});
+        // The gap is matched within its tolerance or as part of a longer
+        // one; as the frame's last item, also from half its length or a
+        // trailing gap's length on.
+        if (gapNext && stream->items[1].dConstUs >= kAbsorbedUs) {
+            const double g = stream->items[1].dConstUs;
+            const double least = count == 2 ? std::min({g * 0.5, kTrailingUs, g - Tolerance(g)}) : g - Tolerance(g);
+            bounds.back().dMinGapUs = std::max(0.0, least - kMargin);
+        }
     } else if (item.kind == EIrpItem::Bitfield && bitspec >= 0 && compiled.bitspecIsPairs[size_t(bitspec)]) {
         const CIrpExpr& width = item.expr.args[1];
         const bool consumes = width.op == EIrpOp::Number && width.nValue > 0 && !item.expr.bInfinite;
@@ -622,6 +631,70 @@ int FixedFrameCount(const CIrpProtocol& protocol, const CIrpCompiled& compiled, 
     }
     return count;
 }
+
+// A frame walked from a start takes each measured duration for one item
+// or more, and its closing gap, once it is expected at 20 ms or more, takes
+// only a measured gap of kFrameGapUs or more: the first of those after the
+// start. So the frame takes at least the durations up to that gap and at
+// most one per item: a frame whose items are too few cannot reach it. The
+// bound holds for frames of plain durations and bitfields with a flash
+// that must be measured (so the closing gap cannot pass for a frame's
+// leading one), closed by a plain gap or extent; 0 otherwise.
+int FrameReach(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIrpStream* stream, size_t count,
+               int bitspec)
+{
+    constexpr double kClosingUs = 20000; // a trailing gap this long takes only a frame gap
+    static_assert(kClosingUs * 0.5 >= kFrameGapUs && kClosingUs * 0.8 - 150 >= kFrameGapUs);
+    if (!stream || count == 0) return 0;
+    // The most a measured duration may be for an expected one (Tolerance).
+    const auto longest = [](double us) { return us + Tolerance(us); };
+    size_t reach = 1; // the closing gap
+    double elapsed = 0;
+    bool measuredFlash = false;
+    for (size_t i = 0; i + 1 < count; ++i) {
+        const CIrpItem& item = stream->items[i];
+        switch (item.kind) {
+        case EIrpItem::Flash:
+        case EIrpItem::Gap:
+            if (item.dConstUs < 0) return 0;
+            measuredFlash = measuredFlash || (item.kind == EIrpItem::Flash && item.dConstUs >= kAbsorbedUs);
+            ++reach;
+            elapsed += longest(item.dConstUs);
+            break;
+        case EIrpItem::Assign: break;
+        case EIrpItem::Bitfield: {
+            const CIrpExpr& width = item.expr.args[1];
+            if (bitspec < 0 || compiled.symbolUs[size_t(bitspec)].empty() || item.expr.bInfinite ||
+                width.op != EIrpOp::Number || width.nValue < 0)
+                return 0;
+            const int k = protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol;
+            if (width.nValue % k != 0) return 0;
+            size_t items = 0;
+            double us = 0;
+            for (const std::vector<double>& symbol : compiled.symbolUs[size_t(bitspec)]) {
+                double symbolUs = 0;
+                for (double part : symbol) symbolUs += longest(std::fabs(part));
+                items = std::max(items, symbol.size());
+                us = std::max(us, symbolUs);
+            }
+            reach += size_t(width.nValue / k) * items;
+            elapsed += double(width.nValue / k) * us;
+            break;
+        }
+        default: return 0;
+        }
+    }
+    const CIrpItem& closing = stream->items[count - 1];
+    if (closing.dConstUs < 0 || !measuredFlash) return 0;
+    const double expected = closing.kind == EIrpItem::Extent ? closing.dConstUs - elapsed
+                            : closing.kind == EIrpItem::Gap  ? closing.dConstUs
+                                                             : 0;
+    return expected >= kClosingUs && reach <= size_t(std::numeric_limits<int>::max()) ? static_cast<int>(reach) : 0;
+}
+
+// Whether a frame that can take at most reach durations gets to the first
+// frame gap counted from its start (negative: the capture ended first).
+bool Reaches(int reach, int counted) { return reach == 0 || counted <= reach; }
 
 bool FitsFrameCount(int expected, int counted)
 {
@@ -839,6 +912,11 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
                                          shape.nPrefixItems > 0 ? shape.nPrefixItems : repeatItems,
                                          shape.nPrefixItems > 0 ? shape.nBitspec : shape.nRepeatBitspec);
     compiled.repeatFirstFlashes = FirstFlashes(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
+    if (shape.nPrefixItems > 0)
+        compiled.nFrameReach = FrameReach(protocol, compiled, shape.pPrefix, shape.nPrefixItems, shape.nBitspec);
+    else
+        compiled.nFrameReach = FrameReach(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
+    compiled.nRepeatFrameReach = FrameReach(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
     compiled.nFrameCount = FixedFrameCount(protocol, compiled, false);
     compiled.nRepeatFrameCount = FixedFrameCount(protocol, compiled, true);
     if (compiled.bDecodable) {
@@ -869,6 +947,7 @@ bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
             // The frame's length first: one compare rules most protocols out.
             if (!FitsFrameCount(skipLeader ? compiled.nRepeatFrameCount : compiled.nFrameCount,
                                 input.frameCounts[at]) ||
+                !Reaches(skipLeader ? compiled.nRepeatFrameReach : compiled.nFrameReach, input.frameCounts[at]) ||
                 !MayStartWith(skipLeader ? compiled.repeatFirstFlashes : compiled.firstFlashes, d, start))
                 continue;
             decoded.env.Reset(protocol.names.size());

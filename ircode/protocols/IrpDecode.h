@@ -87,6 +87,9 @@ struct CIrpCompiled {
     bool bPrefixIsLeader = false;                    // the part before the repeated frame holds durations only
     int nFrameCount = 0;                             // a fixed first frame's durations to its gap; 0: not fixed
     int nRepeatFrameCount = 0;                       // the same for the repeated frame alone
+    // The most durations the first frame can take when it must end at a gap
+    // of a frame's length (or the capture's end); 0: no such bound.
+    int nFrameReach = 0, nRepeatFrameReach = 0;
     // Per bitspec: each symbol's durations in signed microseconds (flash
     // positive) when they are constants, so that bits match in a plain loop;
     // empty where a symbol needs evaluating.

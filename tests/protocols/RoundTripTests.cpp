@@ -280,6 +280,39 @@ TEST(ProtocolRoundTrip, ACodeLearnedAsASingleTransmissionDecodes)
     }
 }
 
+TEST(ProtocolRoundTrip, AFrameStartsWithAnyGapItsMatchTakes)
+{
+    // Protocols are ruled out by the gap after a frame's first flash before
+    // they are matched; the bound is the match's own: NEC's 4512 us leader
+    // gap within its tolerance (0.2 * 4512 + 150 us), Dish Network's 6000 us
+    // one, the last of its leader, from half its length.
+    const CProtocolSet& set = CProtocolSet::Shipped();
+    struct Row {
+        const char* name;
+        std::map<std::string, long long> parameters;
+        int gapUs;
+        bool fits;
+    };
+    const Row rows[] = {
+        {"NEC1", {{"D", 4}, {"F", 8}}, 3460, true},
+        {"NEC1", {{"D", 4}, {"F", 8}}, 3459, false},
+        {"Dish_Network", {{"F", 9}, {"S", 3}, {"D", 7}}, 3000, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " with a leader gap of " + std::to_string(row.gapUs) + " us");
+        CIrSignal signal;
+        std::string error;
+        ASSERT_TRUE(set.Encode(row.name, row.parameters, signal, error)) << error;
+        signal.repeatUs.clear();
+        signal.introUs[1] = row.gapUs;
+        const auto matches = set.Decode(signal);
+        const bool found = std::any_of(matches.begin(), matches.end(), [&](const CProtocolMatch& m) {
+            return m.strProtocol == row.name && m.parameters == row.parameters;
+        });
+        EXPECT_EQ(found, row.fits) << Describe(matches);
+    }
+}
+
 TEST(ProtocolRoundTrip, NothingFitsNoise)
 {
     const CProtocolSet& set = CProtocolSet::Shipped();
