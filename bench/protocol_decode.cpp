@@ -1,7 +1,8 @@
 // Decoding with every shipped protocol tried: one learned code of each of a
 // few protocols (quantised to carrier periods and grouped into the
-// learner's table, as learn hands it over), a raw held NEC key, and noise
-// that fits nothing. The target: a learned code in at most 5 us (median).
+// learner's table, as learn hands it over), the same with the code new
+// each time, and noise that fits nothing. The target: a learned code in at
+// most 5 us (median).
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -51,6 +52,31 @@ void DecodeLearned(benchmark::State& state)
     state.SetLabel(code.protocol);
 }
 BENCHMARK(DecodeLearned)->DenseRange(0, 5)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// The same, alternating between two codes of the protocol that differ in
+// F: a decode keeps each protocol's last fit and settled values to reuse
+// while a recording repeats a key, and here it never can.
+void DecodeLearnedEachNew(benchmark::State& state)
+{
+    const CBenchCode& code = kCodes[state.range(0)];
+    CBenchCode other = code;
+    other.parameters["F"] += 1;
+    const CIrSignal signals[2] = {Learned(code), Learned(other)};
+    const CProtocolSet& set = CProtocolSet::Shipped();
+    for (const CIrSignal& signal : signals)
+        if (set.Decode(signal).empty() || set.Decode(signal).front().strProtocol != code.protocol) {
+            state.SkipWithError("the learned code does not decode to its protocol");
+            return;
+        }
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(set.Decode(signals[i++ & 1]));
+    state.SetLabel(code.protocol);
+}
+BENCHMARK(DecodeLearnedEachNew)
+    ->DenseRange(0, 5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 void DecodeNoise(benchmark::State& state)
 {
