@@ -322,7 +322,7 @@ public:
     {
         const EMode2 word = Mode2Word(line.begin, line.end);
         if (word == EMode2::None) {
-            Error(line.number, "not a signal: give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines");
+            Error(line.number, std::string("not a signal: ") + kWhatIsASignal);
             return;
         }
         const char* p = SkipBlanks(line.begin + kMode2Words[size_t(word)].nLength, line.end);

@@ -43,8 +43,9 @@ std::string SameNameOtherCase(const CProtocolSet& set, const std::string& name)
     std::string upper = name;
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (CProtocolSet::IsFlipperProtocol(upper)) names.push_back(upper);
+    const std::string wanted = lower(name);
     for (const std::string& known : names)
-        if (lower(known) == lower(name)) return ", did you mean " + known + "?";
+        if (lower(known) == wanted) return ", did you mean " + known + "?";
     return "";
 }
 

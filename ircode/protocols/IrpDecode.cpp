@@ -56,15 +56,6 @@ long long Reverse(long long value, long long width)
     return result;
 }
 
-struct CCursor {
-    size_t index = 0;
-    double consumed = 0; // of durations[index]
-    double time = 0;     // microseconds matched so far
-    double error = 0;    // sum of relative errors
-    int count = 0;       // durations compared
-    bool bFrameStart = true;
-};
-
 // The values a frame may change, kept to undo a frame that does not fit:
 // only the protocol's own names are copied.
 struct CEnvSnapshot {
@@ -97,7 +88,7 @@ public:
     {
     }
 
-    bool Items(const CIrpStream& stream, size_t count, int bitspec, CCursor& c, bool frame)
+    bool Items(const CIrpStream& stream, size_t count, int bitspec, CIrpCursor& c, bool frame)
     {
         // A user's definition may nest copies deeply: its match is bounded.
         if (++m_nDepth > 32 || ++m_nSteps > kMaxSteps) return Leave(false);
@@ -118,7 +109,8 @@ public:
     {
         CIrpFinishMemo& memo = m_input.finishMemo[m_compiled.nSerial % m_input.finishMemo.size()];
         const size_t names = m_protocol.names.size();
-        const bool same = memo.nSerial == m_compiled.nSerial && m_nDeferred == 0 &&
+        const bool memorable = m_nDeferred == 0; // deferred checks are not among the values compared
+        const bool same = memorable && memo.nSerial == m_compiled.nSerial &&
                           std::equal(m_env.values.begin(), m_env.values.begin() + names, memo.valuesIn.begin()) &&
                           std::equal(m_env.known.begin(), m_env.known.begin() + names, memo.knownIn.begin());
         if (same) {
@@ -128,7 +120,6 @@ public:
             m_nChecked += memo.nChecked;
             return memo.bResult;
         }
-        const bool memorable = m_nDeferred == 0;
         if (memorable) {
             memo.nSerial = m_compiled.nSerial;
             std::copy_n(m_env.values.begin(), names, memo.valuesIn.begin());
@@ -211,7 +202,7 @@ public:
     // A frame from a fresh cursor at its start: walked, or taken from the
     // walk a protocol of the same layout made there. Bits are assigned in
     // the walk's order either way, and the cursor ends where it did.
-    bool FirstFrame(const CIrpStream& stream, size_t count, int bitspec, std::uint64_t layout, CCursor& c)
+    bool FirstFrame(const CIrpStream& stream, size_t count, int bitspec, std::uint64_t layout, CIrpCursor& c)
     {
         if (layout == 0) return Items(stream, count, bitspec, c, true);
         for (size_t i = 0; i < m_input.nWalks; ++i) {
@@ -219,12 +210,7 @@ public:
             if (walk.nLayout != layout || walk.nStart != c.index) continue;
             if (!walk.bOk) return false;
             ++m_nSteps;
-            c.index = walk.nIndex;
-            c.consumed = walk.dConsumed;
-            c.time = walk.dTime;
-            c.error = walk.dError;
-            c.count = walk.nCount;
-            c.bFrameStart = walk.bFrameStart;
+            c = walk.end;
             return Replay(stream, count, walk.nBits);
         }
         const size_t start = c.index;
@@ -239,7 +225,7 @@ public:
         if (m_bRefused) return ok;
         if (m_input.nWalks == m_input.walks.size()) m_input.walks.emplace_back();
         CIrpWalk& walk = m_input.walks[m_input.nWalks++];
-        walk = {layout, start, ok, c.index, c.consumed, c.time, c.error, c.count, c.bFrameStart, m_nRecorded};
+        walk = {layout, start, ok, c, m_nRecorded};
         return ok;
     }
 
@@ -331,13 +317,13 @@ private:
         return result;
     }
 
-    static void Score(CCursor& c, double measured, double expected)
+    static void Score(CIrpCursor& c, double measured, double expected)
     {
         c.error += std::fabs(measured - expected) / (expected + 100);
         ++c.count;
     }
 
-    bool Duration(CCursor& c, bool flash, double expected, bool trailing)
+    bool Duration(CIrpCursor& c, bool flash, double expected, bool trailing)
     {
         if (expected <= 0) return true;
         if (c.index >= m_d.size()) {
@@ -381,7 +367,7 @@ private:
         return false;
     }
 
-    bool Item(const CIrpItem& item, int bitspec, double streamStart, CCursor& c, bool trailing)
+    bool Item(const CIrpItem& item, int bitspec, double streamStart, CIrpCursor& c, bool trailing)
     {
         switch (item.kind) {
         case EIrpItem::Flash:
@@ -414,7 +400,7 @@ private:
         return false;
     }
 
-    bool Bitfield(const CIrpExpr& field, int bitspec, CCursor& c)
+    bool Bitfield(const CIrpExpr& field, int bitspec, CIrpCursor& c)
     {
         long long width = 0, shift = 0;
         if (bitspec < 0 || !Value(field.args[1], width) || !Value(field.args[2], shift) || width < 0 || width > 63 ||
@@ -484,9 +470,9 @@ private:
                 if (j == symbolCount) break;
             }
             int best = -1;
-            CCursor bestCursor;
+            CIrpCursor bestCursor;
             for (size_t a = 0; a < symbols.symbols.size(); ++a) {
-                CCursor trial = c;
+                CIrpCursor trial = c;
                 if (!fast.empty()) {
                     bool ok = true;
                     for (double us : fast[a])
@@ -908,14 +894,14 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
     }
     const CIrpShape& shape = compiled.shape;
     const size_t repeatItems = shape.pRepeat ? shape.pRepeat->items.size() : 0;
-    compiled.firstFlashes = FirstFlashes(protocol, compiled, shape.nPrefixItems > 0 ? shape.pPrefix : shape.pRepeat,
-                                         shape.nPrefixItems > 0 ? shape.nPrefixItems : repeatItems,
-                                         shape.nPrefixItems > 0 ? shape.nBitspec : shape.nRepeatBitspec);
+    // The frame a match walks first: the prefix, or the repeated frame where there is none.
+    const bool prefixFirst = shape.nPrefixItems > 0;
+    const CIrpStream* first = prefixFirst ? shape.pPrefix : shape.pRepeat;
+    const size_t firstItems = prefixFirst ? shape.nPrefixItems : repeatItems;
+    const int firstBitspec = prefixFirst ? shape.nBitspec : shape.nRepeatBitspec;
+    compiled.firstFlashes = FirstFlashes(protocol, compiled, first, firstItems, firstBitspec);
     compiled.repeatFirstFlashes = FirstFlashes(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
-    if (shape.nPrefixItems > 0)
-        compiled.nFrameReach = FrameReach(protocol, compiled, shape.pPrefix, shape.nPrefixItems, shape.nBitspec);
-    else
-        compiled.nFrameReach = FrameReach(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
+    compiled.nFrameReach = FrameReach(protocol, compiled, first, firstItems, firstBitspec);
     compiled.nRepeatFrameReach = FrameReach(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
     compiled.nFrameCount = FixedFrameCount(protocol, compiled, false);
     compiled.nRepeatFrameCount = FixedFrameCount(protocol, compiled, true);
@@ -952,7 +938,7 @@ bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
                 continue;
             decoded.env.Reset(protocol.names.size());
             CMatcher matcher(protocol, compiled, input, decoded.env);
-            CCursor c;
+            CIrpCursor c;
             c.index = start;
             int frames = 0, repeats = 0;
             bool inRepeatRegion = false;
@@ -976,7 +962,7 @@ bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
             if (skipLeader) frames = 0;
             int repeatFrames = 0;
             while (shape.pRepeat && c.index < d.size()) {
-                CCursor trial = c;
+                CIrpCursor trial = c;
                 trial.bFrameStart = true;
                 CEnvSnapshot saved;
                 saved.Save(decoded.env, protocol.names.size());

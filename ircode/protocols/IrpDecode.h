@@ -33,18 +33,24 @@ struct CIrpFinishMemo {
     bool bResult = false;
 };
 
+// Where a match stands in the durations.
+struct CIrpCursor {
+    size_t index = 0;
+    double consumed = 0; // of durations[index]
+    double time = 0;     // microseconds matched so far
+    double error = 0;    // sum of relative errors
+    int count = 0;       // durations compared
+    bool bFrameStart = true;
+};
+
 // A first frame walked from a fresh start, kept for the signal: protocols
 // whose frame has the same layout (durations and bit positions, whatever
 // the bits are called: the NEC family) take it in place of walking again.
 struct CIrpWalk {
     std::uint64_t nLayout = 0; // CIrpCompiled::nPrefixLayout or nRepeatLayout
     size_t nStart = 0;
-    bool bOk = false; // the durations fit the layout
-    // Where the walk ended.
-    size_t nIndex = 0;
-    double dConsumed = 0, dTime = 0, dError = 0;
-    int nCount = 0;
-    bool bFrameStart = false;
+    bool bOk = false;        // the durations fit the layout
+    CIrpCursor end;          // where the walk ended
     std::uint64_t nBits = 0; // the bits read, the first symbol lowest
 };
 
