@@ -396,6 +396,7 @@ private:
             return true;
         }
         case EIrpItem::Bitfield: return Bitfield(item.expr, bitspec, c);
+        case EIrpItem::Variation: return false; // not decoded yet
         }
         return false;
     }
@@ -862,7 +863,7 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
     CIrpCompiled compiled;
     compiled.nSerial = ++s_serial;
     compiled.shape = ShapeOf(protocol);
-    compiled.bDecodable = BitspecsHoldDurations(protocol);
+    compiled.bDecodable = BitspecsHoldDurations(protocol) && !compiled.shape.bVariations;
     for (const CIrpBitspec& bitspec : protocol.bitspecs) {
         std::vector<std::vector<double>> symbols;
         for (const CIrpStream& symbol : bitspec.symbols) {
