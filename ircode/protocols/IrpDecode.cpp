@@ -20,21 +20,17 @@
 
 namespace {
 
-constexpr int kGlitchUs = 100;        // shorter pieces are receiver noise
-constexpr int kFillerUs = 65535;      // a receiver's "too long to count"
-constexpr int kLongGapUs = 4000;      // a frame may start after such a gap
-constexpr double kTrailingUs = 20000; // a gap this long ends any frame
+constexpr int kGlitchUs = 100;    // shorter pieces are receiver noise
+constexpr int kFillerUs = 65535;  // a receiver's "too long to count"
+constexpr int kLongGapUs = 4000;  // a frame may start after such a gap
+constexpr int kJoinGapUs = 20000; // put between parts that would join two flashes: ends any frame
 constexpr size_t kMaxStarts = 24;
 // Frames of fixed length are counted to the first gap this long; their own
 // gaps keep clear of the band around it.
 constexpr int kFrameGapUs = 10000;
 constexpr int kBandLowUs = 5000, kBandHighUs = 15000;
-constexpr double kAbsorbedUs = 150;
 constexpr long kMaxSteps = 200000;    // streams entered per match
 constexpr int kLongestUs = 100000000; // merged pieces stop growing at 100 s
-
-// Accepts +-15 % jitter plus a mark/space bias of 100 us with margin.
-double Tolerance(double us) { return 0.2 * us + 150; }
 
 // Set bits, counted inline: without a processor flag the compiler's own
 // count is a call into its support library, made once per bitfield.
@@ -317,9 +313,9 @@ private:
         return result;
     }
 
-    static void Score(CIrpCursor& c, double measured, double expected)
+    void Score(CIrpCursor& c, double measured, double expected) const
     {
-        c.error += std::fabs(measured - expected) / (expected + 100);
+        c.error += m_compiled.policy.Score(measured, expected);
         ++c.count;
     }
 
@@ -336,7 +332,7 @@ private:
         if ((value > 0) != flash) {
             // A frame's leading gap is the end of whatever came before it; a
             // piece shorter than the tolerance went into its neighbour.
-            if (c.consumed == 0 && ((!flash && c.bFrameStart) || expected < kAbsorbedUs)) {
+            if (c.consumed == 0 && ((!flash && c.bFrameStart) || expected < m_compiled.policy.dAbsorbedUs)) {
                 c.time += expected;
                 return true;
             }
@@ -344,14 +340,14 @@ private:
         }
         c.bFrameStart = false;
         const double remaining = std::abs(value) - c.consumed;
-        if (!flash && trailing && (remaining >= expected * 0.5 || remaining >= kTrailingUs)) {
+        if (!flash && trailing && m_compiled.policy.TakesTrailing(remaining, expected)) {
             Score(c, std::min(remaining, expected), expected);
             c.time += remaining;
             ++c.index;
             c.consumed = 0;
             return true;
         }
-        if (std::fabs(remaining - expected) <= Tolerance(expected)) {
+        if (m_compiled.policy.Fits(remaining, expected)) {
             Score(c, remaining, expected);
             c.time += remaining;
             ++c.index;
@@ -565,6 +561,8 @@ std::vector<CIrpFlashBounds> FirstFlashes(const CIrpProtocol& protocol, const CI
 {
     constexpr double kMargin = 1e-6;
     if (!stream || stream->items.empty() || count == 0) return {};
+    const CIrpMatchPolicy& policy = compiled.policy;
+    const auto Tolerance = [&](double us) { return policy.Tolerance(us); };
     const CIrpItem& item = stream->items[0];
     std::vector<CIrpFlashBounds> bounds;
     double us = 0;
@@ -574,9 +572,9 @@ std::vector<CIrpFlashBounds> FirstFlashes(const CIrpProtocol& protocol, const CI
         // The gap is matched within its tolerance or as part of a longer
         // one; as the frame's last item, also from half its length or a
         // trailing gap's length on.
-        if (gapNext && stream->items[1].dConstUs >= kAbsorbedUs) {
+        if (gapNext && stream->items[1].dConstUs >= policy.dAbsorbedUs) {
             const double g = stream->items[1].dConstUs;
-            const double least = count == 2 ? std::min({g * 0.5, kTrailingUs, g - Tolerance(g)}) : g - Tolerance(g);
+            const double least = count == 2 ? std::min(policy.LeastTrailingUs(g), g - Tolerance(g)) : g - Tolerance(g);
             bounds.back().dMinGapUs = std::max(0.0, least - kMargin);
         }
     } else if (item.kind == EIrpItem::Bitfield && bitspec >= 0 && compiled.bitspecIsPairs[size_t(bitspec)]) {
@@ -631,10 +629,14 @@ int FrameReach(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
                int bitspec)
 {
     constexpr double kClosingUs = 20000; // a trailing gap this long takes only a frame gap
-    static_assert(kClosingUs * 0.5 >= kFrameGapUs && kClosingUs * 0.8 - 150 >= kFrameGapUs);
+    const CIrpMatchPolicy& policy = compiled.policy;
+    // Under a policy that lets such a gap be shorter than a frame gap, the bound does not hold.
+    if (policy.LeastTrailingUs(kClosingUs) < kFrameGapUs || kClosingUs - policy.Tolerance(kClosingUs) < kFrameGapUs ||
+        policy.dRelative >= 1)
+        return 0;
     if (!stream || count == 0) return 0;
-    // The most a measured duration may be for an expected one (Tolerance).
-    const auto longest = [](double us) { return us + Tolerance(us); };
+    // The most a measured duration may be for an expected one.
+    const auto longest = [&](double us) { return us + policy.Tolerance(us); };
     size_t reach = 1; // the closing gap
     double elapsed = 0;
     bool measuredFlash = false;
@@ -644,7 +646,7 @@ int FrameReach(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
         case EIrpItem::Flash:
         case EIrpItem::Gap:
             if (item.dConstUs < 0) return 0;
-            measuredFlash = measuredFlash || (item.kind == EIrpItem::Flash && item.dConstUs >= kAbsorbedUs);
+            measuredFlash = measuredFlash || (item.kind == EIrpItem::Flash && item.dConstUs >= policy.dAbsorbedUs);
             ++reach;
             elapsed += longest(item.dConstUs);
             break;
@@ -721,7 +723,7 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
         d.resize(n + part.size() + 1);
         int* out = d.data();
         // Each part starts with a mark; one that follows a mark gets a gap between.
-        if (n > 0 && out[n - 1] > 0) out[n++] = -static_cast<int>(kTrailingUs);
+        if (n > 0 && out[n - 1] > 0) out[n++] = -kJoinGapUs;
         // Most parts hold no glitch: copied in one pass that only notes one,
         // and taken again piece by piece below when there is.
         unsigned glitch = 0;
@@ -765,8 +767,7 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
     // learned as a single transmission ends so as well as a repeat part.
     auto standIn = [&] {
         const size_t n = d.size();
-        if (n >= 2 && d[n - 1] < 0 && -d[n - 1] == d[n - 2] && d[n - 2] < kLongGapUs)
-            d[n - 1] = -static_cast<int>(kTrailingUs);
+        if (n >= 2 && d[n - 1] < 0 && -d[n - 1] == d[n - 2] && d[n - 2] < kLongGapUs) d[n - 1] = -kJoinGapUs;
     };
     take(signal.introUs);
     if (signal.HasRepeat()) {
@@ -857,10 +858,11 @@ std::uint64_t LayoutNumber(const CIrpProtocol& protocol, const CIrpCompiled& com
     return s_numbers.emplace(text, s_numbers.size() + 1).first->second;
 }
 
-CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
+CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& policy)
 {
     static std::atomic<std::uint64_t> s_serial{0};
     CIrpCompiled compiled;
+    compiled.policy = policy;
     compiled.nSerial = ++s_serial;
     compiled.shape = ShapeOf(protocol);
     compiled.bDecodable = BitspecsHoldDurations(protocol) && !compiled.shape.bVariations;
@@ -888,7 +890,8 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol)
         for (const std::vector<double>& symbol : symbols) {
             if (!pairs) break;
             const double f = symbol[0], g = -symbol[1];
-            pairSymbols.push_back({f, g, Tolerance(f), Tolerance(g), f + 100, g + 100});
+            pairSymbols.push_back(
+                {f, g, policy.Tolerance(f), policy.Tolerance(g), f + policy.dScoreOffsetUs, g + policy.dScoreOffsetUs});
         }
         compiled.pairSymbols.push_back(std::move(pairSymbols));
         compiled.symbolUs.push_back(std::move(symbols));

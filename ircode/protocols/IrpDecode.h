@@ -11,6 +11,7 @@
 
 #include "ircode/Signal.h"
 #include "ircode/protocols/Irp.h"
+#include "ircode/protocols/IrpMatchPolicy.h"
 #include "ircode/protocols/IrpShape.h"
 
 // Pulse-distance bit choices for one symbol timing, worked out for every
@@ -87,6 +88,7 @@ struct CIrpFlashBounds {
 // What the decoder precomputes per protocol.
 struct CIrpCompiled {
     std::uint64_t nSerial = 0; // this compilation's own number, never reused: what memos key on
+    CIrpMatchPolicy policy;    // the tolerances this protocol is matched with
     CIrpShape shape;
     std::vector<CIrpFlashBounds> firstFlashes;       // what the first frame may start with; empty: anything
     std::vector<CIrpFlashBounds> repeatFirstFlashes; // the same for the repeated frame
@@ -108,7 +110,7 @@ struct CIrpCompiled {
     std::uint64_t nPrefixLayout = 0, nRepeatLayout = 0;
 };
 
-CIrpCompiled CompileIrp(const CIrpProtocol& protocol);
+CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& policy = {});
 
 struct CIrpDecoded {
     CIrpEnv env;
