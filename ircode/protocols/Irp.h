@@ -49,7 +49,10 @@ struct CIrpExpr {
     std::vector<CIrpExpr> args;
 };
 
-enum class EIrpItem : std::uint8_t { Flash, Gap, Extent, Bitfield, Stream, Assign };
+// Variation: [intro][repeat][ending], the alternative sent in each part
+// (stream holds them, 1 to 3; a missing or empty one drops the enclosing
+// stream from that part).
+enum class EIrpItem : std::uint8_t { Flash, Gap, Extent, Bitfield, Stream, Assign, Variation };
 
 struct CIrpStream;
 
@@ -60,7 +63,7 @@ struct CIrpItem {
     bool bNumber = false;
     char cUnit = 0;                 // 0: units of the general settings; 'u', 'm', 'p'
     int nTarget = -1;               // Assign: the name's index
-    std::vector<CIrpStream> stream; // Stream: exactly one
+    std::vector<CIrpStream> stream; // Stream: exactly one; Variation: the alternatives
     int nColumn = 0;                // where the item starts in the IRP text
     double dConstUs = -1;           // a flash, gap or extent of a plain number: its microseconds; -1 otherwise
 };
@@ -75,6 +78,7 @@ struct CIrpStream {
 struct CIrpBitspec {
     std::vector<CIrpStream> symbols; // 2, 4, 8 or 16 alternatives
     int nBitsPerSymbol = 1;
+    int nParent = -1; // the bitspec in force where this one was written: its symbols' bitfields go through it
 };
 
 struct CIrpParameter {
@@ -82,6 +86,7 @@ struct CIrpParameter {
     long long nMin = 0;
     long long nMax = 0;
     bool bMemory = false; // '@': kept between sends (a toggle)
+    bool bRanged = true;  // false: named without a range (a protocol with no [...]); any value 0.. goes
     bool bHasDefault = false;
     CIrpExpr defaultValue;
 };
@@ -104,7 +109,9 @@ struct CIrpProtocol {
 };
 
 // Parses IRP text; on failure error holds the message and errorColumn the
-// 0-based offset in text where it was found.
+// 0-based offset in text where it was found. A protocol that parses but
+// cannot be rendered (tried at its parameters' bounds) is refused too, at
+// the item that fails.
 bool ParseIrp(const std::string& text, CIrpProtocol& protocol, std::string& error, int& errorColumn);
 
 // A bound on the names of one protocol, so that a user's file cannot make a

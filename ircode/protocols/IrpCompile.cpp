@@ -246,7 +246,7 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     compiled.policy = policy;
     compiled.nSerial = ++s_serial;
     compiled.shape = ShapeOf(protocol);
-    compiled.bDecodable = BitspecsHoldDurations(protocol);
+    compiled.bDecodable = BitspecsHoldDurations(protocol) && !compiled.shape.bVariations;
     for (const CIrpBitspec& bitspec : protocol.bitspecs) {
         std::vector<std::vector<double>> symbols;
         for (const CIrpStream& symbol : bitspec.symbols) {

@@ -350,6 +350,7 @@ private:
             return true;
         }
         case EIrpItem::Bitfield: return Bitfield(item.expr, bitspec, c);
+        case EIrpItem::Variation: return false; // not decoded yet: such protocols are not decodable
         }
         return false;
     }

@@ -276,6 +276,7 @@ private:
             break;
         }
         case EIrpItem::Bitfield: ok = Bitfield(item.expr, bitspec, c); break;
+        case EIrpItem::Variation: ok = Fail(c, "variations are not decoded"); break;
         }
         m_pItem = outer;
         return ok;

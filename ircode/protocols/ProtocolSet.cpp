@@ -437,6 +437,7 @@ bool CProtocolSet::Encode(const std::string& protocol, const std::map<std::strin
     signal.dDutyCycle = irp.dDutyCycle;
     signal.introUs = std::move(rendered.intro);
     signal.repeatUs = std::move(rendered.repeat);
+    signal.endingUs = std::move(rendered.ending);
     return true;
 }
 

@@ -61,6 +61,10 @@ unsigned Next(unsigned& seed)
     return (seed >> 8) & 0xFFFF;
 }
 
+// The durations of the first frame a press sends: the intro, or where a
+// protocol has none (NEC2's (X)*), the first repeat.
+size_t FirstFrameSize(const CIrSignal& s) { return s.introUs.empty() ? s.repeatUs.size() : s.introUs.size(); }
+
 // Faults that real receivers and captures add to the held durations.
 struct CDistortion {
     const char* name;
@@ -89,7 +93,7 @@ const std::vector<CDistortion>& Distortions()
          }},
         {"no trailing gap",
          [](std::vector<int> d, const CIrSignal& s) {
-             d.resize(s.introUs.size() - 1);
+             d.resize(FirstFrameSize(s) - 1);
              return d;
          }},
         {"glitch space inside the first mark",
@@ -108,7 +112,7 @@ const std::vector<CDistortion>& Distortions()
          }},
         {"65535 filler after the frame",
          [](std::vector<int> d, const CIrSignal& s) {
-             d.insert(d.begin() + long(s.introUs.size()), {65535, 30000});
+             d.insert(d.begin() + long(FirstFrameSize(s)), {65535, 30000});
              return d;
          }},
     };
@@ -163,10 +167,10 @@ TEST(ProtocolRoundTrip, RepeatPartAndToggleAreReported)
         bool bToggle;
     };
     const Row rows[] = {
-        {"NEC1", {{"D", 4}, {"F", 8}}, 2, true, false},  // the repeat code follows the frame
-        {"NEC1", {{"D", 4}, {"F", 8}}, 0, false, false}, // one frame alone
-        {"RC5", {{"D", 1}, {"F", 2}, {"T", 1}}, 1, true, true},
-        {"Sony12", {{"D", 1}, {"F", 2}}, 0, true, false}, // three frames per press
+        {"NEC1", {{"D", 4}, {"F", 8}}, 2, true, false},         // the repeat code follows the frame
+        {"NEC1", {{"D", 4}, {"F", 8}}, 0, false, false},        // one frame alone
+        {"RC5", {{"D", 1}, {"F", 2}, {"T", 1}}, 2, true, true}, // (X)*: every frame is a repeat
+        {"Sony12", {{"D", 1}, {"F", 2}}, 0, true, false},       // three frames per press
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -269,7 +273,8 @@ TEST(ProtocolRoundTrip, ACodeLearnedAsASingleTransmissionDecodes)
         CIrSignal signal;
         std::string error;
         ASSERT_TRUE(set.Encode(name, {{"D", 3}, {"F", 9}}, signal, error)) << error;
-        CIrSignal learned = Held(signal, 0);
+        // One frame: the intro, or the repeat of an (X)* protocol.
+        CIrSignal learned = Held(signal, signal.introUs.empty() ? 1 : 0);
         learned.introUs.back() = learned.introUs[learned.introUs.size() - 2];
         const auto intro = set.Decode(learned);
         ASSERT_FALSE(intro.empty());
