@@ -2,27 +2,29 @@
 // Zero's .ir files: one row per protocol of ours that such a file can name.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using CIrpValues = std::map<std::string, long long>;
 
 // A protocol's parameter values as the decoder holds them: a few named
-// values in place, looked up by a scan (no key is built per look-up).
+// values in place, looked up by a scan (no key is built per look-up). The
+// list keeps its room when cleared, so a reused one allocates nothing.
 struct CIrpValueList {
-    static constexpr size_t kMax = 24;
     struct CItem {
         std::string_view name;
         long long value;
     };
-    std::array<CItem, kMax> items; // the first n are set; the rest is never read
+    std::vector<CItem> items; // the first n are set; the rest is room
     size_t n = 0;
+    void Clear() { n = 0; }
     void Add(std::string_view name, long long value)
     {
-        if (n < kMax) items[n++] = {name, value};
+        if (n == items.size()) items.emplace_back();
+        items[n++] = {name, value};
     }
     long long Get(std::string_view name) const; // 0 when absent
 };

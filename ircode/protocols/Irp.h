@@ -6,7 +6,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -115,24 +114,29 @@ struct CIrpProtocol {
 // the item that fails.
 bool ParseIrp(const std::string& text, CIrpProtocol& protocol, std::string& error, int& errorColumn);
 
-// At most this many names per protocol, so that values live in fixed arrays
-// that the decoder copies cheaply.
-constexpr int kMaxIrpNames = 24;
+// A bound on the names of one protocol, so that a user's file cannot make a
+// decode's values grow without end; no array is sized by it.
+constexpr int kMaxIrpNames = 4096;
 
 // Values of the names while rendering or decoding: the bits known per name
-// (all ones once a value is set).
+// (all ones once a value is set). The lists grow to the names used and keep
+// their room when reset, so a decoder that reuses one allocates nothing.
 struct CIrpEnv {
-    std::array<long long, kMaxIrpNames> values{};
-    std::array<std::uint64_t, kMaxIrpNames> known{};
-    bool IsSet(int name) const { return known[size_t(name)] == ~std::uint64_t{0}; }
-    // Forgets the first n names' values: what a protocol of n names uses.
+    std::vector<long long> values;
+    std::vector<std::uint64_t> known;
+    bool IsSet(int name) const { return size_t(name) < known.size() && known[size_t(name)] == ~std::uint64_t{0}; }
+    // Forgets every value and makes room for n names: what a protocol of n names uses.
     void Reset(size_t n)
     {
-        std::fill_n(values.begin(), n, 0);
-        std::fill_n(known.begin(), n, 0);
+        values.assign(n, 0);
+        known.assign(n, 0);
     }
     void Set(int name, long long value)
     {
+        if (size_t(name) >= values.size()) {
+            values.resize(size_t(name) + 1, 0);
+            known.resize(size_t(name) + 1, 0);
+        }
         values[size_t(name)] = value;
         known[size_t(name)] = ~std::uint64_t{0};
     }
