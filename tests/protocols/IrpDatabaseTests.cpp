@@ -1,6 +1,6 @@
 // The published IRP protocol database through the parser and the renderer:
-// every definition loads and renders, or is refused when loaded with the
-// reason listed here.
+// every definition loads and renders (none has to be refused: what cannot
+// be sent is refused when loaded, as the parser's tests show).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,17 +41,6 @@ std::vector<CDatabaseRow> ReadDatabase()
     return rows;
 }
 
-struct CRefusal {
-    const char* name;
-    const char* reason;
-};
-// Refused when loaded, with why.
-constexpr CRefusal kRefused[] = {
-    // Sixteen bytes and ten parameters: more names than a protocol's value
-    // arrays hold.
-    {"Fujitsu_Aircon_old", "too many names"},
-};
-
 // Marked in the database as not meant for decoding; they are still sent.
 struct CNotDecodable {
     const char* name;
@@ -63,13 +52,6 @@ constexpr CNotDecodable kNotDecodable[] = {
     {"RTI_Relay_alt", "D is a definition of N, sent in two bitfields"},
     {"Zenith", "the width of F is the parameter D"},
 };
-
-const char* RefusalOf(const std::string& name)
-{
-    for (const CRefusal& refusal : kRefused)
-        if (name == refusal.name) return refusal.reason;
-    return nullptr;
-}
 
 // Three codes per protocol, in range and the same every run: every
 // parameter at its least, at its most, and at a point between; defaults
@@ -96,7 +78,7 @@ bool ValuesFor(const CIrpProtocol& protocol, int code, CIrpEnv& env)
     return true;
 }
 
-TEST(IrpDatabase, EveryProtocolLoadsAndRendersOrIsRefusedWithItsReason)
+TEST(IrpDatabase, EveryProtocolLoadsAndRendersThreeCodes)
 {
     const std::vector<CDatabaseRow> rows = ReadDatabase();
     ASSERT_EQ(rows.size(), 219u) << "the database beside the tree is missing or changed";
@@ -112,11 +94,6 @@ TEST(IrpDatabase, EveryProtocolLoadsAndRendersOrIsRefusedWithItsReason)
         std::string error;
         int column = -1;
         const bool loaded = ParseIrp(row.strIrp, protocol, error, column);
-        if (const char* reason = RefusalOf(row.strName)) {
-            EXPECT_FALSE(loaded);
-            EXPECT_NE(error.find(reason), std::string::npos) << error;
-            continue;
-        }
         ASSERT_TRUE(loaded) << error << " at " << column << ": " << row.strIrp.substr(size_t(std::max(0, column)));
         for (int code = 0; code < 3; ++code) {
             SCOPED_TRACE(code);
