@@ -108,6 +108,11 @@ struct CIrpProtocol {
 // 0-based offset in text where it was found.
 bool ParseIrp(const std::string& text, CIrpProtocol& protocol, std::string& error, int& errorColumn);
 
+// An expression on its own (a protocol file's condition or packing) over
+// the protocol's names; a name the protocol lacks is refused, and protocol
+// is left as it was.
+bool ParseIrpExpression(const std::string& text, CIrpProtocol& protocol, CIrpExpr& expr, std::string& error);
+
 // At most this many names per protocol, so that values live in fixed arrays
 // that the decoder copies cheaply.
 constexpr int kMaxIrpNames = 24;
