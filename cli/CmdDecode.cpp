@@ -31,6 +31,8 @@ constexpr size_t kMaxSignalDurations = 16384;
 
 constexpr COptionSpec kDecodeOptions[] = {
     {"format", 'f', EArgKind::Choice, "F", "text (default) or json: one object a line", "text json"},
+    {"explain", 'e', EArgKind::Protocol, "PROTOCOL", "say for each signal whether PROTOCOL fits it, and where not why",
+     nullptr},
 };
 
 constexpr size_t kMaxLineBytes = 16 << 20;
@@ -278,11 +280,15 @@ bool SameFits(const std::vector<CProtocolFit>& a, const std::vector<CProtocolFit
 
 class CDecoder {
 public:
-    explicit CDecoder(bool json) : m_bJson(json) {}
+    CDecoder(bool json, std::string explain) : m_bJson(json), m_strExplain(std::move(explain)) {}
 
     void Signal(int line, const CIrSignal& signal)
     {
         ++m_nSignals;
+        if (!m_strExplain.empty()) {
+            Explain(line, signal);
+            return;
+        }
         CommandProtocols().DecodeFits(signal, m_fits);
         // A recording repeats a key: the fits' text is written once and
         // reused while the fits stay the same.
@@ -307,6 +313,27 @@ public:
         text += m_bJson ? ", \"decoded\": " : ": ";
         text += m_text;
         text += m_bJson ? "}\n" : "\n";
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+
+    // One protocol alone: its fit, or where its best attempt failed.
+    void Explain(int line, const CIrSignal& signal)
+    {
+        CProtocolExplanation explanation;
+        CommandProtocols().Explain(signal, m_strExplain, explanation);
+        std::string fit;
+        if (explanation.bFits) AppendMatchText(fit, explanation.match);
+        std::string text;
+        if (m_bJson) {
+            text = "{\"line\": " + std::to_string(line) + ", \"protocol\": " + JsonString(m_strExplain) +
+                   ", \"fits\": " +
+                   (explanation.bFits ? "true, \"fit\": " + JsonString(fit)
+                                      : "false, \"why\": " + JsonString(explanation.strWhyNot)) +
+                   "}\n";
+        } else {
+            text = "line " + std::to_string(line) + ": " + m_strExplain + ": " +
+                   (explanation.bFits ? "fits: " + fit : "no fit: " + explanation.strWhyNot) + "\n";
+        }
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
 
@@ -394,6 +421,7 @@ public:
 
 private:
     bool m_bJson;
+    std::string m_strExplain; // the protocol to explain; empty: decode with every protocol
     std::string m_line;
     std::vector<CProtocolFit> m_fits, m_lastFits;
     std::string m_text; // what m_lastFits look like
@@ -408,6 +436,9 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
     const std::string format = options.Get("format", "text");
     if (format != "text" && format != "json")
         return UsageError("decode", "--format takes text or json, not '" + format + "'");
+    const std::string explain = options.Get("explain", "");
+    if (options.Has("explain") && CommandProtocols().Irp(explain).empty())
+        return UsageError("decode", "--explain: no protocol named " + explain + " (irlearner protocols lists them)");
     const std::string path = options.positional.empty() ? "-" : options.positional[0];
     std::error_code ec;
     if (path != "-" && std::filesystem::is_directory(path, ec)) {
@@ -424,7 +455,7 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
     // each wait for input).
     static char s_output[1 << 18];
     if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, s_output, _IOFBF, sizeof s_output);
-    CDecoder decoder(format == "json");
+    CDecoder decoder(format == "json", explain);
     CLineReader reader(::fileno(file));
     int number = 0;
     // A Pronto code wrapped over several lines, as codes are pasted from
@@ -520,7 +551,9 @@ extern const CCommand g_cmdDecode = {
     "signal ends at a space of 100 ms or more, a timeout, a blank line or a\n"
     "# comment line), and prints every protocol that fits each, best first:\n"
     "our name with its IRP parameters, and the .ir file's protocol, address\n"
-    "and command where that format has one.\n",
+    "and command where that format has one. With --explain PROTOCOL each\n"
+    "signal is tried with that protocol alone: its fit, or where the attempt\n"
+    "that got furthest failed, what was measured and what was wanted.\n",
     kDecodeOptions,
     EArgKind::File,
     1,
@@ -529,6 +562,7 @@ extern const CCommand g_cmdDecode = {
     "another format (.ir, lircd.conf, JSON, ...) is named, with the command\n"
     "that reads it (irlearner show FILE).\n",
     "  echo '+9024 -4512 +564 -564 ...' | irlearner decode\n"
-    "  irlearner decode --format json capture.mode2\n",
+    "  irlearner decode --format json capture.mode2\n"
+    "  irlearner decode --explain NEC1 capture.mode2\n",
     RunDecode,
 };

@@ -49,7 +49,7 @@ std::string SameNameOtherCase(const CProtocolSet& set, const std::string& name)
     return "";
 }
 
-int RunEncode(const CGlobalOptions&, const COptions& options)
+int RunEncode(const CGlobalOptions& global, const COptions& options)
 {
     ELearnFormat format = isatty(STDOUT_FILENO) ? ELearnFormat::Text : ELearnFormat::Pronto;
     if (options.Has("format") && !ParseLearnFormat(options.Get("format"), format))
@@ -102,6 +102,10 @@ int RunEncode(const CGlobalOptions&, const COptions& options)
         return kExitFailure;
     }
     std::fputs(FormatLearned(format, 100, "", code).c_str(), stdout);
+    if (!signal.endingUs.empty())
+        PrintNote(global, name + " ends with " + std::to_string(signal.endingUs.size()) +
+                              " durations sent once after the key is released; the learner's code holds an intro "
+                              "and a repeat only, so they are left out");
     return kExitOk;
 }
 

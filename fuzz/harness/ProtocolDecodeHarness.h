@@ -2,15 +2,79 @@
 // top bit of the first picks a scale of 1 or 16 us, so that frame gaps
 // occur), the first byte splitting intro from repeat and choosing a
 // carrier. Every fit must name a shipped protocol with parameters in their
-// ranges, and its parameters, rendered again, must decode to the same fit.
+// ranges, and its parameters, rendered again, must decode to the same fit;
+// and the fast decoder must answer as the plain matcher does for every
+// shipped protocol.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "ircode/protocols/IrpDecode.h"
+#include "ircode/protocols/IrpMatchCompare.h"
+#include "ircode/protocols/ProtocolFile.h"
 #include "ircode/protocols/Protocols.h"
 
 namespace ProtocolDecode {
+
+// A shipped protocol parsed and compiled, held in place (the plan points into it).
+struct CPlan {
+    std::string strName;
+    CIrpProtocol protocol;
+    CIrpCompiled compiled;
+};
+
+inline std::vector<std::unique_ptr<CPlan>> LoadPlans(const std::string& text, const CIrpMatchPolicy& policy = {})
+{
+    std::vector<std::unique_ptr<CPlan>> plans;
+    std::vector<CProtocolLine> lines;
+    std::string error;
+    if (!SplitProtocolText(text, "protocols", lines, error)) return plans;
+    for (const CProtocolLine& line : lines) {
+        // What the file marks as never decoded is no plan.
+        if (std::any_of(line.facts.begin(), line.facts.end(),
+                        [](const CProtocolFact& fact) { return fact.strKey == "not-decodable"; }))
+            continue;
+        auto plan = std::make_unique<CPlan>();
+        int column = 0;
+        if (!ParseIrp(line.strIrp, plan->protocol, error, column)) continue;
+        plan->strName = line.strName;
+        plan->compiled = CompileIrp(plan->protocol, policy);
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+inline const std::vector<std::unique_ptr<CPlan>>& ShippedPlans()
+{
+    static const std::vector<std::unique_ptr<CPlan>> s_plans = [] {
+        std::ifstream in(ShippedProtocolPath());
+        std::stringstream text;
+        text << in.rdbuf();
+        return LoadPlans(text.str());
+    }();
+    return s_plans;
+}
+
+// "" when fast and plain agree on every plan; else the first difference. A
+// decoder kept across signals also holds its memos to the plain answers.
+inline std::string CompareOn(const CIrSignal& signal, const std::vector<std::unique_ptr<CPlan>>& plans,
+                             CIrpDecoder& decoder)
+{
+    CIrpInput input;
+    PrepareIrpInput(signal, input);
+    decoder.Begin(input);
+    for (const auto& plan : plans) {
+        const std::string problem = CompareIrpMatchers(plan->protocol, plan->compiled, input, decoder);
+        if (!problem.empty()) return plan->strName + ": " + problem;
+    }
+    return {};
+}
 
 inline CIrSignal SignalOf(const std::uint8_t* data, std::size_t size)
 {
@@ -32,6 +96,9 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
 {
     const CProtocolSet& set = CProtocolSet::Shipped();
     const CIrSignal signal = SignalOf(data, size);
+    CIrpDecoder decoder;
+    const std::string differs = CompareOn(signal, ShippedPlans(), decoder);
+    if (!differs.empty()) return "fast and plain matchers differ: " + differs;
     for (const CProtocolMatch& match : set.Decode(signal)) {
         if (set.Irp(match.strProtocol).empty()) return "decoded as an unknown protocol " + match.strProtocol;
         CIrSignal again;

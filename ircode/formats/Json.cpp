@@ -83,6 +83,7 @@ void AddKeyFields(CFieldWriter& fields, const CRemoteKey& key)
         if (key.Signal().dDutyCycle > 0) fields.Add("duty_cycle", DutyText(key.Signal().dDutyCycle));
         fields.Add("intro_us", JsonArray(key.Signal().introUs));
         fields.Add("repeat_us", JsonArray(key.Signal().repeatUs));
+        if (!key.Signal().endingUs.empty()) fields.Add("ending_us", JsonArray(key.Signal().endingUs));
         if (key.timed) fields.Add("pronto", JsonString(FormatPronto(TimedToPronto(*key.timed))));
     }
     if (key.parsed) {
@@ -244,6 +245,7 @@ bool ReadSignal(CKeyReader& in, CRemoteKey& key)
     }
     if (!in.Wholes("intro_us", 1, kMaxDurationUs, signal.introUs)) return false;
     if (in.Has("repeat_us") && !in.Wholes("repeat_us", 1, kMaxDurationUs, signal.repeatUs)) return false;
+    if (in.Has("ending_us") && !in.Wholes("ending_us", 1, kMaxDurationUs, signal.endingUs)) return false;
     if (signal.IsEmpty()) return in.Fail("intro_us", "the key holds no durations");
     if (EndsWithMark(signal.repeatUs)) return in.Fail("repeat_us", "must hold whole mark/space pairs");
     if (signal.HasRepeat() && EndsWithMark(signal.introUs))

@@ -223,6 +223,8 @@ bool WritePronto(const CRemote& remote, const CWriteOptions& options, std::strin
                 if (EndsWithMark(signal.introUs)) signal.introUs.push_back(DefaultGapUs(signal));
             }
             if (signal.dDutyCycle > 0) notes.Add(key.Name(), "the duty cycle is not kept");
+            if (!signal.endingUs.empty())
+                notes.Add(key.Name(), "its ending (sent once after the key is released) is left out: Pronto has none");
             if (!ProntoOfSignal(signal, code, error)) {
                 error = key.Name() + ": " + error;
                 return false;

@@ -76,6 +76,11 @@ bool WriteSendir(const CRemote& remote, const CWriteOptions& options, std::strin
             return false;
         }
         if (EndsWithMark(signal.introUs)) signal.introUs.push_back(DefaultGapUs(signal));
+        // Everything from the offset on is repeated: an ending there would be too.
+        if (!signal.endingUs.empty()) {
+            notes.Add(key.Name(), "its ending (sent once after the key is released) is left out: sendir has none");
+            signal.endingUs.clear();
+        }
         if (signal.nCarrierHz < kLowestHz || signal.nCarrierHz > kHighestHz) {
             error = key.Name() + ": sendir needs a carrier of 15 to 500 kHz, not " + std::to_string(signal.nCarrierHz) +
                     " Hz";

@@ -4,7 +4,6 @@
 // reading only a part of what the best one explains.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -14,8 +13,8 @@
 // What a fit is ranked by; the fit itself stays in place while these are
 // sorted, so sorting moves no strings or maps.
 struct CRankedMatch {
-    const CProtocolFit* pFit;                           // the protocol's fit, kept in the thread's memo
-    const std::array<long long, kMaxIrpNames>* pValues; // its decoded values, by name
+    const CProtocolFit* pFit;              // the protocol's fit, kept in the thread's memo
+    const std::vector<long long>* pValues; // its decoded values, by name
     bool bRepeatDecoded;
     size_t nStart;
     size_t nCovered;

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,7 +49,10 @@ struct CIrpExpr {
     std::vector<CIrpExpr> args;
 };
 
-enum class EIrpItem : std::uint8_t { Flash, Gap, Extent, Bitfield, Stream, Assign };
+// Variation: [intro][repeat][ending], the alternative sent in each part
+// (stream holds them, 1 to 3; a missing or empty one drops the enclosing
+// stream from that part).
+enum class EIrpItem : std::uint8_t { Flash, Gap, Extent, Bitfield, Stream, Assign, Variation };
 
 struct CIrpStream;
 
@@ -61,7 +63,7 @@ struct CIrpItem {
     bool bNumber = false;
     char cUnit = 0;                 // 0: units of the general settings; 'u', 'm', 'p'
     int nTarget = -1;               // Assign: the name's index
-    std::vector<CIrpStream> stream; // Stream: exactly one
+    std::vector<CIrpStream> stream; // Stream: exactly one; Variation: the alternatives
     int nColumn = 0;                // where the item starts in the IRP text
     double dConstUs = -1;           // a flash, gap or extent of a plain number: its microseconds; -1 otherwise
 };
@@ -76,6 +78,7 @@ struct CIrpStream {
 struct CIrpBitspec {
     std::vector<CIrpStream> symbols; // 2, 4, 8 or 16 alternatives
     int nBitsPerSymbol = 1;
+    int nParent = -1; // the bitspec in force where this one was written: its symbols' bitfields go through it
 };
 
 struct CIrpParameter {
@@ -83,6 +86,7 @@ struct CIrpParameter {
     long long nMin = 0;
     long long nMax = 0;
     bool bMemory = false; // '@': kept between sends (a toggle)
+    bool bRanged = true;  // false: named without a range (a protocol with no [...]); any value 0.. goes
     bool bHasDefault = false;
     CIrpExpr defaultValue;
 };
@@ -105,7 +109,9 @@ struct CIrpProtocol {
 };
 
 // Parses IRP text; on failure error holds the message and errorColumn the
-// 0-based offset in text where it was found.
+// 0-based offset in text where it was found. A protocol that parses but
+// cannot be rendered (tried at its parameters' bounds) is refused too, at
+// the item that fails.
 bool ParseIrp(const std::string& text, CIrpProtocol& protocol, std::string& error, int& errorColumn);
 
 // An expression on its own (a protocol file's condition or packing) over
@@ -113,24 +119,29 @@ bool ParseIrp(const std::string& text, CIrpProtocol& protocol, std::string& erro
 // is left as it was.
 bool ParseIrpExpression(const std::string& text, CIrpProtocol& protocol, CIrpExpr& expr, std::string& error);
 
-// At most this many names per protocol, so that values live in fixed arrays
-// that the decoder copies cheaply.
-constexpr int kMaxIrpNames = 24;
+// A bound on the names of one protocol, so that a user's file cannot make a
+// decode's values grow without end; no array is sized by it.
+constexpr int kMaxIrpNames = 4096;
 
 // Values of the names while rendering or decoding: the bits known per name
-// (all ones once a value is set).
+// (all ones once a value is set). The lists grow to the names used and keep
+// their room when reset, so a decoder that reuses one allocates nothing.
 struct CIrpEnv {
-    std::array<long long, kMaxIrpNames> values{};
-    std::array<std::uint64_t, kMaxIrpNames> known{};
-    bool IsSet(int name) const { return known[size_t(name)] == ~std::uint64_t{0}; }
-    // Forgets the first n names' values: what a protocol of n names uses.
+    std::vector<long long> values;
+    std::vector<std::uint64_t> known;
+    bool IsSet(int name) const { return size_t(name) < known.size() && known[size_t(name)] == ~std::uint64_t{0}; }
+    // Forgets every value and makes room for n names: what a protocol of n names uses.
     void Reset(size_t n)
     {
-        std::fill_n(values.begin(), n, 0);
-        std::fill_n(known.begin(), n, 0);
+        values.assign(n, 0);
+        known.assign(n, 0);
     }
     void Set(int name, long long value)
     {
+        if (size_t(name) >= values.size()) {
+            values.resize(size_t(name) + 1, 0);
+            known.resize(size_t(name) + 1, 0);
+        }
         values[size_t(name)] = value;
         known[size_t(name)] = ~std::uint64_t{0};
     }

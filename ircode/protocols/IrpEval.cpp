@@ -1,25 +1,11 @@
 // Evaluation of IRP expressions in 64-bit integer arithmetic, shared by the
 // renderer and the decoder. Definitions are evaluated where they are used.
 #include "ircode/protocols/Irp.h"
+#include "ircode/protocols/IrpBits.h"
 
 namespace {
 
 constexpr int kMaxDefinitionDepth = 16;
-
-long long Mask(long long width)
-{
-    if (width <= 0) return 0;
-    if (width >= 63) return -1;
-    return (1LL << width) - 1;
-}
-
-long long Reverse(long long value, long long width)
-{
-    long long result = 0;
-    for (long long i = 0; i < width && i < 64; ++i)
-        if ((value >> i) & 1) result |= 1LL << (width - 1 - i);
-    return result;
-}
 
 // Wrapping arithmetic: IRP values are bit patterns, overflow is not an error.
 long long Wrap(unsigned long long value) { return static_cast<long long>(value); }
@@ -86,8 +72,8 @@ public:
             }
             if (!Eval(e.args[1], b) || b < 0 || b > 63) return false;
             long long value = e.bComplement ? ~a : a;
-            value = static_cast<long long>(static_cast<unsigned long long>(value) >> c) & Mask(b);
-            out = e.bReverse ? Reverse(value, b) : value;
+            value = static_cast<long long>(static_cast<unsigned long long>(value) >> c) & IrpMask(b);
+            out = e.bReverse ? IrpReverse(value, b) : value;
             return true;
         }
         default: break;

@@ -3,9 +3,12 @@
 // a definition or an assigned variable.
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "ircode/protocols/Irp.h"
+#include "ircode/protocols/IrpRender.h"
 #include "ircode/protocols/IrpShape.h"
 
 int CIrpProtocol::FindName(const std::string& name) const
@@ -25,6 +28,25 @@ const CIrpParameter* CIrpProtocol::Parameter(const std::string& name) const
 namespace {
 
 constexpr int kMaxDepth = 64;
+
+struct CNamedConstant {
+    const char* name;
+    long long value;
+};
+// Names the published protocols use for the largest values of a width.
+constexpr CNamedConstant kNamedConstants[] = {
+    {"UINT8_MAX", 0xFF},
+    {"UINT16_MAX", 0xFFFF},
+    {"UINT24_MAX", 0xFFFFFF},
+    {"UINT32_MAX", 0xFFFFFFFF},
+};
+
+const CNamedConstant* FindConstant(const std::string& name)
+{
+    for (const CNamedConstant& constant : kNamedConstants)
+        if (name == constant.name) return &constant;
+    return nullptr;
+}
 
 class CIrpParser {
 public:
@@ -63,6 +85,10 @@ private:
     int m_nErrorAt = 0;
     std::vector<int> m_nameColumn; // where each name was first seen
     std::vector<bool> m_assigned;
+    std::vector<int> m_bitspecs; // the bitspecs in force, innermost last
+    // Inside a bitspec, '|' and '>' outside parentheses end a symbol rather
+    // than continue an assignment's expression.
+    bool m_bInSymbol = false;
 
     bool Fail(const std::string& message, size_t at)
     {
@@ -261,6 +287,7 @@ private:
             const char next = PeekAt(text.size());
             if (text.size() == 1 && (next == text[0] || (text == "<" && next == '=') || (text == ">" && next == '=')))
                 continue;
+            if (m_bInSymbol && (text == "|" || text == "||" || text == ">")) continue;
             if (text == "*" && next == '*') continue;
             m_pos += text.size();
             op = candidate.op;
@@ -314,12 +341,20 @@ private:
         const char c = Peek();
         if (c == '(') {
             ++m_pos;
-            return ParseExpr(out) && Expect(')');
+            const bool inSymbol = std::exchange(m_bInSymbol, false);
+            const bool ok = ParseExpr(out) && Expect(')');
+            m_bInSymbol = inSymbol;
+            return ok;
         }
         if (IsNameStart(c)) {
             const size_t at = m_pos;
             std::string name;
             if (!ParseName(name)) return false;
+            if (const CNamedConstant* constant = FindConstant(name)) {
+                out.op = EIrpOp::Number;
+                out.nValue = constant->value;
+                return true;
+            }
             out.op = EIrpOp::Name;
             out.nValue = NameIndex(name, at);
             return true;
@@ -419,11 +454,14 @@ private:
         const size_t at = m_pos;
         if (!Expect('<')) return false;
         CIrpBitspec bitspec;
+        bitspec.nParent = m_bitspecs.empty() ? -1 : m_bitspecs.back();
+        const bool inSymbol = std::exchange(m_bInSymbol, true);
         do {
             CIrpStream symbol;
             if (!ParseBareStream(symbol, '|', '>')) return false;
             bitspec.symbols.push_back(std::move(symbol));
         } while (Accept('|'));
+        m_bInSymbol = inSymbol;
         if (!Expect('>')) return false;
         const size_t n = bitspec.symbols.size();
         int bits = 0;
@@ -454,9 +492,13 @@ private:
         CDepth depth(m_depth);
         if (m_depth > kMaxDepth) return Fail("nested too deeply");
         if (!Expect('(')) return false;
+        const bool inSymbol = std::exchange(m_bInSymbol, false);
         if (!ParseBareStream(stream, ')', ')')) return false;
+        m_bInSymbol = inSymbol;
         if (!Expect(')')) return false;
-        // The repeat marker follows the parenthesis directly.
+        // What may follow a stream's parenthesis is a comma or a closer, so a
+        // number or '*' or '+' after it, spaces or not, is its repeat marker.
+        Skip();
         if (m_pos < m_text.size()) {
             const char c = m_text[m_pos];
             if (c == '*') {
@@ -542,10 +584,14 @@ private:
             item.kind = EIrpItem::Stream;
             item.stream.resize(1);
             int bitspecIndex = -1;
-            if (!ParseBitspec(bitspecIndex) || !ParseStream(item.stream[0])) return false;
+            if (!ParseBitspec(bitspecIndex)) return false;
+            m_bitspecs.push_back(bitspecIndex);
+            const bool ok = ParseStream(item.stream[0]);
+            m_bitspecs.pop_back();
             item.stream[0].nBitspec = bitspecIndex;
-            return true;
+            return ok;
         }
+        if (c == '[') return ParseVariation(item);
         if (c == '(' && !ParenthesisIsBitfield()) {
             item.kind = EIrpItem::Stream;
             item.stream.resize(1);
@@ -597,6 +643,18 @@ private:
         return Fail("expected a duration, a bitfield, an assignment or '('");
     }
 
+    bool ParseVariation(CIrpItem& item)
+    {
+        item.kind = EIrpItem::Variation;
+        while (Peek() == '[') {
+            if (item.stream.size() == 3) return Fail("a variation has at most three alternatives");
+            ++m_pos;
+            item.stream.emplace_back();
+            if (!ParseBareStream(item.stream.back(), ']', ']') || !Expect(']')) return false;
+        }
+        return true;
+    }
+
     bool ParseDefinitions()
     {
         if (!Expect('{')) return false;
@@ -619,6 +677,14 @@ private:
     bool ParseSignedInteger(long long& value)
     {
         const bool negative = Accept('-');
+        if (IsNameStart(Peek())) {
+            const size_t at = m_pos;
+            std::string name;
+            const CNamedConstant* constant = ParseName(name) ? FindConstant(name) : nullptr;
+            if (!constant) return Fail("expected a number", at);
+            value = negative ? -constant->value : constant->value;
+            return true;
+        }
         if (!ParseInteger(value)) return false;
         if (negative) value = -value;
         return true;
@@ -660,12 +726,17 @@ private:
         if (Peek() != '<') return Fail("expected the bitspec '<...>'");
         if (!ParseBitspec(bitspecIndex)) return false;
         if (Peek() != '(') return Fail("expected the irstream '(...)'");
+        m_bitspecs.push_back(bitspecIndex);
         if (!ParseStream(m_protocol.body)) return false;
+        m_bitspecs.pop_back();
         m_protocol.body.nBitspec = bitspecIndex;
         while (Peek() == '{')
             if (!ParseDefinitions()) return false;
-        if (Peek() == '[' && !ParseParameters()) return false;
+        const bool ranges = Peek() == '[';
+        if (ranges && !ParseParameters()) return false;
         if (Peek() != '\0') return Fail("unexpected text after the protocol");
+        // Without parameter ranges every free name is a parameter, of any value.
+        if (!ranges) AddUnrangedParameters();
         for (size_t i = 0; i < m_protocol.names.size(); ++i) {
             if (m_protocol.definitionOf[i] < 0 && m_protocol.parameterOf[i] < 0 && !m_assigned[i])
                 return Fail("'" + m_protocol.names[i] + "' is neither a parameter nor a definition",
@@ -678,6 +749,19 @@ private:
             return Fail("too many names (at most " + std::to_string(kMaxIrpNames) + ")");
         return true;
     }
+
+    void AddUnrangedParameters()
+    {
+        for (size_t i = 0; i < m_protocol.names.size(); ++i) {
+            if (m_protocol.definitionOf[i] >= 0 || m_assigned[i]) continue;
+            CIrpParameter parameter;
+            parameter.nName = static_cast<int>(i);
+            parameter.nMax = INT64_MAX;
+            parameter.bRanged = false;
+            m_protocol.parameterOf[i] = static_cast<int>(m_protocol.parameters.size());
+            m_protocol.parameters.push_back(std::move(parameter));
+        }
+    }
 };
 
 } // namespace
@@ -688,7 +772,7 @@ bool ParseIrp(const std::string& text, CIrpProtocol& protocol, std::string& erro
     CIrpParser parser(text, protocol);
     if (!parser.Parse(error, errorColumn)) return false;
     ResolveConstantDurations(protocol);
-    return true;
+    return CheckIrpRenders(protocol, error, errorColumn);
 }
 
 bool ParseIrpExpression(const std::string& text, CIrpProtocol& protocol, CIrpExpr& expr, std::string& error)

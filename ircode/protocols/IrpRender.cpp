@@ -1,9 +1,11 @@
-// Rendering walks the irstream tree once per part, emitting signed
-// durations (flash positive, gap negative) and merging neighbours of one
-// sign, as a transmitter would.
+// Rendering walks the irstream tree once per part (intro, repeat, ending),
+// emitting signed durations (flash positive, gap negative) and merging
+// neighbours of one sign, as a transmitter would.
 #include "ircode/protocols/IrpRender.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "ircode/protocols/IrpShape.h"
 
@@ -11,33 +13,81 @@ namespace {
 
 constexpr size_t kMaxDurations = 20000;
 constexpr double kLongestUs = 1e9;
+constexpr int kMaxNesting = 32;
+
+// Which alternative of a variation each part sends.
+enum class EPart : size_t { Intro = 0, Repeat = 1, Ending = 2 };
+
+// Consecutive bitfields are one run of bits, cut into symbols of the
+// bitspec's width: T:1,F:8,D:7 under a 2-bit bitspec is 8 symbols.
+struct CBitRun {
+    long long nSymbol = 0; // the bits of the symbol being filled
+    int nBits = 0;         // how many it has
+    long long nRunBits = 0;
+    int nColumn = -1; // where the run started
+};
 
 class CRenderer {
 public:
     CRenderer(const CIrpProtocol& protocol, CIrpEnv& env) : m_protocol(protocol), m_env(env) {}
 
-    bool Items(const CIrpStream& stream, size_t count, int bitspec, std::vector<double>& out, std::string& error)
+    // Starts a part: its own time base and its alternatives.
+    void Begin(EPart part)
     {
-        const double start = m_dTime;
-        for (size_t i = 0; i < count; ++i)
-            if (!Item(stream.items[i], bitspec, start, out, error)) return false;
-        return true;
+        m_ePart = part;
+        m_dTime = 0;
+    }
+
+    bool Items(const CIrpStream& stream, size_t first, size_t count, int bitspec, std::vector<double>& out,
+               std::string& error)
+    {
+        double start = m_dTime;
+        const size_t mark = out.size();
+        const double back = mark > 0 ? out.back() : 0;
+        const double time = m_dTime;
+        CBitRun run;
+        for (size_t i = first; i < first + count; ++i) {
+            const CIrpItem& item = stream.items[i];
+            if (!Item(item, bitspec, start, run, out, error)) {
+                if (m_nErrorColumn < 0) m_nErrorColumn = item.nColumn;
+                return false;
+            }
+            if (m_bDropStream) {
+                // A variation without an alternative for this part: the stream
+                // is not sent in it, so what it emitted so far is taken back.
+                m_bDropStream = false;
+                out.resize(mark);
+                if (mark > 0) out.back() = back;
+                m_dTime = time;
+                return true;
+            }
+        }
+        return EndRun(run, bitspec, error);
     }
 
     bool Copies(const CIrpStream& stream, int copies, int bitspec, std::vector<double>& out, std::string& error)
     {
         for (int k = 0; k < copies; ++k)
-            if (!Items(stream, stream.items.size(), bitspec, out, error)) return false;
+            if (!Items(stream, 0, stream.items.size(), bitspec, out, error)) return false;
         return true;
     }
 
-    double m_dTime = 0;
+    int m_nErrorColumn = -1; // the item a failure was found at
 
 private:
     const CIrpProtocol& m_protocol;
     CIrpEnv& m_env;
+    EPart m_ePart = EPart::Intro;
+    double m_dTime = 0;
+    bool m_bDropStream = false;
     int m_nDepth = 0;
     long m_nSteps = 0;
+
+    struct CNesting {
+        int& depth;
+        explicit CNesting(int& d) : depth(d) { ++depth; }
+        ~CNesting() { --depth; }
+    };
 
     bool Emit(double us, std::vector<double>& out, std::string& error)
     {
@@ -59,12 +109,29 @@ private:
         return true;
     }
 
-    bool Item(const CIrpItem& item, int bitspec, double streamStart, std::vector<double>& out, std::string& error)
+    bool EndRun(CBitRun& run, int bitspec, std::string& error)
+    {
+        if (run.nBits != 0) {
+            m_nErrorColumn = run.nColumn;
+            error = "bitfields of " + std::to_string(run.nRunBits) + " bits in a row do not fill whole symbols of " +
+                    std::to_string(m_protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol) + " bits";
+            return false;
+        }
+        run = CBitRun{};
+        return true;
+    }
+
+    // start: where extents are measured from, the start of the enclosing
+    // stream or the end of the last extent in it, whichever is later.
+    bool Item(const CIrpItem& item, int bitspec, double& start, CBitRun& run, std::vector<double>& out,
+              std::string& error)
     {
         if (++m_nSteps > 2000000) {
             error = "the signal would be too long";
             return false;
         }
+        if (item.kind != EIrpItem::Bitfield && item.kind != EIrpItem::Assign && !EndRun(run, bitspec, error))
+            return false;
         switch (item.kind) {
         case EIrpItem::Flash:
         case EIrpItem::Gap:
@@ -74,8 +141,10 @@ private:
                 error = "a duration cannot be evaluated";
                 return false;
             }
-            if (item.kind == EIrpItem::Extent) us = std::max(0.0, us - (m_dTime - streamStart));
-            return Emit(item.kind == EIrpItem::Flash ? us : -us, out, error);
+            if (item.kind == EIrpItem::Extent) us = std::max(0.0, us - (m_dTime - start));
+            if (!Emit(item.kind == EIrpItem::Flash ? us : -us, out, error)) return false;
+            if (item.kind == EIrpItem::Extent) start = m_dTime;
+            return true;
         }
         case EIrpItem::Assign: {
             long long value = 0;
@@ -88,22 +157,35 @@ private:
         }
         case EIrpItem::Stream: {
             const CIrpStream& inner = item.stream[0];
-            if (++m_nDepth > 32) {
+            const CNesting nesting(m_nDepth);
+            if (m_nDepth > kMaxNesting) {
                 error = "streams nested too deeply";
                 return false;
             }
             const int copies = inner.bRepeats ? std::max(1, inner.nMinCopies) : inner.nMinCopies;
-            const bool ok = Copies(inner, copies, inner.nBitspec >= 0 ? inner.nBitspec : bitspec, out, error);
-            --m_nDepth;
-            return ok;
+            return Copies(inner, copies, inner.nBitspec >= 0 ? inner.nBitspec : bitspec, out, error);
         }
-        case EIrpItem::Bitfield: return Bitfield(item.expr, bitspec, out, error);
+        case EIrpItem::Variation: {
+            const size_t alternative = static_cast<size_t>(m_ePart);
+            if (alternative >= item.stream.size() || item.stream[alternative].items.empty()) {
+                m_bDropStream = true;
+                return true;
+            }
+            // The alternative's items belong to the enclosing stream.
+            for (const CIrpItem& inner : item.stream[alternative].items) {
+                if (!Item(inner, bitspec, start, run, out, error)) return false;
+                if (m_bDropStream) return true;
+            }
+            return true;
+        }
+        case EIrpItem::Bitfield: return Bitfield(item, bitspec, run, out, error);
         }
         return false;
     }
 
-    bool Bitfield(const CIrpExpr& field, int bitspec, std::vector<double>& out, std::string& error)
+    bool Bitfield(const CIrpItem& item, int bitspec, CBitRun& run, std::vector<double>& out, std::string& error)
     {
+        const CIrpExpr& field = item.expr;
         long long value = 0, width = 0;
         if (!EvaluateIrp(m_protocol, field, m_env, value) || !EvaluateIrp(m_protocol, field.args[1], m_env, width) ||
             width < 0 || width > 63) {
@@ -116,27 +198,28 @@ private:
         }
         const CIrpBitspec& symbols = m_protocol.bitspecs[size_t(bitspec)];
         const int k = symbols.nBitsPerSymbol;
-        if (width % k != 0) {
-            error = "a bitfield's width is not a multiple of the bitspec's " + std::to_string(k) + " bits";
-            return false;
-        }
-        const long long mask = (1LL << k) - 1;
-        for (long long i = 0; i < width; i += k) {
-            const long long shift = m_protocol.bMsb ? width - k - i : i;
-            const CIrpStream& symbol = symbols.symbols[size_t((value >> shift) & mask)];
-            if (++m_nDepth > 32) {
+        if (run.nRunBits == 0) run.nColumn = item.nColumn;
+        run.nRunBits += width;
+        for (long long i = 0; i < width; ++i) {
+            const long long bit = (value >> (m_protocol.bMsb ? width - 1 - i : i)) & 1;
+            run.nSymbol = m_protocol.bMsb ? (run.nSymbol << 1) | bit : run.nSymbol | (bit << run.nBits);
+            if (++run.nBits < k) continue;
+            // A symbol's own bitfields go through the bitspec it was written under.
+            const CIrpStream& symbol = symbols.symbols[size_t(run.nSymbol)];
+            run.nSymbol = 0;
+            run.nBits = 0;
+            const CNesting nesting(m_nDepth);
+            if (m_nDepth > kMaxNesting) {
                 error = "streams nested too deeply";
                 return false;
             }
-            const bool ok = Items(symbol, symbol.items.size(), bitspec, out, error);
-            --m_nDepth;
-            if (!ok) return false;
+            if (!Items(symbol, 0, symbol.items.size(), symbols.nParent, out, error)) return false;
         }
         return true;
     }
 };
 
-// Whole microseconds, at least 1; a part starts with a flash.
+// Whole microseconds, at least 1.
 std::vector<int> ToUs(const std::vector<double>& signedUs)
 {
     std::vector<int> us;
@@ -145,25 +228,42 @@ std::vector<int> ToUs(const std::vector<double>& signedUs)
     return us;
 }
 
-} // namespace
+void DropLeadingGaps(std::vector<double>& part)
+{
+    size_t gaps = 0;
+    while (gaps < part.size() && part[gaps] < 0) ++gaps;
+    part.erase(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(gaps));
+}
 
-bool RenderIrp(const CIrpProtocol& protocol, CIrpEnv env, CIrpRendered& out, std::string& error)
+bool Render(const CIrpProtocol& protocol, CIrpEnv env, CIrpRendered& out, std::string& error, int& column)
 {
     const CIrpShape shape = ShapeOf(protocol);
     CRenderer renderer(protocol, env);
-    std::vector<double> intro, repeat;
+    std::vector<double> intro, repeat, ending;
+    const auto fail = [&] {
+        column = renderer.m_nErrorColumn;
+        return false;
+    };
+    renderer.Begin(EPart::Intro);
     for (int copy = 0; copy < shape.nPrefixCopies; ++copy)
-        if (!renderer.Items(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, intro, error)) return false;
+        if (!renderer.Items(*shape.pPrefix, 0, shape.nPrefixItems, shape.nBitspec, intro, error)) return fail();
     if (shape.pRepeat) {
-        // A remote sends the repeated frame at least once.
-        const int introCopies = shape.nPrefixItems == 0 && shape.nIntroCopies == 0 ? 1 : shape.nIntroCopies;
-        if (!renderer.Copies(*shape.pRepeat, introCopies, shape.nRepeatBitspec, intro, error)) return false;
-        renderer.m_dTime = 0;
-        if (!renderer.Copies(*shape.pRepeat, 1, shape.nRepeatBitspec, repeat, error)) return false;
+        if (!renderer.Copies(*shape.pRepeat, shape.nIntroCopies, shape.nRepeatBitspec, intro, error)) return fail();
+        renderer.Begin(EPart::Repeat);
+        if (!renderer.Copies(*shape.pRepeat, 1, shape.nRepeatBitspec, repeat, error)) return fail();
+        renderer.Begin(EPart::Ending);
+        if (shape.bRepeatInEnding && !renderer.Copies(*shape.pRepeat, 1, shape.nRepeatBitspec, ending, error))
+            return fail();
+        if (shape.pEnding &&
+            !renderer.Items(*shape.pEnding, shape.nEndingFirst, shape.nEndingItems, shape.nBitspec, ending, error))
+            return fail();
     }
     // A leading gap is silence before the signal; the repeat's belongs to the
-    // gap that ends whatever precedes it, the intro or the repeat itself.
-    while (!intro.empty() && intro.front() < 0) intro.erase(intro.begin());
+    // gap that ends whatever precedes it, the intro or the repeat itself. The
+    // ending's would lengthen the last repeat's gap, which the repeat part
+    // cannot say, and is silence anyway.
+    DropLeadingGaps(intro);
+    DropLeadingGaps(ending);
     if (!repeat.empty() && repeat.front() < 0) {
         const double lead = repeat.front();
         repeat.erase(repeat.begin());
@@ -172,11 +272,49 @@ bool RenderIrp(const CIrpProtocol& protocol, CIrpEnv env, CIrpRendered& out, std
     }
     // A repeated part must end with a gap before it starts again.
     if (!repeat.empty() && repeat.back() > 0) repeat.push_back(-20000);
-    if (intro.empty() && repeat.empty()) {
+    if (intro.empty() && repeat.empty() && ending.empty()) {
         error = "the protocol renders no durations";
+        column = 0;
         return false;
     }
     out.intro = ToUs(intro);
     out.repeat = ToUs(repeat);
+    out.ending = ToUs(ending);
+    return true;
+}
+
+} // namespace
+
+bool RenderIrp(const CIrpProtocol& protocol, CIrpEnv env, CIrpRendered& out, std::string& error)
+{
+    int column = 0;
+    return Render(protocol, env, out, error, column);
+}
+
+bool CheckIrpRenders(const CIrpProtocol& protocol, std::string& error, int& column)
+{
+    for (const bool atMaximum : {false, true}) {
+        CIrpEnv env;
+        // A parameter without a range has no bound to try but its least.
+        for (const CIrpParameter& parameter : protocol.parameters)
+            if (!parameter.bHasDefault)
+                env.Set(parameter.nName, atMaximum && parameter.bRanged ? parameter.nMax : parameter.nMin);
+        for (const CIrpParameter& parameter : protocol.parameters) {
+            if (!parameter.bHasDefault) continue;
+            long long value = 0;
+            const bool worked = EvaluateIrp(protocol, parameter.defaultValue, env, value) && value >= parameter.nMin &&
+                                value <= parameter.nMax;
+            env.Set(parameter.nName, worked ? value : atMaximum ? parameter.nMax : parameter.nMin);
+        }
+        CIrpRendered rendered;
+        std::string reason;
+        int at = 0;
+        if (!Render(protocol, env, rendered, reason, at)) {
+            error = "cannot be sent with its parameters at their " + std::string(atMaximum ? "maximum" : "minimum") +
+                    ": " + reason;
+            column = std::max(0, at);
+            return false;
+        }
+    }
     return true;
 }

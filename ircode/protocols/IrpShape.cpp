@@ -1,5 +1,20 @@
-// The split of a protocol into its intro and repeat parts, and duration units.
+// The split of a protocol into its intro, repeat and ending parts, and
+// duration units.
 #include "ircode/protocols/IrpShape.h"
+
+namespace {
+
+bool HoldsVariation(const CIrpStream& stream)
+{
+    for (const CIrpItem& item : stream.items) {
+        if (item.kind == EIrpItem::Variation) return true;
+        for (const CIrpStream& inner : item.stream)
+            if (HoldsVariation(inner)) return true;
+    }
+    return false;
+}
+
+} // namespace
 
 CIrpShape ShapeOf(const CIrpProtocol& protocol)
 {
@@ -8,10 +23,12 @@ CIrpShape ShapeOf(const CIrpProtocol& protocol)
     shape.nBitspec = body.nBitspec;
     shape.pPrefix = &body;
     shape.nPrefixCopies = body.bRepeats ? 1 : body.nMinCopies;
+    shape.bVariations = HoldsVariation(body);
     if (body.bRepeats) {
         shape.pRepeat = &body;
         shape.nRepeatBitspec = body.nBitspec;
         shape.nIntroCopies = body.nMinCopies;
+        shape.bRepeatInEnding = shape.bVariations;
         return shape;
     }
     for (size_t i = 0; i < body.items.size(); ++i) {
@@ -21,6 +38,10 @@ CIrpShape ShapeOf(const CIrpProtocol& protocol)
         shape.pRepeat = &item.stream[0];
         shape.nRepeatBitspec = item.stream[0].nBitspec >= 0 ? item.stream[0].nBitspec : body.nBitspec;
         shape.nIntroCopies = item.stream[0].nMinCopies;
+        shape.bRepeatInEnding = HoldsVariation(item.stream[0]);
+        shape.pEnding = &body;
+        shape.nEndingFirst = i + 1;
+        shape.nEndingItems = body.items.size() - i - 1;
         return shape;
     }
     shape.nPrefixItems = body.items.size();

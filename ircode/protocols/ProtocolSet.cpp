@@ -99,8 +99,8 @@ std::string Range(const CIrpProtocol& irp, const CIrpParameter& parameter)
 // from: a recording repeats its keys, and equal values give an equal fit.
 struct CFitMemo {
     std::uint64_t nSerial = 0; // the protocol's (CIrpCompiled::nSerial); 0: empty
-    std::array<long long, kMaxIrpNames> values{};
-    std::array<bool, kMaxIrpNames> defaulted{};
+    std::vector<long long> values;
+    std::vector<bool> defaulted;
     bool bRepeatDecoded = false;
     CProtocolFit fit;
 };
@@ -108,6 +108,9 @@ struct CFitMemo {
 // What a thread's decodes reuse from one signal to the next.
 struct CDecodeRoom {
     CIrpInput input;
+    CIrpDecoder decoder;
+    CIrpDecoded decoded;
+    CIrpEnv values; // a fit's values for its .ir row
     std::vector<CRankedMatch> ranked;
     std::vector<CFitMemo> memo; // per entry, by its place in the table
 };
@@ -136,6 +139,7 @@ void CopyFit(const CProtocolFit& from, CProtocolFit& to)
 {
     to.protocol = from.protocol;
     to.nParameters = from.nParameters;
+    if (to.parameters.size() < from.nParameters) to.parameters.resize(from.nParameters);
     std::copy_n(from.parameters.begin(), from.nParameters, to.parameters.begin());
     to.flipperProtocol = from.flipperProtocol;
     to.nFlipperAddress = from.nFlipperAddress;
@@ -146,14 +150,15 @@ void CopyFit(const CProtocolFit& from, CProtocolFit& to)
 }
 
 // The fit of one decode, made from the protocol's row and values.
-void MakeFit(const CProtocolEntry& entry, const CIrpDecoded& decoded, CProtocolFit& fit)
+void MakeFit(const CProtocolEntry& entry, const CIrpDecoded& decoded, CIrpEnv& all, CProtocolFit& fit)
 {
     fit.protocol = entry.strName;
     fit.nParameters = 0;
     fit.flipperProtocol = {};
     fit.nFlipperAddress = fit.nFlipperCommand = 0;
     const CIrpProtocol& irp = entry.irp;
-    CIrpEnv all;
+    if (fit.parameters.size() < irp.parameters.size()) fit.parameters.resize(irp.parameters.size());
+    all.Reset(irp.names.size());
     for (const CIrpParameter& parameter : irp.parameters)
         all.Set(parameter.nName, decoded.env.values[size_t(parameter.nName)]);
     CNamedCode code;
@@ -254,10 +259,9 @@ std::string CProtocolSet::ParameterRanges(const std::string& protocol) const
 
 void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>& fits) const
 {
-    static_assert(CProtocolFit::kMaxParameters >= size_t(kMaxIrpNames));
     // Kept per thread: a file of many signals reuses the room of the last.
     // The fits' lists only grow, and a fit's fields are set one by one, so
-    // that no fit is cleared or copied whole (each holds room for 24 values).
+    // that no fit is cleared or copied whole.
     CDecodeRoom& room = ThreadRoom();
     CIrpInput& input = room.input;
     std::vector<CRankedMatch>& ranked = room.ranked;
@@ -265,23 +269,27 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     // Sized before the fits point into it.
     if (memo.size() < m_table->entries.size()) memo.resize(m_table->entries.size());
     PrepareIrpInput(signal, input);
+    room.decoder.Begin(input);
     ranked.clear();
-    CIrpDecoded decoded;
+    CIrpDecoded& decoded = room.decoded;
     for (size_t order = 0; order < m_table->entries.size(); ++order) {
         const CProtocolEntry& entry = *m_table->entries[order];
-        if (entry.meta.bNotDecodable || !DecodeIrp(entry.irp, entry.compiled, input, decoded)) continue;
+        if (entry.meta.bNotDecodable || !room.decoder.Decode(entry.irp, entry.compiled, decoded)) continue;
         if (entry.meta.bRejectRepeatless && !RepeatPartSeen(entry, decoded)) continue;
         CFitMemo& last = memo[order];
         const CIrpProtocol& irp = entry.irp;
-        bool same = last.nSerial == entry.compiled.nSerial && last.bRepeatDecoded == decoded.bRepeatDecoded;
+        bool same = last.nSerial == entry.compiled.nSerial && last.bRepeatDecoded == decoded.bRepeatDecoded &&
+                    last.values.size() == irp.names.size();
         for (size_t p = 0; same && p < irp.parameters.size(); ++p) {
             const size_t name = size_t(irp.parameters[p].nName);
             same = last.values[name] == decoded.env.values[name] && last.defaulted[p] == decoded.defaulted[p];
         }
         if (!same) {
-            MakeFit(entry, decoded, last.fit);
+            MakeFit(entry, decoded, room.values, last.fit);
             last.nSerial = entry.compiled.nSerial;
             last.bRepeatDecoded = decoded.bRepeatDecoded;
+            last.values.resize(irp.names.size());
+            last.defaulted.resize(irp.parameters.size());
             for (size_t p = 0; p < irp.parameters.size(); ++p) {
                 const size_t name = size_t(irp.parameters[p].nName);
                 last.values[name] = decoded.env.values[name];
@@ -308,25 +316,52 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     fits.resize(nFits);
 }
 
+namespace {
+
+void MatchOf(const CProtocolFit& fit, CProtocolMatch& match)
+{
+    match.strProtocol = fit.protocol;
+    for (size_t p = 0; p < fit.nParameters; ++p)
+        match.parameters.emplace(std::string(fit.parameters[p].first), fit.parameters[p].second);
+    match.strFlipperProtocol = fit.flipperProtocol;
+    match.nFlipperAddress = fit.nFlipperAddress;
+    match.nFlipperCommand = fit.nFlipperCommand;
+    match.bRepeatDecoded = fit.bRepeatDecoded;
+    match.bHasToggle = fit.bHasToggle;
+    match.nMinFrames = fit.nMinFrames;
+}
+
+} // namespace
+
 std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal& signal) const
 {
     std::vector<CProtocolFit> fits;
     DecodeFits(signal, fits);
     std::vector<CProtocolMatch> matches(fits.size());
-    for (size_t i = 0; i < fits.size(); ++i) {
-        const CProtocolFit& fit = fits[i];
-        CProtocolMatch& match = matches[i];
-        match.strProtocol = fit.protocol;
-        for (size_t p = 0; p < fit.nParameters; ++p)
-            match.parameters.emplace(std::string(fit.parameters[p].first), fit.parameters[p].second);
-        match.strFlipperProtocol = fit.flipperProtocol;
-        match.nFlipperAddress = fit.nFlipperAddress;
-        match.nFlipperCommand = fit.nFlipperCommand;
-        match.bRepeatDecoded = fit.bRepeatDecoded;
-        match.bHasToggle = fit.bHasToggle;
-        match.nMinFrames = fit.nMinFrames;
-    }
+    for (size_t i = 0; i < fits.size(); ++i) MatchOf(fits[i], matches[i]);
     return matches;
+}
+
+bool CProtocolSet::Explain(const CIrSignal& signal, const std::string& protocol,
+                           CProtocolExplanation& explanation) const
+{
+    const CProtocolEntry* entry = m_table->Find(protocol);
+    if (!entry) return false;
+    explanation = {};
+    CIrpInput input;
+    PrepareIrpInput(signal, input);
+    CIrpDecoded decoded;
+    CIrpMiss miss;
+    explanation.bFits = ExplainIrp(entry->irp, entry->compiled, input, decoded, miss);
+    if (!explanation.bFits) {
+        explanation.strWhyNot = IrpMissText(miss);
+        return true;
+    }
+    CIrpEnv values;
+    CProtocolFit fit;
+    MakeFit(*entry, decoded, values, fit);
+    MatchOf(fit, explanation.match);
+    return true;
 }
 
 bool CProtocolSet::Encode(const std::string& protocol, const std::map<std::string, long long>& parameters,
@@ -376,13 +411,7 @@ bool CProtocolSet::Encode(const std::string& protocol, const std::map<std::strin
     signal.dDutyCycle = irp.dDutyCycle;
     signal.introUs = std::move(rendered.intro);
     signal.repeatUs = std::move(rendered.repeat);
-    // A protocol that sends a least number of frames a press (Sony's three)
-    // but writes its frame as repeated from the first gets them in its intro.
-    if (entry->meta.nMinFrames > 1 && signal.introUs == signal.repeatUs) {
-        const std::vector<int> frame = signal.introUs;
-        for (int k = 1; k < entry->meta.nMinFrames; ++k)
-            signal.introUs.insert(signal.introUs.end(), frame.begin(), frame.end());
-    }
+    signal.endingUs = std::move(rendered.ending);
     return true;
 }
 

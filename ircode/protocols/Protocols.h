@@ -29,12 +29,11 @@ struct CProtocolMatch {
 
 // The same facts as CProtocolMatch, held in place: names point into the
 // protocol set (valid until the set is changed or destroyed) and the
-// parameters are an array in name order, so that a caller decoding a long
-// recording into one reused list allocates nothing per signal.
+// parameters are a list in name order that keeps its room, so that a caller
+// decoding a long recording into one reused list allocates nothing per signal.
 struct CProtocolFit {
-    static constexpr size_t kMaxParameters = 24;
-    std::string_view protocol;                                                       // our name in the protocol file
-    std::array<std::pair<std::string_view, long long>, kMaxParameters> parameters{}; // the first nParameters
+    std::string_view protocol;                                      // our name in the protocol file
+    std::vector<std::pair<std::string_view, long long>> parameters; // the first nParameters are set
     size_t nParameters = 0;
     std::string_view flipperProtocol; // the .ir file's protocol name; empty where it has none
     std::uint32_t nFlipperAddress = 0;
@@ -42,6 +41,13 @@ struct CProtocolFit {
     bool bRepeatDecoded = false;
     bool bHasToggle = false;
     int nMinFrames = 1;
+};
+
+// One protocol tried alone against a signal.
+struct CProtocolExplanation {
+    bool bFits = false;
+    CProtocolMatch match;  // when it fits
+    std::string strWhyNot; // else: where the furthest-reaching attempt failed, and how
 };
 
 class CProtocolTable;
@@ -63,6 +69,9 @@ public:
     std::vector<CProtocolMatch> Decode(const CIrSignal& signal) const;
     // The same fits, in the same order, into a list the caller keeps.
     void DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>& fits) const;
+    // Whether one protocol fits the signal on its own (not ranked against the
+    // others): its fit, or why not. False when the protocol is unknown.
+    bool Explain(const CIrSignal& signal, const std::string& protocol, CProtocolExplanation& explanation) const;
     // Our protocol name and its IRP parameters -> the signal (frame as intro,
     // repeat part as repeat).
     bool Encode(const std::string& protocol, const std::map<std::string, long long>& parameters, CIrSignal& signal,

@@ -30,10 +30,12 @@ TEST_F(ProtocolCommands, DecodeReadsProntoMicrosecondsAndMode2AndGoesOnAfterABad
     CIrSignal rc5;
     std::string error;
     ASSERT_TRUE(CProtocolSet::Shipped().Encode("RC5", {{"D", 20}, {"F", 29}, {"T", 1}}, rc5, error));
+    // RC5 is (X)*: its one frame is the repeat part.
+    const std::vector<int>& frame = rc5.repeatUs;
     std::string micro, mode2;
-    for (size_t i = 0; i < rc5.introUs.size(); ++i) {
-        micro += (i % 2 ? " -" : " +") + std::to_string(rc5.introUs[i]);
-        mode2 += (i % 2 ? "space " : "pulse ") + std::to_string(rc5.introUs[i]) + "\n";
+    for (size_t i = 0; i < frame.size(); ++i) {
+        micro += (i % 2 ? " -" : " +") + std::to_string(frame[i]);
+        mode2 += (i % 2 ? "space " : "pulse ") + std::to_string(frame[i]) + "\n";
     }
     const std::string input =
         pronto.strOut + "nonsense here\n" + micro + "\n# a comment\n" + mode2 + "space 200000\n" + mode2;
@@ -45,7 +47,7 @@ TEST_F(ProtocolCommands, DecodeReadsProntoMicrosecondsAndMode2AndGoesOnAfterABad
         << text.strOut;
     // The mode2 block is two signals, split at the long space; each is named by its first line.
     EXPECT_NE(text.strOut.find("line 5: RC5 D=20 F=29 T=1"), std::string::npos) << text.strOut;
-    EXPECT_NE(text.strOut.find("line " + std::to_string(6 + rc5.introUs.size()) + ": RC5 D=20"), std::string::npos)
+    EXPECT_NE(text.strOut.find("line " + std::to_string(6 + frame.size()) + ": RC5 D=20"), std::string::npos)
         << text.strOut;
 
     const CChildResult json = Run({"decode", "--format", "json"}, pronto.strOut + "+100 -100\n");

@@ -21,7 +21,7 @@ TEST(IrpParser, RefusesWithTheColumnOfTheFault)
         int column;
     };
     static const Row rows[] = {
-        {"{38k,564}<1,-1|1,-3>(16,-8,D:8,1,^108m)", "'D' is neither a parameter nor a definition", 27},
+        {"{38k,564}<1,-1|1,-3>(16,-8,D:8,1,^108m)[F:0..255]", "'D' is neither a parameter nor a definition", 27},
         {"{38k,564}<1,-1|1,-3>(16,-8,D:8,1,^108m)[D:0..255", "expected ']'", 48},
         {"{38k,564}<1,-1|1,-3|1>(D:8)[D:0..255]", "2, 4, 8 or 16 alternatives", 9},
         {"{38k,564}<1,-1|1,-3>(D:8)[D:9..2]", "the range of 'D' is empty", 26},

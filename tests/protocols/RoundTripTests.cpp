@@ -61,6 +61,10 @@ unsigned Next(unsigned& seed)
     return (seed >> 8) & 0xFFFF;
 }
 
+// The durations of the first frame a press sends: the intro, or where a
+// protocol has none (NEC2's (X)*), the first repeat.
+size_t FirstFrameSize(const CIrSignal& s) { return s.introUs.empty() ? s.repeatUs.size() : s.introUs.size(); }
+
 // Faults that real receivers and captures add to the held durations.
 struct CDistortion {
     const char* name;
@@ -104,7 +108,7 @@ const std::vector<CDistortion>& Distortions()
          }},
         {"no trailing gap",
          [](std::vector<int> d, const CIrSignal& s) {
-             d.resize(s.introUs.size() - 1);
+             d.resize(FirstFrameSize(s) - 1);
              return d;
          },
          true},
@@ -124,7 +128,7 @@ const std::vector<CDistortion>& Distortions()
          }},
         {"65535 filler after the frame",
          [](std::vector<int> d, const CIrSignal& s) {
-             d.insert(d.begin() + long(s.introUs.size()), {65535, 30000});
+             d.insert(d.begin() + long(FirstFrameSize(s)), {65535, 30000});
              return d;
          }},
     };
@@ -184,8 +188,8 @@ TEST(ProtocolRoundTrip, RepeatPartAndToggleAreReported)
     const Row rows[] = {
         {"NEC1", {{"D", 4}, {"F", 8}}, 2, true, false},         // the repeat code follows the frame
         {"NEC1", {{"D", 4}, {"F", 8}}, 0, false, false, "NEC"}, // one frame alone is no NEC1
-        {"RC5", {{"D", 1}, {"F", 2}, {"T", 1}}, 1, true, true},
-        {"Sony12", {{"D", 1}, {"F", 2}}, 0, true, false}, // three frames per press
+        {"RC5", {{"D", 1}, {"F", 2}, {"T", 1}}, 2, true, true}, // (X)*: every frame is a repeat
+        {"Sony12", {{"D", 1}, {"F", 2}}, 3, true, false},       // three frames per press
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -223,9 +227,13 @@ TEST(ProtocolRoundTrip, EveryFitIsListedAndOnlyFitsOfTheWholeSignal)
         {"NEC1",
          {{"D", 4}, {"F", 8}},
          0,
-         " [NEC D=4 F=8] [NEC-f16 D=4 F=8] [Pioneer D=4 F=8] [Pioneer-2Part D0=4 F0=8] [NEC1-ext D=64260 F=8]"},
+         " [NEC D=4 F=8] [NEC-f16 D=4 F=8] [Pioneer D=4 F=8] [Pioneer-2Part D0=4 F0=8] [NEC1-ext D=64260 F=8] "
+         "[NEC-Shirriff-32 data=551489775]"},
         // F with no complement: NEC and NEC1-ext refuse the bits NEC-f16 takes.
-        {"NEC1-f16", {{"D", 4}, {"F", 0x34}, {"E", 0x12}}, 0, " [NEC-f16 D=4 E=18 F=52]"},
+        {"NEC1-f16",
+         {{"D", 4}, {"F", 0x34}, {"E", 0x12}},
+         0,
+         " [NEC-f16 D=4 E=18 F=52] [NEC-Shirriff-32 data=551496776]"},
         // Repeated whole frames do not fit NEC1; Pioneer's timing and carrier are further off.
         {"NEC2",
          {{"D", 4}, {"F", 8}},
@@ -235,11 +243,11 @@ TEST(ProtocolRoundTrip, EveryFitIsListedAndOnlyFitsOfTheWholeSignal)
         {"Pioneer",
          {{"D", 0xA5}, {"F", 8}},
          2,
-         " [Pioneer D=165 F=8] [Pioneer-2Part D0=165 F0=8] [NEC2 D=165 F=8] [NEC2-f16 D=165 F=8]"},
+         " [Pioneer D=165 F=8] [NEC2 D=165 F=8] [NEC2-f16 D=165 F=8] [Pioneer-2Part D0=165 F0=8]"},
         {"Pioneer",
          {{"D", 4}, {"F", 8}},
          2,
-         " [NEC2 D=4 F=8] [Pioneer D=4 F=8] [Pioneer-2Part D0=4 F0=8] [NEC2-f16 D=4 F=8]"},
+         " [NEC2 D=4 F=8] [Pioneer D=4 F=8] [NEC2-f16 D=4 F=8] [Pioneer-2Part D0=4 F0=8]"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " with " + std::to_string(row.repeats) + " repeats");
@@ -248,9 +256,20 @@ TEST(ProtocolRoundTrip, EveryFitIsListedAndOnlyFitsOfTheWholeSignal)
         ASSERT_TRUE(set.Encode(row.name, row.parameters, signal, error)) << error;
         const CIrSignal held = Held(signal, row.repeats);
         EXPECT_EQ(Describe(set.Decode(held)), row.fits);
-        // The same with the repeat part split off, as a learned or Pronto code has it.
+        // The same fits, the same first, with the repeat part split off as a
+        // learned or Pronto code has it; the timing that orders the others
+        // (Pioneer-2Part and NEC2-f16) is measured over other durations.
         if (row.repeats > 0) {
-            EXPECT_EQ(Describe(set.Decode(signal)), row.fits);
+            const auto split = set.Decode(signal);
+            ASSERT_FALSE(split.empty());
+            EXPECT_EQ(" [" + split.front().strProtocol,
+                      std::string(row.fits).substr(0, split.front().strProtocol.size() + 2));
+            std::vector<std::string> a, b;
+            for (const CProtocolMatch& m : split) a.push_back(Describe({m}));
+            for (const CProtocolMatch& m : set.Decode(held)) b.push_back(Describe({m}));
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b);
         }
     }
 }
@@ -301,7 +320,8 @@ TEST(ProtocolRoundTrip, ACodeLearnedAsASingleTransmissionDecodes)
         CIrSignal signal;
         std::string error;
         ASSERT_TRUE(set.Encode(name, {{"D", 3}, {"F", 9}}, signal, error)) << error;
-        CIrSignal learned = Held(signal, 0);
+        // One frame: the intro, or the repeat of an (X)* protocol.
+        CIrSignal learned = Held(signal, signal.introUs.empty() ? 1 : 0);
         learned.introUs.back() = learned.introUs[learned.introUs.size() - 2];
         const auto intro = set.Decode(learned);
         ASSERT_FALSE(intro.empty());

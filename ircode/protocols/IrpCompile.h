@@ -1,0 +1,59 @@
+// A protocol compiled to a match plan: its shape, its match policy, its
+// symbol tables in microseconds, the frame layouts protocols share, and the
+// prefilters that rule a protocol out at a start before any match is tried.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ircode/protocols/Irp.h"
+#include "ircode/protocols/IrpInput.h"
+#include "ircode/protocols/IrpMatchPolicy.h"
+#include "ircode/protocols/IrpShape.h"
+
+// One symbol of a pulse-distance bitspec with its tolerances worked out.
+struct CIrpPairSymbol {
+    double dFlashUs, dGapUs;       // both positive
+    double dFlashTol, dGapTol;     // how far a measured duration may be off
+    double dFlashScale, dGapScale; // what a relative error divides by
+};
+
+// A flash a frame may start with, as the bounds a measured one must fall
+// in, and the least the gap after it must be (0: anything).
+struct CIrpFlashBounds {
+    double dLowUs, dHighUs;
+    double dMinGapUs = 0;
+};
+
+struct CIrpCompiled {
+    std::uint64_t nSerial = 0; // this compilation's own number, never reused: what memos key on
+    CIrpMatchPolicy policy;    // the tolerances this protocol is matched with
+    CIrpShape shape;
+    std::vector<CIrpFlashBounds> firstFlashes;       // what the first frame may start with; empty: anything
+    std::vector<CIrpFlashBounds> repeatFirstFlashes; // the same for the repeated frame
+    bool bPrefixIsLeader = false;                    // the part before the repeated frame holds durations only
+    int nFrameCount = 0;                             // a fixed first frame's durations to its gap; 0: not fixed
+    int nRepeatFrameCount = 0;                       // the same for the repeated frame alone
+    // The most durations the first frame can take when it must end at a gap
+    // of a frame's length (or the capture's end); 0: no such bound.
+    int nFrameReach = 0, nRepeatFrameReach = 0;
+    // Per bitspec: each symbol's durations in signed microseconds (flash
+    // positive) when they are constants, so that bits match in a plain loop;
+    // empty where a symbol needs evaluating.
+    std::vector<std::vector<std::vector<double>>> symbolUs;
+    std::vector<bool> bitspecIsPairs;                     // per bitspec: every symbol is one flash then one gap
+    std::vector<std::vector<CIrpPairSymbol>> pairSymbols; // per bitspec that is pairs: its symbols
+    bool bDecodable = true;                               // bitspecs hold durations only
+    // Protocols of one number walk their prefix (or repeated frame) alike:
+    // plain durations and bitfields only, up to 64 bits. 0: walked alone.
+    std::uint64_t nPrefixLayout = 0, nRepeatLayout = 0;
+};
+
+// The plan for protocol, which must outlive it (the shape points into it).
+CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& policy = {});
+
+// Whether a match may fit from input.starts[at] (skipLeader: from the
+// repeated frame, a missing leader): false only where a match is certain
+// to fail there, so the matchers give the same answer with or without it.
+bool IrpMayMatchAt(const CIrpCompiled& compiled, const CIrpInput& input, size_t at, bool skipLeader);

@@ -1,0 +1,89 @@
+// The fast decoder and the state it keeps: a CIrpDecoder holds the scratch
+// and memos that make one signal's many matches and a recording's repeated
+// keys cheap; the caller owns it, one per thread. Its answers are those of
+// the plain matcher (IrpMatchPlain.h), which tests hold it to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ircode/protocols/Irp.h"
+#include "ircode/protocols/IrpCompile.h"
+#include "ircode/protocols/IrpInput.h"
+
+// What a protocol's match found.
+struct CIrpDecoded {
+    CIrpEnv env;
+    std::vector<bool> defaulted; // per parameter: its value is its default
+    int nChecked = 0;            // bits that had to agree with the rest: the decode's specificity
+    double dError = 0;           // mean relative timing error
+    size_t nStart = 0, nEnd = 0; // the durations the frames cover
+    int nFrames = 0;
+    bool bRepeatDecoded = false;
+};
+
+// Pulse-distance bit choices for one symbol timing, worked out for every
+// flash and gap pair of the signal at the first bitfield of that timing:
+// protocols of the same timing (the NEC family) decide each bit once.
+struct CIrpBitChoices {
+    std::vector<double> symbolsUs; // flash and gap of each symbol
+    std::vector<signed char> best; // per pair (the flash at 2p, the gap after it): the symbol; -1 none fits
+    std::vector<double> error;     // per pair: its relative error
+};
+
+// What settling a frame's values made of them last time for one protocol:
+// a recording repeats its keys, and the same values settle the same way.
+struct CIrpFinishMemo {
+    std::uint64_t nSerial = 0; // the protocol's (CIrpCompiled::nSerial); 0: empty
+    std::vector<long long> valuesIn, valuesOut;
+    std::vector<std::uint64_t> knownIn, knownOut;
+    std::vector<bool> defaulted;
+    int nChecked = 0; // what it added to the decode's checked bits
+    bool bResult = false;
+};
+
+// Where a match stands in the durations.
+struct CIrpCursor {
+    size_t index = 0;
+    double consumed = 0; // of durations[index]
+    double time = 0;     // microseconds matched so far
+    double error = 0;    // sum of relative errors
+    int count = 0;       // durations compared
+    bool bFrameStart = true;
+};
+
+// A first frame walked from a fresh start, kept for the signal: protocols
+// whose frame has the same layout (durations and bit positions, whatever
+// the bits are called: the NEC family) take it in place of walking again.
+struct CIrpWalk {
+    std::uint64_t nLayout = 0; // CIrpCompiled::nPrefixLayout or nRepeatLayout
+    size_t nStart = 0;
+    bool bOk = false;        // the durations fit the layout
+    CIrpCursor end;          // where the walk ended
+    std::uint64_t nBits = 0; // the bits read, the first symbol lowest
+};
+
+class CIrpDecoder {
+public:
+    // Starts a new signal: what was kept for the last one's matches is
+    // dropped; what holds across signals (the settling memos) stays.
+    void Begin(const CIrpInput& input);
+    // The fast match of one protocol against the signal given to Begin.
+    bool Decode(const CIrpProtocol& protocol, const CIrpCompiled& compiled, CIrpDecoded& decoded);
+
+    // The matcher's room; only the matcher reads these.
+    const CIrpInput* m_pInput = nullptr;
+    std::vector<CIrpBitChoices> m_bitChoices; // the first m_nBitChoices hold this signal's
+    size_t m_nBitChoices = 0;
+    std::vector<CIrpWalk> m_walks; // this signal's first frames walked; the first m_nWalks hold
+    size_t m_nWalks = 0;
+    std::vector<CIrpFinishMemo> m_finishMemo; // a slot per protocol's serial number, modulo its size
+    std::vector<long long> m_savedValues;     // a frame's values before it, to undo one that does not fit
+    std::vector<std::uint64_t> m_savedKnown;
+    std::vector<std::uint64_t> m_decodedBits; // per parameter, while settling
+};
+
+// One call: the input prepared already, a decoder of the caller's.
+bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIrpInput& input, CIrpDecoder& decoder,
+               CIrpDecoded& decoded);

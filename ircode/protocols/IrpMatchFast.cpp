@@ -1,0 +1,602 @@
+// The fast matcher: walks the irstream tree like the renderer but consumes
+// input (a cursor that may take part of a duration: bi-phase halves a
+// receiver merged), tries every bitspec alternative and keeps the closest,
+// and checks bits that appear twice. Its speed: bit choices decided once
+// per signal and timing, frame walks shared by protocols of one layout,
+// settled values kept per protocol across signals.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "ircode/protocols/IrpBits.h"
+#include "ircode/protocols/IrpDecoder.h"
+
+namespace {
+
+constexpr long kMaxSteps = 200000; // streams entered per match
+
+struct CDeferred {
+    const CIrpExpr* field;
+    long long value;
+    long long width;
+};
+
+class CMatcher {
+public:
+    CMatcher(const CIrpProtocol& protocol, const CIrpCompiled& compiled, CIrpDecoder& decoder, CIrpEnv& env)
+        : m_protocol(protocol), m_compiled(compiled), m_decoder(decoder), m_d(decoder.m_pInput->durations), m_env(env)
+    {
+    }
+
+    bool Items(const CIrpStream& stream, size_t count, int bitspec, CIrpCursor& c, bool frame)
+    {
+        // A user's definition may nest copies deeply: its match is bounded.
+        if (++m_nDepth > 32 || ++m_nSteps > kMaxSteps) return Leave(false);
+        // An extent runs from the stream's start or the end of the extent before it.
+        double from = c.time;
+        for (size_t i = 0; i < count; ++i) {
+            const CIrpItem& item = stream.items[i];
+            const bool trailing = frame && i + 1 == count;
+            if (!Item(item, bitspec, from, c, trailing)) return Leave(false);
+        }
+        return Leave(true);
+    }
+
+    // A bitspec symbol: durations only, counted as a part of its bitfield.
+    bool Symbol(const CIrpStream& symbol, int bitspec, CIrpCursor& c)
+    {
+        double from = c.time;
+        for (const CIrpItem& item : symbol.items)
+            if (!Item(item, bitspec, from, c, false)) return false;
+        return true;
+    }
+
+    // Resolves what the frame left open: defaults, checks on expressions,
+    // ranges. Called once, after the first frame. The outcome depends on
+    // the values read alone: a frame the same as the last one of this
+    // protocol on this thread takes the last outcome.
+    bool Finish(CIrpDecoded& decoded)
+    {
+        CIrpFinishMemo& memo = m_decoder.m_finishMemo[m_compiled.nSerial % m_decoder.m_finishMemo.size()];
+        const size_t names = m_protocol.names.size();
+        const bool memorable = m_nDeferred == 0; // deferred checks are not among the values compared
+        const bool same = memorable && memo.nSerial == m_compiled.nSerial &&
+                          std::equal(m_env.values.begin(), m_env.values.begin() + names, memo.valuesIn.begin()) &&
+                          std::equal(m_env.known.begin(), m_env.known.begin() + names, memo.knownIn.begin());
+        if (same) {
+            std::copy_n(memo.valuesOut.begin(), names, m_env.values.begin());
+            std::copy_n(memo.knownOut.begin(), names, m_env.known.begin());
+            decoded.defaulted = memo.defaulted;
+            m_nChecked += memo.nChecked;
+            return memo.bResult;
+        }
+        if (memorable) {
+            memo.nSerial = m_compiled.nSerial;
+            memo.valuesIn.assign(m_env.values.begin(), m_env.values.begin() + names);
+            memo.knownIn.assign(m_env.known.begin(), m_env.known.begin() + names);
+        }
+        const int checked = m_nChecked;
+        const bool result = Settle(decoded);
+        if (memorable) {
+            memo.valuesOut.assign(m_env.values.begin(), m_env.values.begin() + names);
+            memo.knownOut.assign(m_env.known.begin(), m_env.known.begin() + names);
+            memo.defaulted = decoded.defaulted;
+            memo.nChecked = m_nChecked - checked;
+            memo.bResult = result;
+        }
+        return result;
+    }
+
+    // Finish worked out: defaults settled in rounds, checks, ranges.
+    bool Settle(CIrpDecoded& decoded)
+    {
+        const size_t n = m_protocol.parameters.size();
+        std::vector<std::uint64_t>& decodedBits = m_decoder.m_decodedBits;
+        decodedBits.assign(n, 0);
+        for (size_t p = 0; p < n; ++p) {
+            const int name = m_protocol.parameters[p].nName;
+            decodedBits[p] = m_env.known[size_t(name)];
+            if (decodedBits[p] != 0 && !m_env.IsSet(name)) m_env.Set(name, m_env.values[size_t(name)]);
+        }
+        // Defaults may refer to one another: settle them in rounds.
+        for (size_t round = 0; round <= n; ++round) {
+            bool progress = false;
+            for (size_t p = 0; p < n; ++p) {
+                const CIrpParameter& parameter = m_protocol.parameters[p];
+                if (m_env.IsSet(parameter.nName) || !parameter.bHasDefault) continue;
+                long long value = 0;
+                if (EvaluateIrp(m_protocol, parameter.defaultValue, m_env, value)) {
+                    m_env.Set(parameter.nName, value);
+                    progress = true;
+                }
+            }
+            if (!progress) break;
+        }
+        decoded.defaulted.assign(n, false);
+        for (size_t p = 0; p < n; ++p) {
+            const CIrpParameter& parameter = m_protocol.parameters[p];
+            if (!m_env.IsSet(parameter.nName)) m_env.Set(parameter.nName, 0);
+            if (parameter.bHasDefault && decodedBits[p] != 0) {
+                long long value = 0;
+                if (EvaluateIrp(m_protocol, parameter.defaultValue, m_env, value) &&
+                    value == m_env.values[size_t(parameter.nName)]) {
+                    decoded.defaulted[p] = true;
+                    m_nChecked += IrpCountBits(decodedBits[p]);
+                }
+            } else if (decodedBits[p] == 0) {
+                decoded.defaulted[p] = parameter.bHasDefault;
+            }
+        }
+        if (!CheckDeferred()) return false;
+        for (const CIrpParameter& parameter : m_protocol.parameters) {
+            const long long value = m_env.values[size_t(parameter.nName)];
+            if (value < parameter.nMin || value > parameter.nMax) return false;
+        }
+        return true;
+    }
+
+    bool CheckDeferred()
+    {
+        for (size_t i = 0; i < m_nDeferred; ++i) {
+            long long value = 0;
+            if (!EvaluateIrp(m_protocol, *m_deferred[i].field, m_env, value) || value != m_deferred[i].value)
+                return false;
+            m_nChecked += static_cast<int>(m_deferred[i].width);
+        }
+        m_nDeferred = 0;
+        return true;
+    }
+
+    int m_nChecked = 0;
+    bool m_bAnyBits = false; // a bitfield was read
+
+    // A frame from a fresh cursor at its start: walked, or taken from the
+    // walk a protocol of the same layout made there. Bits are assigned in
+    // the walk's order either way, and the cursor ends where it did.
+    bool FirstFrame(const CIrpStream& stream, size_t count, int bitspec, std::uint64_t layout, CIrpCursor& c)
+    {
+        if (layout == 0) return Items(stream, count, bitspec, c, true);
+        for (size_t i = 0; i < m_decoder.m_nWalks; ++i) {
+            const CIrpWalk& walk = m_decoder.m_walks[i];
+            if (walk.nLayout != layout || walk.nStart != c.index) continue;
+            if (!walk.bOk) return false;
+            ++m_nSteps;
+            c = walk.end;
+            return Replay(stream, count, walk.nBits);
+        }
+        const size_t start = c.index;
+        m_bRecording = true;
+        m_nRecorded = 0;
+        m_nRecordedBits = 0;
+        m_bRefused = false;
+        const bool ok = Items(stream, count, bitspec, c, true);
+        m_bRecording = false;
+        // A field that refused its bits stopped the walk where another
+        // protocol's fields might not have: nothing is kept.
+        if (m_bRefused) return ok;
+        if (m_decoder.m_nWalks == m_decoder.m_walks.size()) m_decoder.m_walks.emplace_back();
+        CIrpWalk& walk = m_decoder.m_walks[m_decoder.m_nWalks++];
+        walk = {layout, start, ok, c, m_nRecorded};
+        return ok;
+    }
+
+private:
+    const CIrpProtocol& m_protocol;
+    const CIrpCompiled& m_compiled;
+    CIrpDecoder& m_decoder;
+    const std::vector<int>& m_d;
+    CIrpEnv& m_env;
+    int m_nDepth = 0;
+    long m_nSteps = 0;
+    std::array<CDeferred, 16> m_deferred; // the first m_nDeferred are set
+    std::array<std::pair<int, size_t>, 4> m_choices{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}}; // bitspec, its choices
+    size_t m_nDeferred = 0;
+    bool m_bRecording = false;     // FirstFrame is keeping the bits read
+    bool m_bRefused = false;       // a field refused the bits read while recording
+    std::uint64_t m_nRecorded = 0; // the bits read while recording, the first symbol lowest
+    long long m_nRecordedBits = 0;
+
+    // The bitfields of a plain frame given the bits its walk read.
+    bool Replay(const CIrpStream& stream, size_t count, std::uint64_t bits)
+    {
+        long long at = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const CIrpItem& item = stream.items[i];
+            if (item.kind != EIrpItem::Bitfield) continue;
+            const long long width = item.expr.args[1].nValue, shift = item.expr.args[2].nValue;
+            const long long read =
+                at < 64 ? static_cast<long long>((bits >> at) & static_cast<std::uint64_t>(IrpMask(width))) : 0;
+            at += width;
+            if (!Assign(item.expr, m_protocol.bMsb ? IrpReverse(read, width) : read, width, shift)) return false;
+        }
+        return true;
+    }
+
+    // The closest pulse-distance symbol to one flash and gap, within tolerance; -1 when none.
+    static int ClosestPair(const std::vector<CIrpPairSymbol>& symbols, double flash, double gap, double& bestError)
+    {
+        int best = -1;
+        for (size_t a = 0; a < symbols.size(); ++a) {
+            const CIrpPairSymbol& symbol = symbols[a];
+            const double ef = std::fabs(flash - symbol.dFlashUs), eg = std::fabs(gap - symbol.dGapUs);
+            if (ef > symbol.dFlashTol || eg > symbol.dGapTol) continue;
+            const double error = ef / symbol.dFlashScale + eg / symbol.dGapScale;
+            // A tie goes to the first symbol, as in the plain matcher, however the sums round.
+            if (best < 0 || error < bestError - 1e-9) {
+                best = static_cast<int>(a);
+                bestError = error;
+            }
+        }
+        return best;
+    }
+
+    // The signal's bit choices for this timing; the choice depends on the
+    // timing and the two durations only, so equal timings share one table.
+    CIrpBitChoices& Choices(const std::vector<CIrpPairSymbol>& symbols, const std::vector<std::vector<double>>& fast)
+    {
+        for (size_t i = 0; i < m_decoder.m_nBitChoices; ++i) {
+            CIrpBitChoices& choices = m_decoder.m_bitChoices[i];
+            bool same = choices.symbolsUs.size() == 2 * symbols.size();
+            for (size_t a = 0; same && a < symbols.size(); ++a)
+                same = choices.symbolsUs[2 * a] == fast[a][0] && choices.symbolsUs[2 * a + 1] == fast[a][1];
+            if (same) return choices;
+        }
+        if (m_decoder.m_nBitChoices == m_decoder.m_bitChoices.size()) m_decoder.m_bitChoices.emplace_back();
+        CIrpBitChoices& choices = m_decoder.m_bitChoices[m_decoder.m_nBitChoices++];
+        choices.symbolsUs.clear();
+        for (const std::vector<double>& symbol : fast)
+            choices.symbolsUs.insert(choices.symbolsUs.end(), symbol.begin(), symbol.end());
+        // Durations alternate from a flash: pairs start at even indices.
+        choices.best.assign(m_d.size() / 2, -2);
+        choices.error.resize(m_d.size() / 2);
+        return choices;
+    }
+
+    // A bitfield's width or shift: nearly always a number.
+    bool Value(const CIrpExpr& expr, long long& value) const
+    {
+        if (expr.op == EIrpOp::Number) {
+            value = expr.nValue;
+            return true;
+        }
+        return EvaluateIrp(m_protocol, expr, m_env, value);
+    }
+
+    bool Leave(bool result)
+    {
+        --m_nDepth;
+        return result;
+    }
+
+    void Score(CIrpCursor& c, double measured, double expected) const
+    {
+        c.error += m_compiled.policy.Score(measured, expected);
+        ++c.count;
+    }
+
+    bool Duration(CIrpCursor& c, bool flash, double expected, bool trailing)
+    {
+        if (expected <= 0) return true;
+        if (c.index >= m_d.size()) {
+            // A capture may stop before the final gap; never before a flash.
+            if (flash) return false;
+            c.time += expected;
+            return true;
+        }
+        const int value = m_d[c.index];
+        if ((value > 0) != flash) {
+            // A frame's leading gap is the end of whatever came before it; a
+            // piece shorter than the tolerance went into its neighbour.
+            if (c.consumed == 0 && ((!flash && c.bFrameStart) || expected < m_compiled.policy.dAbsorbedUs)) {
+                c.time += expected;
+                return true;
+            }
+            return false;
+        }
+        c.bFrameStart = false;
+        const double remaining = std::abs(value) - c.consumed;
+        if (!flash && trailing && m_compiled.policy.TakesTrailing(remaining, expected)) {
+            Score(c, std::min(remaining, expected), expected);
+            c.time += remaining;
+            ++c.index;
+            c.consumed = 0;
+            return true;
+        }
+        if (m_compiled.policy.Fits(remaining, expected)) {
+            Score(c, remaining, expected);
+            c.time += remaining;
+            ++c.index;
+            c.consumed = 0;
+            return true;
+        }
+        if (remaining > expected) {
+            // Part of a longer duration: the next item must be of its sign.
+            c.consumed += expected;
+            c.time += expected;
+            return true;
+        }
+        return false;
+    }
+
+    bool Item(const CIrpItem& item, int bitspec, double& from, CIrpCursor& c, bool trailing)
+    {
+        switch (item.kind) {
+        case EIrpItem::Flash:
+        case EIrpItem::Gap: {
+            double us = item.dConstUs;
+            if (us < 0 && !ItemDurationUs(m_protocol, item, m_env, us)) return false;
+            return Duration(c, item.kind == EIrpItem::Flash, us, trailing);
+        }
+        case EIrpItem::Extent: {
+            double us = item.dConstUs;
+            if (us < 0 && !ItemDurationUs(m_protocol, item, m_env, us)) return false;
+            if (!Duration(c, false, std::max(1.0, us - (c.time - from)), true)) return false;
+            from = c.time;
+            return true;
+        }
+        case EIrpItem::Assign: {
+            long long value = 0;
+            if (EvaluateIrp(m_protocol, item.expr, m_env, value) && m_protocol.parameterOf[size_t(item.nTarget)] < 0)
+                m_env.Set(item.nTarget, value);
+            return true;
+        }
+        case EIrpItem::Stream: {
+            const CIrpStream& inner = item.stream[0];
+            const int copies = inner.bRepeats ? std::max(1, inner.nMinCopies) : inner.nMinCopies;
+            for (int k = 0; k < copies; ++k)
+                if (!Items(inner, inner.items.size(), inner.nBitspec >= 0 ? inner.nBitspec : bitspec, c, false))
+                    return false;
+            return true;
+        }
+        case EIrpItem::Bitfield: return Bitfield(item.expr, bitspec, c);
+        case EIrpItem::Variation: return false; // not decoded yet: such protocols are not decodable
+        }
+        return false;
+    }
+
+    bool Bitfield(const CIrpExpr& field, int bitspec, CIrpCursor& c)
+    {
+        long long width = 0, shift = 0;
+        if (bitspec < 0 || !Value(field.args[1], width) || !Value(field.args[2], shift) || width < 0 || width > 63 ||
+            shift < 0 || shift + width > 63)
+            return false;
+        const CIrpBitspec& symbols = m_protocol.bitspecs[size_t(bitspec)];
+        const int k = symbols.nBitsPerSymbol;
+        if (k != 1 && width % k != 0) return false; // most bitspecs take one bit a symbol: no division
+        long long value = 0;
+        const std::vector<std::vector<double>>& fast = m_compiled.symbolUs[size_t(bitspec)];
+        const bool pairs = m_compiled.bitspecIsPairs[size_t(bitspec)];
+        CIrpBitChoices* choices = nullptr; // looked up at the first pair
+        const long long symbolCount = width / k;
+        for (long long j = 0; j < symbolCount; ++j) {
+            // Pulse-distance and pulse-width bits, each a whole flash and a
+            // whole gap: the closest symbol within tolerance, chosen once per
+            // timing and flash-and-gap pair, read in a loop on locals.
+            if (pairs && c.consumed == 0 && c.index % 2 == 0) {
+                if (!choices) {
+                    // Looked up once per match and bitspec: a frame has several
+                    // bitfields of one timing. Kept as an index: the cache may grow.
+                    std::pair<int, size_t>& known = m_choices[size_t(bitspec) % m_choices.size()];
+                    if (known.first != bitspec) {
+                        choices = &Choices(m_compiled.pairSymbols[size_t(bitspec)], fast);
+                        known = {bitspec, size_t(choices - m_decoder.m_bitChoices.data())};
+                    }
+                    choices = &m_decoder.m_bitChoices[known.second];
+                }
+                const int* d = m_d.data();
+                signed char* best = choices->best.data();
+                double* bestError = choices->error.data();
+                const std::vector<CIrpPairSymbol>& pairSymbols = m_compiled.pairSymbols[size_t(bitspec)];
+                const size_t pairCount = choices->best.size();
+                const size_t first = c.index / 2;
+                const long long last = std::min<long long>(symbolCount, j + static_cast<long long>(pairCount - first));
+                const size_t stop = first + static_cast<size_t>(last - j);
+                // The pairs this run reads, each decided once per signal and timing ...
+                size_t p = first;
+                for (; p < stop; ++p) {
+                    if (best[p] == -2)
+                        best[p] =
+                            static_cast<signed char>(ClosestPair(pairSymbols, d[2 * p], -d[2 * p + 1], bestError[p]));
+                    if (best[p] < 0) break;
+                }
+                // ... then read in a loop that stores nothing, so it runs on registers.
+                const signed char* chosen = best;
+                double time = c.time, error = c.error;
+                if (m_protocol.bMsb) {
+                    for (size_t q = first; q < p; ++q) {
+                        time += double(d[2 * q]) + double(-d[2 * q + 1]);
+                        error += bestError[q];
+                        value = (value << k) | chosen[q];
+                    }
+                } else {
+                    for (size_t q = first; q < p; ++q, ++j) {
+                        time += double(d[2 * q]) + double(-d[2 * q + 1]);
+                        error += bestError[q];
+                        value |= static_cast<long long>(chosen[q]) << (j * k);
+                    }
+                }
+                if (m_protocol.bMsb) j += static_cast<long long>(p - first);
+                if (p != first) c.bFrameStart = false;
+                c.index = 2 * p;
+                c.time = time;
+                c.error = error;
+                c.count += static_cast<int>(2 * (p - first));
+                if (j == symbolCount) break;
+            }
+            int best = -1;
+            CIrpCursor bestCursor;
+            for (size_t a = 0; a < symbols.symbols.size(); ++a) {
+                CIrpCursor trial = c;
+                if (!fast.empty()) {
+                    bool ok = true;
+                    for (double us : fast[a])
+                        if (!(ok = Duration(trial, us > 0, std::fabs(us), false))) break;
+                    if (!ok) continue;
+                } else if (!Symbol(symbols.symbols[a], bitspec, trial)) {
+                    continue;
+                }
+                // An alternative that ends inside a duration only wins when
+                // none ends cleanly: that is a bi-phase half merged with the next.
+                const bool clean = trial.consumed == 0;
+                const bool bestClean = best >= 0 && bestCursor.consumed == 0;
+                if (best < 0 || (clean && !bestClean) ||
+                    (clean == bestClean && trial.error < bestCursor.error - 1e-9)) {
+                    best = static_cast<int>(a);
+                    bestCursor = trial;
+                }
+            }
+            if (best < 0) return false;
+            c = bestCursor;
+            if (m_protocol.bMsb)
+                value = (value << k) | best;
+            else
+                value |= static_cast<long long>(best) << (j * k);
+        }
+        if (m_bRecording) {
+            // Kept in the order the symbols came, whatever the bit order.
+            const long long inOrder = m_protocol.bMsb ? IrpReverse(value, width) : value;
+            if (m_nRecordedBits < 64) m_nRecorded |= static_cast<std::uint64_t>(inOrder) << m_nRecordedBits;
+            m_nRecordedBits += width;
+            if (Assign(field, value, width, shift)) return true;
+            m_bRefused = true;
+            return false;
+        }
+        return Assign(field, value, width, shift);
+    }
+
+    bool Assign(const CIrpExpr& field, long long value, long long width, long long shift)
+    {
+        const CIrpExpr& target = field.args[0];
+        const long long mask = IrpMask(width);
+        m_bAnyBits = true;
+        if (target.op == EIrpOp::Name && m_protocol.definitionOf[size_t(target.nValue)] < 0) {
+            long long raw = field.bReverse ? IrpReverse(value, width) : value;
+            if (field.bComplement) raw = ~raw & mask;
+            const auto bits = static_cast<std::uint64_t>(raw) << shift;
+            const auto bitMask = static_cast<std::uint64_t>(mask) << shift;
+            const size_t name = static_cast<size_t>(target.nValue);
+            auto& current = reinterpret_cast<std::uint64_t&>(m_env.values[name]);
+            const std::uint64_t overlap = m_env.known[name] & bitMask;
+            if ((current ^ bits) & overlap) return false;
+            m_nChecked += IrpCountBits(overlap);
+            current = (current & ~bitMask) | bits;
+            m_env.known[name] |= bitMask;
+            return true;
+        }
+        long long expected = 0;
+        if (EvaluateIrp(m_protocol, field, m_env, expected)) {
+            if (expected != value) return false;
+            m_nChecked += static_cast<int>(width);
+            return true;
+        }
+        if (m_nDeferred == m_deferred.size()) return false;
+        m_deferred[m_nDeferred++] = {&field, value, width};
+        return true;
+    }
+};
+
+} // namespace
+
+void CIrpDecoder::Begin(const CIrpInput& input)
+{
+    m_pInput = &input;
+    m_nBitChoices = 0;
+    m_nWalks = 0;
+    // Serial numbers are handed out in order: protocols compiled together
+    // take slots of their own up to this many.
+    if (m_finishMemo.empty()) m_finishMemo.resize(512);
+}
+
+bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIrpInput& input, CIrpDecoder& decoder,
+               CIrpDecoded& decoded)
+{
+    decoder.Begin(input);
+    return decoder.Decode(protocol, compiled, decoded);
+}
+
+bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compiled, CIrpDecoded& decoded)
+{
+    const CIrpInput& input = *m_pInput;
+    if (!compiled.bDecodable || input.durations.empty()) return false;
+    const std::vector<int>& d = input.durations;
+    const CIrpShape& shape = compiled.shape;
+    // A leader of durations only may be missing from a capture that starts
+    // after it; the repeated frames then stand alone.
+    const int attempts = compiled.bPrefixIsLeader ? 2 : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt)
+        for (const size_t& start : input.starts) {
+            const bool skipLeader = attempt == 1;
+            const size_t at = static_cast<size_t>(&start - input.starts.data());
+            if (!IrpMayMatchAt(compiled, input, at, skipLeader)) continue;
+            decoded.env.Reset(protocol.names.size());
+            CMatcher matcher(protocol, compiled, *this, decoded.env);
+            CIrpCursor c;
+            c.index = start;
+            int frames = 0, repeats = 0;
+            bool inRepeatRegion = false;
+            bool ok = true;
+            bool finished = false;
+            if (shape.nPrefixItems > 0 && !skipLeader) {
+                ok = matcher.FirstFrame(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, compiled.nPrefixLayout, c);
+                for (int copy = 1; ok && copy < shape.nPrefixCopies; ++copy) {
+                    c.bFrameStart = true;
+                    ok = matcher.Items(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, c, true);
+                }
+                if (!ok) continue;
+                // A prefix of durations only (a leader) leaves the values to the
+                // first repeated frame.
+                if (matcher.m_bAnyBits) {
+                    if (!matcher.Finish(decoded)) continue;
+                    finished = true;
+                }
+                frames = 1;
+            }
+            if (skipLeader) frames = 0;
+            int repeatFrames = 0;
+            while (shape.pRepeat && c.index < d.size()) {
+                CIrpCursor trial = c;
+                trial.bFrameStart = true;
+                m_savedValues.assign(decoded.env.values.begin(), decoded.env.values.end());
+                m_savedKnown.assign(decoded.env.known.begin(), decoded.env.known.end());
+                const int checked = matcher.m_nChecked;
+                // The first frame of protocols without a prefix starts afresh.
+                const bool fresh = frames == 0 && repeatFrames == 0 && (shape.nPrefixItems == 0 || skipLeader);
+                bool frameOk = (fresh ? matcher.FirstFrame(*shape.pRepeat, shape.pRepeat->items.size(),
+                                                           shape.nRepeatBitspec, compiled.nRepeatLayout, trial)
+                                      : matcher.Items(*shape.pRepeat, shape.pRepeat->items.size(), shape.nRepeatBitspec,
+                                                      trial, true)) &&
+                               trial.consumed == 0 && trial.index > c.index;
+                frameOk = frameOk && (finished ? matcher.CheckDeferred() : matcher.Finish(decoded));
+                if (!frameOk) {
+                    std::copy(m_savedValues.begin(), m_savedValues.end(), decoded.env.values.begin());
+                    std::copy(m_savedKnown.begin(), m_savedKnown.end(), decoded.env.known.begin());
+                    matcher.m_nChecked = checked;
+                    break;
+                }
+                // A frame's checks count once, not once per copy.
+                if (finished) matcher.m_nChecked = checked;
+                finished = true;
+                if (c.index >= input.nRepeatStart) inRepeatRegion = true;
+                c = trial;
+                ++frames;
+                ++repeatFrames;
+            }
+            if (!finished || c.consumed != 0) continue;
+            repeats = repeatFrames;
+            if (frames == 0) continue;
+            // The frames must be most of what was captured.
+            if ((c.index - start) * 2 < std::min(d.size(), input.nCoverageBase)) continue;
+            decoded.nStart = start;
+            decoded.nEnd = c.index;
+            decoded.nFrames = frames;
+            decoded.nChecked = matcher.m_nChecked;
+            decoded.dError = c.count > 0 ? c.error / c.count : 0;
+            decoded.bRepeatDecoded = inRepeatRegion || repeats >= (shape.nPrefixItems > 0 ? shape.nIntroCopies + 1 : 2);
+            if (input.nCarrierHz > 0 && protocol.dFrequencyHz > 0)
+                decoded.dError += std::fabs(input.nCarrierHz - protocol.dFrequencyHz) / protocol.dFrequencyHz;
+            return true;
+        }
+    return false;
+}
