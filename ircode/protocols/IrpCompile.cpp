@@ -163,27 +163,6 @@ int FrameReach(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
     return expected >= kClosingUs && reach <= size_t(std::numeric_limits<int>::max()) ? static_cast<int>(reach) : 0;
 }
 
-// Whether a frame that can take at most reach durations gets to the first
-// frame gap counted from its start (negative: the capture ended first).
-bool Reaches(int reach, int counted) { return reach == 0 || counted <= reach; }
-
-bool FitsFrameCount(int expected, int counted)
-{
-    // A capture may end before the final gap, or inside it.
-    return expected == 0 || counted == expected || -counted == expected - 1 || -counted == expected;
-}
-
-bool MayStartWith(const std::vector<CIrpFlashBounds>& flashes, const std::vector<int>& d, size_t start)
-{
-    if (flashes.empty()) return true;
-    const int us = d[start];
-    const bool gapKnown = start + 1 < d.size();
-    for (const CIrpFlashBounds& f : flashes)
-        if (us >= f.dLowUs && us <= f.dHighUs && (!gapKnown || f.dMinGapUs <= 0 || -d[start + 1] >= f.dMinGapUs))
-            return true;
-    return false;
-}
-
 // The number of a frame's layout: its durations in microseconds, its
 // bitspec's symbols and where runs of bits come, written out and numbered
 // once per process, so that equal layouts share a number; 0 where the frame
@@ -303,14 +282,4 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
             compiled.bPrefixIsLeader = false;
     }
     return compiled;
-}
-
-bool IrpMayMatchAt(const CIrpCompiled& compiled, const CIrpInput& input, size_t at, bool skipLeader)
-{
-    // The frame's length first: one compare rules most protocols out.
-    const int counted = input.frameCounts[at];
-    return FitsFrameCount(skipLeader ? compiled.nRepeatFrameCount : compiled.nFrameCount, counted) &&
-           Reaches(skipLeader ? compiled.nRepeatFrameReach : compiled.nFrameReach, counted) &&
-           MayStartWith(skipLeader ? compiled.repeatFirstFlashes : compiled.firstFlashes, input.durations,
-                        input.starts[at]);
 }

@@ -53,7 +53,37 @@ struct CIrpCompiled {
 // The plan for protocol, which must outlive it (the shape points into it).
 CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& policy = {});
 
+// The prefilters, inline: each protocol asks them at each start.
+// Whether a frame that can take at most reach durations gets to the first
+// frame gap counted from its start (negative: the capture ended first).
+inline bool IrpReaches(int reach, int counted) { return reach == 0 || counted <= reach; }
+
+inline bool IrpFitsFrameCount(int expected, int counted)
+{
+    // A capture may end before the final gap, or inside it.
+    return expected == 0 || counted == expected || -counted == expected - 1 || -counted == expected;
+}
+
+inline bool IrpMayStartWith(const std::vector<CIrpFlashBounds>& flashes, const std::vector<int>& d, size_t start)
+{
+    if (flashes.empty()) return true;
+    const int us = d[start];
+    const bool gapKnown = start + 1 < d.size();
+    for (const CIrpFlashBounds& f : flashes)
+        if (us >= f.dLowUs && us <= f.dHighUs && (!gapKnown || f.dMinGapUs <= 0 || -d[start + 1] >= f.dMinGapUs))
+            return true;
+    return false;
+}
+
 // Whether a match may fit from input.starts[at] (skipLeader: from the
 // repeated frame, a missing leader): false only where a match is certain
 // to fail there, so the matchers give the same answer with or without it.
-bool IrpMayMatchAt(const CIrpCompiled& compiled, const CIrpInput& input, size_t at, bool skipLeader);
+inline bool IrpMayMatchAt(const CIrpCompiled& compiled, const CIrpInput& input, size_t at, bool skipLeader)
+{
+    // The frame's length first: one compare rules most protocols out.
+    const int counted = input.frameCounts[at];
+    return IrpFitsFrameCount(skipLeader ? compiled.nRepeatFrameCount : compiled.nFrameCount, counted) &&
+           IrpReaches(skipLeader ? compiled.nRepeatFrameReach : compiled.nFrameReach, counted) &&
+           IrpMayStartWith(skipLeader ? compiled.repeatFirstFlashes : compiled.firstFlashes, input.durations,
+                           input.starts[at]);
+}

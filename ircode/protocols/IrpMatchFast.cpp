@@ -40,6 +40,7 @@ public:
             const CIrpItem& item = stream.items[i];
             const bool trailing = frame && i + 1 == count;
             if (!Item(item, bitspec, from, c, trailing)) return Leave(false);
+            if (item.kind == EIrpItem::Extent) from = c.time;
         }
         return Leave(true);
     }
@@ -48,8 +49,10 @@ public:
     bool Symbol(const CIrpStream& symbol, int bitspec, CIrpCursor& c)
     {
         double from = c.time;
-        for (const CIrpItem& item : symbol.items)
+        for (const CIrpItem& item : symbol.items) {
             if (!Item(item, bitspec, from, c, false)) return false;
+            if (item.kind == EIrpItem::Extent) from = c.time;
+        }
         return true;
     }
 
@@ -320,7 +323,7 @@ private:
         return false;
     }
 
-    bool Item(const CIrpItem& item, int bitspec, double& from, CIrpCursor& c, bool trailing)
+    bool Item(const CIrpItem& item, int bitspec, double from, CIrpCursor& c, bool trailing)
     {
         switch (item.kind) {
         case EIrpItem::Flash:
@@ -332,9 +335,7 @@ private:
         case EIrpItem::Extent: {
             double us = item.dConstUs;
             if (us < 0 && !ItemDurationUs(m_protocol, item, m_env, us)) return false;
-            if (!Duration(c, false, std::max(1.0, us - (c.time - from)), true)) return false;
-            from = c.time;
-            return true;
+            return Duration(c, false, std::max(1.0, us - (c.time - from)), true);
         }
         case EIrpItem::Assign: {
             long long value = 0;

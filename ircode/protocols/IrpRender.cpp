@@ -272,11 +272,6 @@ bool Render(const CIrpProtocol& protocol, CIrpEnv env, CIrpRendered& out, std::s
     }
     // A repeated part must end with a gap before it starts again.
     if (!repeat.empty() && repeat.back() > 0) repeat.push_back(-20000);
-    if (intro.empty() && repeat.empty() && ending.empty()) {
-        error = "the protocol renders no durations";
-        column = 0;
-        return false;
-    }
     out.intro = ToUs(intro);
     out.repeat = ToUs(repeat);
     out.ending = ToUs(ending);
@@ -288,7 +283,13 @@ bool Render(const CIrpProtocol& protocol, CIrpEnv env, CIrpRendered& out, std::s
 bool RenderIrp(const CIrpProtocol& protocol, CIrpEnv env, CIrpRendered& out, std::string& error)
 {
     int column = 0;
-    return Render(protocol, env, out, error, column);
+    if (!Render(protocol, env, out, error, column)) return false;
+    // Not a fault of the definition: bitfields of width 0 may be all it sends.
+    if (out.intro.empty() && out.repeat.empty() && out.ending.empty()) {
+        error = "the protocol renders no durations";
+        return false;
+    }
+    return true;
 }
 
 bool CheckIrpRenders(const CIrpProtocol& protocol, std::string& error, int& column)

@@ -308,22 +308,30 @@ TEST_F(ProtocolCommands, SendFlipsAToggleEveryRunUnlessAsLearnedAndSendsSonyThre
     }
     EXPECT_NE(ReadText(Dir().File("irlearner/toggles")).find("RC5 D=1 F=2\t1\n"), std::string::npos);
 
-    // A Sony code learned as one repeated frame goes out with three in its intro.
-    CIrSignal sony;
-    std::string error;
-    ASSERT_TRUE(CProtocolSet::Shipped().Encode("Sony12", {{"D", 1}, {"F", 18}}, sony, error));
-    sony.introUs.clear();
-    CLearnedCode learned;
-    ASSERT_TRUE(LearnedFromSignal(sony, learned, error)) << error;
-    const size_t before = sim->Report().size();
-    const CChildResult sent = Run({"--port", sim->Path(), "send", "-", "--seconds", "0.1"},
-                                  FormatPronto(TimedToPronto(TimedFromLearned(learned))) + "\n");
-    ASSERT_EQ(sent.nExit, 0) << sent.strErr;
-    EXPECT_NE(sent.strErr.find("Sony12: at least 3 frames a press"), std::string::npos) << sent.strErr;
-    ASSERT_TRUE(sim->WaitFor("stopped\n", 10000, before));
-    size_t n = 0;
-    Count(sim->Report().substr(before), "intro 39,", n);
-    EXPECT_EQ(n, 1u) << sim->Report().substr(before);
+    // A Sony code learned as one repeated frame goes out with three in its
+    // intro: a rule of the send, also where the protocol file writes Sony as
+    // the published (X)*, whose intro is empty.
+    WriteText(Dir().File("sony-star.irp"), "Sony12 = {40k,600}<1,-1|2,-1>(4,-1,F:7,D:5,^45m)*[D:0..31,F:0..127]\n");
+    for (const std::vector<std::string>& protocols :
+         {std::vector<std::string>{}, std::vector<std::string>{"--protocols", Dir().File("sony-star.irp")}}) {
+        SCOPED_TRACE(protocols.empty() ? "shipped" : "(X)*");
+        CIrSignal sony;
+        std::string error;
+        ASSERT_TRUE(CProtocolSet::Shipped().Encode("Sony12", {{"D", 1}, {"F", 18}}, sony, error));
+        sony.introUs.clear();
+        CLearnedCode learned;
+        ASSERT_TRUE(LearnedFromSignal(sony, learned, error)) << error;
+        const size_t before = sim->Report().size();
+        std::vector<std::string> args = protocols;
+        args.insert(args.end(), {"--port", sim->Path(), "send", "-", "--seconds", "0.1"});
+        const CChildResult sent = Run(args, FormatPronto(TimedToPronto(TimedFromLearned(learned))) + "\n");
+        ASSERT_EQ(sent.nExit, 0) << sent.strErr;
+        EXPECT_NE(sent.strErr.find("Sony12: at least 3 frames a press"), std::string::npos) << sent.strErr;
+        ASSERT_TRUE(sim->WaitFor("stopped\n", 10000, before));
+        size_t n = 0;
+        Count(sim->Report().substr(before), "intro 39,", n);
+        EXPECT_EQ(n, 1u) << sim->Report().substr(before);
+    }
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // Every writable format reads back what it wrote: the same names in the same
 // order, and each signal as it was but for exactly the losses the format
-// declares (carrier, duty, repeat split, final gap, the resolution of its
-// units).
+// declares (carrier, duty, repeat split, ending, final gap, the resolution
+// of its units).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ircode/formats/Format.h"
@@ -18,29 +19,30 @@ struct CLosses {
     int nAssumedCarrier; // -1: the carrier is kept
     bool bDuty;          // the duty cycle is kept
     bool bSplit;         // the intro/repeat split is kept
-    bool bGapAdded;      // a code ending at a mark gets the default gap
-    bool bEndsAtMark;    // the final gap is dropped
-    int nToleranceUs;    // the format's unit, halved
+    bool bEnding;     // an ending is kept as its own part (else: appended where the split is lost, left out where not)
+    bool bGapAdded;   // a code ending at a mark gets the default gap
+    bool bEndsAtMark; // the final gap is dropped
+    int nToleranceUs; // the format's unit, halved
 };
 
 // clang-format off
 constexpr CLosses kLosses[] = {
-    {"json",          -1,    true,  true,  false, false, 0},
-    {"pronto",        -1,    false, true,  true,  false, 14},
-    {"flipper",       -1,    true,  false, false, false, 0},
-    {"lirc",          -1,    true,  false, true,  false, 0},
-    {"broadlink",     38000, false, false, true,  false, 16},
-    {"broadlink-hex", 38000, false, false, true,  false, 16},
-    {"sendir",        -1,    false, true,  true,  false, 14},
-    {"irremote",      -1,    false, false, false, true,  0},
-    {"esphome",       -1,    false, false, false, false, 0},
-    {"tasmota",       -1,    false, false, false, false, 0},
-    {"mode2",         38000, false, false, false, false, 0},
+    {"json",          -1,    true,  true,  true,  false, false, 0},
+    {"pronto",        -1,    false, true,  false, true,  false, 14},
+    {"flipper",       -1,    true,  false, false, false, false, 0},
+    {"lirc",          -1,    true,  false, false, true,  false, 0},
+    {"broadlink",     38000, false, false, false, true,  false, 16},
+    {"broadlink-hex", 38000, false, false, false, true,  false, 16},
+    {"sendir",        -1,    false, true,  false, true,  false, 14},
+    {"irremote",      -1,    false, false, false, false, true,  0},
+    {"esphome",       -1,    false, false, false, false, false, 0},
+    {"tasmota",       -1,    false, false, false, false, false, 0},
+    {"mode2",         38000, false, false, false, false, false, 0},
 };
 // clang-format on
 
-// Two keys of one carrier (a remote format holds one): a capture that ends
-// at its mark, and a code with a repeat part.
+// Keys of one carrier (a remote format holds one): a capture that ends at
+// its mark, a code with a repeat part, and one with an ending too.
 CRemote CaptureRemote()
 {
     CRemote remote;
@@ -51,7 +53,11 @@ CRemote CaptureRemote()
     CRemoteKey held;
     held.named.strName = "vol+";
     held.named.signal = {36000, 0.33, {9000, 4500, 560, 560, 560, 45000}, {9000, 2250, 560, 96000}};
-    remote.keys = {capture, held};
+    CRemoteKey ended = held;
+    ended.named.strName = "off";
+    ended.named.signal.repeatUs.back() = 60000; // inside the sequence now: irremote's array holds under 65536
+    ended.named.signal.endingUs = {9000, 4500, 560, 1690, 560, 40000};
+    remote.keys = {capture, held, ended};
     return remote;
 }
 
@@ -59,6 +65,7 @@ CIrSignal Expected(const CIrSignal& original, const CLosses& losses)
 {
     CIrSignal expected = original;
     if (!losses.bSplit) expected = {original.nCarrierHz, original.dDutyCycle, HeldDurations(original, 1), {}};
+    if (!losses.bEnding) expected.endingUs.clear();
     std::vector<int>& last = expected.HasRepeat() ? expected.repeatUs : expected.introUs;
     if (losses.bGapAdded && EndsWithMark(last)) {
         // The protocol's gap where the code decodes, else the default.
@@ -111,7 +118,13 @@ TEST(RoundTrip, EachFormatLosesExactlyWhatItDeclares)
             EXPECT_NEAR(got.dDutyCycle, want.dDutyCycle, 0.005);
             ExpectNear(got.introUs, want.introUs, losses.nToleranceUs);
             ExpectNear(got.repeatUs, want.repeatUs, losses.nToleranceUs);
+            ExpectNear(got.endingUs, want.endingUs, losses.nToleranceUs);
         }
+        // An ending left out is reported.
+        const bool dropped = losses.bSplit && !losses.bEnding;
+        EXPECT_EQ(std::any_of(notes.lines.begin(), notes.lines.end(),
+                              [](const std::string& line) { return line.rfind("off: its ending", 0) == 0; }),
+                  dropped);
         // A second trip changes nothing more.
         std::string again;
         ASSERT_TRUE(row->pfnWrite(back, {}, again, notes, error)) << error;

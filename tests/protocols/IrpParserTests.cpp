@@ -31,6 +31,12 @@ TEST(IrpParser, RefusesWithTheColumnOfTheFault)
         {"{38k,564}<1,-1|1,-3>(D:8){X=1,X=2}[D:0..255]", "'X' is defined twice", 30},
         {"{38k,564}<1,-1|1,-3>(D:8,(D::2))[D:0..255]", "an infinite bitfield cannot be sent", 26},
         {"{38k,564}(D:8)[D:0..255]", "expected the bitspec", 9},
+        {"{38k,100}<1,-1|1,-2>([1][2][3][4],-9)", "a variation has at most three alternatives", 30},
+        // Parsed, then refused because it cannot be sent.
+        {"{38k,100}<1,-1|1,-2|2,-1|2,-2>(D:3,-9)[D:0..7]",
+         "at their minimum: bitfields of 3 bits in a row do not fill whole symbols of 2 bits", 31},
+        {"{38k,100}<0:1|1:1>(D:2)[D:0..3]", "a bitfield has no bitspec", 10},
+        {"{38k,100}<1,-1|1,-2>(D:W,-9)[D:0..3,W:0..64]", "at their maximum: a bitfield cannot be evaluated", 21},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.irp);
@@ -76,6 +82,217 @@ TEST(IrpParser, RendersUnitsExtentsExpressionsAndMergedDurations)
         EXPECT_EQ(rendered.intro, row.intro);
         EXPECT_EQ(rendered.repeat, row.repeat);
     }
+}
+
+std::vector<int> Cat(std::initializer_list<std::vector<int>> parts)
+{
+    std::vector<int> all;
+    for (const std::vector<int>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<int> Times(const std::vector<int>& part, int n)
+{
+    std::vector<int> all;
+    for (int k = 0; k < n; ++k) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+struct CRenderRow {
+    const char* name;
+    const char* irp;
+    std::vector<std::pair<const char*, long long>> values;
+    std::vector<int> intro, repeat, ending;
+};
+
+void ExpectRendered(const CRenderRow& row)
+{
+    SCOPED_TRACE(row.name);
+    CIrpProtocol protocol;
+    std::string error;
+    int column = 0;
+    ASSERT_TRUE(ParseIrp(row.irp, protocol, error, column)) << error << " at " << column;
+    CIrpEnv env;
+    for (const auto& [name, value] : row.values) {
+        ASSERT_NE(protocol.Parameter(name), nullptr) << name;
+        env.Set(protocol.FindName(name), value);
+    }
+    CIrpRendered rendered;
+    ASSERT_TRUE(RenderIrp(protocol, env, rendered, error)) << error;
+    EXPECT_EQ(rendered.intro, row.intro);
+    EXPECT_EQ(rendered.repeat, row.repeat);
+    EXPECT_EQ(rendered.ending, row.ending);
+}
+
+TEST(IrpParser, ReadsEachFormOfTheNotation)
+{
+    const std::vector<int> d1 = {100, 200, 100, 1000}; // D=1 in two lsb bits, then -9
+    const CRenderRow rows[] = {
+        {"unit before carrier", "{100,38k}<1,-1|1,-2>(D:2,-9)[D:0..3]", {{"D", 1}}, d1, {}, {}},
+        {"carrier alone: units of 1 us", "{38k}<100,-100|100,-200>(D:2,-900)[D:0..3]", {{"D", 1}}, d1, {}, {}},
+        {"unmodulated, msb",
+         "{0k,msb}<100,-100|100,-200>(D:2,-900)[D:0..3]",
+         {{"D", 1}},
+         {100, 100, 100, 1100},
+         {},
+         {}},
+        {"unit without a carrier", "{300,msb}<1,-1|1,-2>(D:2,-3)[D:0..3]", {{"D", 1}}, {300, 300, 300, 1500}, {}, {}},
+        {"lsb stated", "{100,lsb}<1,-1|1,-2>(D:2,-9)[D:0..3]", {{"D", 1}}, d1, {}, {}},
+        {"comments and spaces",
+         "{ 38k , 100 } /* a remote */ < 1 , -1 | 1 , -2 > ( D : 2 , - 9 ) [ D : 0 .. 3 ]",
+         {{"D", 1}},
+         d1,
+         {},
+         {}},
+        {"0x and 0b", "{38k,100}<1,-1|1,-2>(0x2:2,0b1:1,-9)", {}, {100, 100, 100, 200, 100, 1100}, {}, {}},
+        {"names of capitals and digits",
+         "{38k,100}<1,-1|1,-2>(T1:1,OBC:1,PairID:1,-9)[T1:0..1,OBC:0..1,PairID:0..1]",
+         {{"T1", 1}, {"OBC", 0}, {"PairID", 1}},
+         {100, 200, 100, 100, 100, 1100},
+         {},
+         {}},
+        {"UINT32_MAX",
+         "{38k,100}<1,-1|1,-2>((D^UINT32_MAX):2,-9)[D:0..UINT32_MAX]",
+         {{"D", 1}},
+         {100, 100, 100, 1100},
+         {},
+         {}},
+        {"a parameter without a range",
+         "{38k,100}<1,-1|1,-2>(data:length,-9)",
+         {{"data", 5}, {"length", 3}},
+         {100, 200, 100, 100, 100, 1100},
+         {},
+         {}},
+        {"64-bit values",
+         "{38k,100}<1,-1|1,-2>(C:2:54,-9)[C:0..72057594037927935]",
+         {{"C", 72057594037927935}},
+         {100, 200, 100, 1100},
+         {},
+         {}},
+        // '|' and '>' end a symbol's assignment; the value lasts into the next symbol.
+        {"assignments inside a bitspec",
+         "{38k,100}<1,-A,A=2|1,-A,A=1>(D:3,-9){A=1}[D:0..7]",
+         {{"D", 6}},
+         {100, 100, 100, 200, 100, 1000},
+         {},
+         {}},
+        // 1 | 01 | 0 is the run 1,0,1,0: two symbols of value 2.
+        {"bitfields run into 2-bit symbols, msb",
+         "{38k,100,msb}<1,-1|1,-2|1,-3|1,-4>(A:1,B:2,C:1,-9)[A:0..1,B:0..3,C:0..1]",
+         {{"A", 1}, {"B", 1}, {"C", 0}},
+         {100, 300, 100, 1200},
+         {},
+         {}},
+        // Sent 1,1,0,0, the first bit of each pair its low bit: 3, then 0.
+        {"bitfields run into 2-bit symbols, lsb",
+         "{38k,100}<1,-1|1,-2|1,-3|1,-4>(A:1,B:2,C:1,-9)[A:0..1,B:0..3,C:0..1]",
+         {{"A", 1}, {"B", 1}, {"C", 0}},
+         {100, 400, 100, 1000},
+         {},
+         {}},
+        {"symbols that are bitfields go through the enclosing bitspec",
+         "{38k,100}<1,-1|1,-2>(<0:2|3:2>(D:2),-9)[D:0..3]",
+         {{"D", 2}},
+         {100, 100, 100, 100, 100, 200, 100, 1100},
+         {},
+         {}},
+        {"an extent from the end of the last one",
+         "{38k,100}<1,-1|1,-2>(1,^1m,2,^1m)",
+         {},
+         {100, 900, 200, 800},
+         {},
+         {}},
+    };
+    for (const CRenderRow& row : rows) ExpectRendered(row);
+    CIrpProtocol protocol;
+    std::string error;
+    int column = 0;
+    ASSERT_TRUE(ParseIrp(rows[8].irp, protocol, error, column)) << error;
+    EXPECT_EQ(protocol.Parameter("D")->nMax, 4294967295LL);
+    ASSERT_TRUE(ParseIrp(rows[1].irp, protocol, error, column)) << error;
+    EXPECT_EQ(protocol.dFrequencyHz, 38000);
+    EXPECT_EQ(protocol.dUnitUs, 1);
+}
+
+TEST(IrpParser, SplitsIntroRepeatAndEndingAsIrpDoes)
+{
+    const std::vector<int> frame = {100, 900};
+    const CRenderRow rows[] = {
+        {"(X)*: no intro", "{38k,100}<1,-1|1,-2>(1,-9)*", {}, {}, frame, {}},
+        {"(X)+", "{38k,100}<1,-1|1,-2>(1,-9)+", {}, frame, frame, {}},
+        {"(X)3+", "{38k,100}<1,-1|1,-2>(1,-9)3+", {}, Times(frame, 3), frame, {}},
+        {"(A,(B)*)", "{38k,100}<1,-1|1,-2>(1,-2,(3,-4)*)", {}, {100, 200}, {300, 400}, {}},
+        {"(A,(B)+,C): the ending",
+         "{38k,100}<1,-1|1,-2>(1,-2,(3,-4)+,5,-6)",
+         {},
+         {100, 200, 300, 400},
+         {300, 400},
+         {500, 600}},
+        {"((B)*,C)", "{38k,100}<1,-1|1,-2>((3,-4)*,5,-6)", {}, {}, {300, 400}, {500, 600}},
+        // An empty or missing alternative leaves the part out.
+        {"variation [][b][c]", "{38k,100}<1,-1|1,-2>([][2][3],1,-9)*", {}, {}, {300, 900}, {400, 900}},
+        {"variation [a][b]", "{38k,100}<1,-1|1,-2>([2][3],1,-9)+", {}, {300, 900}, {400, 900}, {}},
+        {"assignments in a variation",
+         "{38k,100}<1,-1|1,-2>([T=0][T=1][T=0],T:1,-9)+",
+         {},
+         {100, 1000},
+         {100, 1100},
+         {100, 1000}},
+    };
+    for (const CRenderRow& row : rows) ExpectRendered(row);
+}
+
+// Published definitions that exercise one rule each, with what they send.
+TEST(IrpParser, RendersPublishedProtocolsThatUseEachRule)
+{
+    const std::vector<int> zenithZero = {520, 5200, 520, 520, 520, 4160}; // a 0 of F: 1:2, the bits 0 then 1
+    const CRenderRow rows[] = {
+        // The second frame of the repeat ends 67 ms after the first, not 67 ms
+        // after the repeat began (D and F hold five ones: 45616 us).
+        {"Denon",
+         "{38k,264}<1,-3|1,-7>(D:5,F:8,0:2,1,^67m,(D:5,~F:8,3:2,1,^67m,D:5,F:8,0:2,1,^67m)*)[D:0..31,F:0..255]",
+         {{"D", 1}, {"F", 15}},
+         Cat({{264, 1848}, Times({264, 792}, 4), Times({264, 1848}, 4), Times({264, 792}, 6), {264, 45616}}),
+         Cat({{264, 1848},
+              Times({264, 792}, 8),
+              Times({264, 1848}, 6),
+              {264, 43504},
+              {264, 1848},
+              Times({264, 792}, 4),
+              Times({264, 1848}, 4),
+              Times({264, 792}, 6),
+              {264, 45616}}),
+         {}},
+        {"DirecTV_P0: a leader of 10 units first, 5 in the repeats",
+         "{40k,600,msb}<1,-1|1,-2|2,-1|2,-2>([10][5],-2,D:4,F:8,C:4,1,-15)+"
+         "{C=7*(F:2:6)+5*(F:2:4)+3*(F:2:2)+(F:2)}[D:0..15,F:0..255]",
+         {{"D", 0}, {"F", 0}},
+         Cat({{6000, 1200}, Times({600, 600}, 8), {600, 9000}}),
+         Cat({{3000, 1200}, Times({600, 600}, 8), {600, 9000}}),
+         {}},
+        {"NRC17: the ending",
+         "{500,38k,25%}<-1,1|1,-1>(1,-5,1:1,254:8,255:8,-28,(1,-5,1:1,F:8,D:8,-220)*,1,-5,1:1,254:8,255:8,-200)"
+         "[D:0..255,F:0..255]",
+         {{"D", 0}, {"F", 0}},
+         Cat({{500, 2500, 500, 1000, 1000, 500}, Times({500, 500}, 13), {500, 14500}}),
+         Cat({{500, 2500, 500, 1000}, Times({500, 500}, 15), {500, 110000}}),
+         Cat({{500, 2500, 500, 1000, 1000, 500}, Times({500, 500}, 13), {500, 100500}})},
+        {"Zenith5: a bitspec whose symbols are bitfields",
+         "{40k,520,msb}<1,-10|1,-1,1,-8>(S:1,<1:2|2:2>(F:D),-90m)*{D=5}[S:0..1,F:0..255]",
+         {{"S", 0}, {"F", 1}},
+         {},
+         Cat({{520, 5200}, Times(zenithZero, 4), {520, 520, 520, 4160, 520, 95200}}),
+         {}},
+        // T:1,F:8,D:7 is one run of 16 bits: T's 1 and F's top bit are the first symbol.
+        {"Grundig16: a 2-bit bitspec over odd widths",
+         "{35.7k,578,msb}<-4,2|-3,1,-1,1|-2,1,-2,1|-1,1,-3,1>(806u,-2960u,1346u,T:1,F:8,D:7,-100)*"
+         "[D:0..127,F:0..255,T@:0..1=0]",
+         {{"T", 1}, {"F", 0}, {"D", 0}},
+         {},
+         Cat({{806, 2960, 1346, 1156, 578, 1156, 578}, Times({2312, 1156}, 7), {57800}}),
+         {}},
+    };
+    for (const CRenderRow& row : rows) ExpectRendered(row);
 }
 
 std::string WriteFile(const std::string& name, const std::string& text)
