@@ -17,8 +17,8 @@
 #include "ircode/SignalCode.h"
 #include "ircode/formats/Format.h"
 #include "ircode/formats/Json.h"
+#include "ircode/formats/MatchText.h"
 #include "ircode/formats/Pronto.h"
-#include "ircode/protocols/MatchText.h"
 
 namespace {
 

@@ -55,9 +55,16 @@ int RunEncode(const CGlobalOptions& global, const COptions& options)
     if (options.Has("format") && !ParseLearnFormat(options.Get("format"), format))
         return UsageError("encode", "--format takes text, json or pronto, not '" + options.Get("format") + "'");
     if (options.positional.empty()) return UsageError("encode", "name a protocol (irlearner protocols lists them)");
-    const std::string name = options.positional[0];
     const CArgs values(options.positional.begin() + 1, options.positional.end());
     const CProtocolSet& set = CommandProtocols();
+    // Our name, another name of it, or the name in another case where only
+    // one protocol answers; the .ir names are matched as written.
+    std::string name = options.positional[0], ambiguity;
+    if (!CProtocolSet::IsFlipperProtocol(name)) {
+        std::string found;
+        if (set.FindProtocol(name, found, ambiguity)) name = found;
+        if (ambiguity.rfind("unknown protocol", 0) == 0) ambiguity.clear();
+    }
     // A name both we and the .ir format know (RC5, RC6, ...) takes NAME=VALUE
     // as ours and two bare numbers as the .ir address and command.
     const bool irForm =
@@ -83,6 +90,8 @@ int RunEncode(const CGlobalOptions& global, const COptions& options)
             return UsageError("encode", "a .ir protocol takes its ADDRESS and COMMAND as numbers (0x hex or decimal)");
         if (!set.EncodeFlipper(name, std::uint32_t(address), std::uint32_t(command), signal, error))
             return UsageError("encode", error);
+    } else if (!ambiguity.empty()) {
+        return UsageError("encode", ambiguity);
     } else {
         return UsageError("encode", "no protocol named " + name + SameNameOtherCase(set, name) +
                                         " (irlearner protocols lists them)");
@@ -111,8 +120,10 @@ extern const CCommand g_cmdEncode = {
     "Renders a protocol from the protocol file with its IRP parameters\n"
     "(irlearner encode NEC1 D=4 F=8), or a Flipper .ir file's protocol with its\n"
     "address and command as that file writes them (irlearner encode NEC 4 8),\n"
-    "and prints the code the learner would send. A parameter outside its range\n"
-    "is refused with the range.\n",
+    "and prints the code the learner would send. A protocol is found by its\n"
+    "name or another name, and ignoring case where only one protocol answers\n"
+    "(nec1 is NEC1); .ir names are matched as written. A parameter outside its\n"
+    "range is refused with the range.\n",
     kEncodeOptions,
     EArgKind::Word,
     SIZE_MAX,

@@ -10,13 +10,15 @@ namespace {
 int RunProtocols(const CGlobalOptions&, const COptions& options)
 {
     const CProtocolSet& set = CommandProtocols();
-    for (const std::string& name : set.Names()) {
-        if (!options.positional.empty() && options.positional[0] != name) continue;
-        std::printf("%s = %s\n", name.c_str(), set.Irp(name).c_str());
-    }
-    if (!options.positional.empty() && set.Irp(options.positional[0]).empty()) {
-        PrintError("no protocol named " + options.positional[0]);
+    std::string wanted, error;
+    if (!options.positional.empty() && !set.FindProtocol(options.positional[0], wanted, error)) {
+        PrintError(error.rfind("unknown protocol", 0) == 0 ? "no protocol named " + options.positional[0] : error);
         return kExitFailure;
+    }
+    for (const std::string& name : set.Names()) {
+        if (!wanted.empty() && wanted != name) continue;
+        std::printf("%s = %s\n", name.c_str(), set.Irp(name).c_str());
+        for (const std::string& fact : set.Facts(name)) std::printf("    %s\n", fact.c_str());
     }
     return kExitOk;
 }
@@ -29,7 +31,10 @@ extern const CCommand g_cmdProtocols = {
     "protocols [PROTOCOL]",
     "\n"
     "Prints every protocol irlearner decodes and encodes (or the one named) as\n"
-    "NAME = IRP, the format of the protocol file and of --protocols files.\n",
+    "NAME = IRP with its facts (other names, preferences, tolerances, .ir rows)\n"
+    "on the '@' lines below it, the format of the protocol file and of\n"
+    "--protocols files. A protocol is found by its name or another name, and\n"
+    "ignoring case where only one protocol answers (nec1 is NEC1).\n",
     {},
     EArgKind::Protocol,
     1,

@@ -67,7 +67,12 @@ _irlearner_offer()
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
     protocol)
-        mapfile -t COMPREPLY < <(compgen -W "$("$self" --help-protocol-names 2>/dev/null)" -- "$cur") ;;
+        # One name a line; names such as "Nova Pace" hold spaces, offered escaped.
+        local name
+        COMPREPLY=()
+        while IFS= read -r name; do
+            [[ -n $name && $name == "$cur"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+        done < <("$self" --help-protocol-names 2>/dev/null) ;;
     format)
         mapfile -t COMPREPLY < <(compgen -W "$_irlearner_formats" -- "$cur") ;;
     choice:*)

@@ -4,8 +4,8 @@
 #include "cli/core/JsonOutput.h"
 #include "cli/core/TextReport.h"
 #include "ircode/SignalCode.h"
+#include "ircode/formats/MatchText.h"
 #include "ircode/formats/Pronto.h"
-#include "ircode/protocols/MatchText.h"
 
 bool ParseLearnFormat(const std::string& name, ELearnFormat& format)
 {

@@ -6,7 +6,7 @@
 #include "cli/Cli.h"
 #include "cli/ToggleState.h"
 #include "ircode/SignalCode.h"
-#include "ircode/protocols/MatchText.h"
+#include "ircode/formats/MatchText.h"
 
 namespace {
 

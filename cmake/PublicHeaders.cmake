@@ -42,7 +42,7 @@ set(IRLEARNER_PUBLIC_HEADERS
     ircode/formats/Pronto.h
     ircode/formats/Json.h
     ircode/protocols/Protocols.h
-    ircode/protocols/MatchText.h)
+    ircode/formats/MatchText.h)
 
 # Each header is copied into the build's include/irlearner/ with its
 # includes of other public headers spelled <irlearner/...>, so that a host

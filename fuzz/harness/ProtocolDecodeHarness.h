@@ -7,6 +7,7 @@
 // shipped protocol.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -35,6 +36,10 @@ inline std::vector<std::unique_ptr<CPlan>> LoadPlans(const std::string& text, co
     std::string error;
     if (!SplitProtocolText(text, "protocols", lines, error)) return plans;
     for (const CProtocolLine& line : lines) {
+        // What the file marks as never decoded is no plan.
+        if (std::any_of(line.facts.begin(), line.facts.end(),
+                        [](const CProtocolFact& fact) { return fact.strKey == "not-decodable"; }))
+            continue;
         auto plan = std::make_unique<CPlan>();
         int column = 0;
         if (!ParseIrp(line.strIrp, plan->protocol, error, column)) continue;

@@ -114,6 +114,11 @@ struct CIrpProtocol {
 // the item that fails.
 bool ParseIrp(const std::string& text, CIrpProtocol& protocol, std::string& error, int& errorColumn);
 
+// An expression on its own (a protocol file's condition or packing) over
+// the protocol's names; a name the protocol lacks is refused, and protocol
+// is left as it was.
+bool ParseIrpExpression(const std::string& text, CIrpProtocol& protocol, CIrpExpr& expr, std::string& error);
+
 // A bound on the names of one protocol, so that a user's file cannot make a
 // decode's values grow without end; no array is sized by it.
 constexpr int kMaxIrpNames = 4096;

@@ -226,7 +226,8 @@ private:
             const double ef = std::fabs(flash - symbol.dFlashUs), eg = std::fabs(gap - symbol.dGapUs);
             if (ef > symbol.dFlashTol || eg > symbol.dGapTol) continue;
             const double error = ef / symbol.dFlashScale + eg / symbol.dGapScale;
-            if (best < 0 || error < bestError) {
+            // A tie goes to the first symbol, as in the plain matcher, however the sums round.
+            if (best < 0 || error < bestError - 1e-9) {
                 best = static_cast<int>(a);
                 bestError = error;
             }
@@ -441,7 +442,8 @@ private:
                 // none ends cleanly: that is a bi-phase half merged with the next.
                 const bool clean = trial.consumed == 0;
                 const bool bestClean = best >= 0 && bestCursor.consumed == 0;
-                if (best < 0 || (clean && !bestClean) || (clean == bestClean && trial.error < bestCursor.error)) {
+                if (best < 0 || (clean && !bestClean) ||
+                    (clean == bestClean && trial.error < bestCursor.error - 1e-9)) {
                     best = static_cast<int>(a);
                     bestCursor = trial;
                 }

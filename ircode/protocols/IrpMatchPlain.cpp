@@ -315,7 +315,9 @@ private:
                 if (!Symbol(symbols.symbols[a], bitspec, trial)) continue;
                 const bool clean = trial.consumed == 0;
                 const bool bestClean = best >= 0 && bestPos.consumed == 0;
-                if (best < 0 || (clean && !bestClean) || (clean == bestClean && trial.error < bestPos.error)) {
+                // A tie goes to the first symbol however the sums round (550 us
+                // against 422 and 1266 us under wide tolerances).
+                if (best < 0 || (clean && !bestClean) || (clean == bestClean && trial.error < bestPos.error - 1e-9)) {
                     best = static_cast<int>(a);
                     bestPos = trial;
                 }

@@ -52,6 +52,20 @@ class CIrpParser {
 public:
     CIrpParser(const std::string& text, CIrpProtocol& protocol) : m_text(text), m_protocol(protocol) {}
 
+    // An expression alone, over names the protocol already has.
+    bool ParseLoneExpr(CIrpExpr& expr, std::string& error)
+    {
+        const size_t known = m_protocol.names.size();
+        bool ok = ParseExpr(expr) && (Peek() == '\0' || Fail("unexpected text after the expression"));
+        if (ok && m_protocol.names.size() > known)
+            ok = Fail("'" + m_protocol.names[known] + "' is not a name of the protocol");
+        m_protocol.names.resize(known);
+        m_protocol.definitionOf.resize(known);
+        m_protocol.parameterOf.resize(known);
+        if (!ok) error = m_error;
+        return ok;
+    }
+
     bool Parse(std::string& error, int& column)
     {
         const bool ok = ParseProtocol();
@@ -759,4 +773,10 @@ bool ParseIrp(const std::string& text, CIrpProtocol& protocol, std::string& erro
     if (!parser.Parse(error, errorColumn)) return false;
     ResolveConstantDurations(protocol);
     return CheckIrpRenders(protocol, error, errorColumn);
+}
+
+bool ParseIrpExpression(const std::string& text, CIrpProtocol& protocol, CIrpExpr& expr, std::string& error)
+{
+    CIrpParser parser(text, protocol);
+    return parser.ParseLoneExpr(expr, error);
 }

@@ -4,13 +4,15 @@
 #include <cctype>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
 
 bool IsNameChar(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == '+';
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("_-.+&(){} ").find(c) != std::string_view::npos;
 }
 
 std::string Where(const std::string& file, int line, int column)
@@ -37,6 +39,14 @@ std::string LoadedFromFolder()
 
 } // namespace
 
+bool IsProtocolName(const std::string& text)
+{
+    if (text.empty() || !std::isalnum(static_cast<unsigned char>(text.front())) || text.back() == ' ') return false;
+    for (char c : text)
+        if (!IsNameChar(c)) return false;
+    return true;
+}
+
 bool SplitProtocolText(const std::string& text, const std::string& fileName, std::vector<CProtocolLine>& lines,
                        std::string& error)
 {
@@ -59,6 +69,23 @@ bool SplitProtocolText(const std::string& text, const std::string& fileName, std
                 return false;
             }
             CProtocolLine& last = lines.back();
+            if (line[first] == '@') {
+                size_t keyEnd = first + 1;
+                while (keyEnd < line.size() && !std::isspace(static_cast<unsigned char>(line[keyEnd]))) ++keyEnd;
+                CProtocolFact fact;
+                fact.strKey = line.substr(first + 1, keyEnd - first - 1);
+                size_t valueStart = keyEnd;
+                while (valueStart < line.size() && std::isspace(static_cast<unsigned char>(line[valueStart])))
+                    ++valueStart;
+                size_t valueEnd = line.size();
+                while (valueEnd > valueStart && std::isspace(static_cast<unsigned char>(line[valueEnd - 1])))
+                    --valueEnd;
+                fact.strValue = line.substr(valueStart, valueEnd - valueStart);
+                fact.nLine = lineNumber;
+                fact.nColumn = static_cast<int>(first + 1);
+                last.facts.push_back(std::move(fact));
+                continue;
+            }
             last.strIrp += ' ';
             last.positions.emplace_back(lineNumber, static_cast<int>(first));
             for (size_t i = first; i < line.size(); ++i) {
@@ -67,15 +94,23 @@ bool SplitProtocolText(const std::string& text, const std::string& fileName, std
             }
             continue;
         }
+        // The name runs to the first '=': published names hold spaces,
+        // '&', '(' and '{', none of which comes before an IRP's '='.
         size_t nameEnd = 0;
         while (nameEnd < line.size() && IsNameChar(line[nameEnd])) ++nameEnd;
-        if (nameEnd == 0) {
+        size_t eq = nameEnd;
+        while (nameEnd > 0 && line[nameEnd - 1] == ' ') --nameEnd;
+        if (nameEnd == 0 || !std::isalnum(static_cast<unsigned char>(line[0]))) {
             error = Where(fileName, lineNumber, 1) + "expected a protocol name";
             return false;
         }
-        size_t eq = nameEnd;
         while (eq < line.size() && std::isspace(static_cast<unsigned char>(line[eq]))) ++eq;
         if (eq >= line.size() || line[eq] != '=') {
+            // Told after the name's first word: "Mine {38k,500}" lacks its '=' before the '{'.
+            size_t at = 0;
+            while (at < line.size() && IsNameChar(line[at]) && line[at] != ' ' && line[at] != '{') ++at;
+            while (at < line.size() && line[at] == ' ') ++at;
+            if (at < eq && at < line.size() && line[at] != '=') eq = at;
             error = Where(fileName, lineNumber, static_cast<int>(eq + 1)) + "expected '=' after the protocol name";
             return false;
         }

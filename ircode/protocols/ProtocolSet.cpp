@@ -9,34 +9,13 @@
 #include <memory>
 #include <sstream>
 
-#include "ircode/protocols/FlipperNames.h"
+#include "ircode/protocols/CodeRows.h"
+#include "ircode/protocols/FitRanking.h"
 #include "ircode/protocols/IrpDecode.h"
 #include "ircode/protocols/IrpRender.h"
+#include "ircode/protocols/ProtocolEntry.h"
 #include "ircode/protocols/ProtocolFile.h"
 #include "ircode/protocols/Protocols.h"
-
-struct CProtocolEntry {
-    std::string strName;
-    std::string strIrp;
-    CIrpProtocol irp;
-    CIrpCompiled compiled;
-    bool bHasToggle = false;
-    int nMinFrames = 1;
-    int nFlipperRow = -1;                 // the .ir row for this protocol's name
-    std::vector<size_t> parametersByName; // indices into irp.parameters, in the order of their names
-};
-
-class CProtocolTable {
-public:
-    std::vector<std::shared_ptr<const CProtocolEntry>> entries;
-
-    const CProtocolEntry* Find(const std::string& name) const
-    {
-        for (const auto& entry : entries)
-            if (entry->strName == name) return entry.get();
-        return nullptr;
-    }
-};
 
 namespace {
 
@@ -65,9 +44,14 @@ std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const
                 ": " + message;
         return nullptr;
     }
+    const CProtocolFact* bad = nullptr;
+    if (!ReadProtocolMeta(line.facts, entry->irp, entry->meta, message, bad)) {
+        error = fileName + ":" + std::to_string(bad ? bad->nLine : 0) + ":" + std::to_string(bad ? bad->nColumn : 0) +
+                ": " + line.strName + ": " + message;
+        return nullptr;
+    }
     entry->compiled = CompileIrp(entry->irp);
     entry->bHasToggle = entry->irp.Parameter("T") != nullptr;
-    entry->nFlipperRow = FlipperRowOf(entry->strName);
     for (size_t p = 0; p < entry->irp.parameters.size(); ++p) entry->parametersByName.push_back(p);
     const CIrpProtocol& irp = entry->irp;
     std::sort(entry->parametersByName.begin(), entry->parametersByName.end(), [&](size_t a, size_t b) {
@@ -75,6 +59,7 @@ std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const
     });
     const CIrpShape& shape = entry->compiled.shape;
     if (shape.pRepeat && shape.nPrefixItems == 0) entry->nMinFrames = std::max(1, shape.nIntroCopies);
+    if (entry->meta.nMinFrames > 0) entry->nMinFrames = entry->meta.nMinFrames;
     return entry;
 }
 
@@ -91,8 +76,14 @@ std::shared_ptr<const CProtocolTable> ShippedTable()
         std::vector<CProtocolLine> lines;
         std::string error;
         if (!SplitProtocolText(text.str(), path, lines, error)) return std::shared_ptr<const CProtocolTable>(table);
-        for (const CProtocolLine& line : lines)
-            if (auto entry = MakeEntry(line, path, error)) table->entries.push_back(std::move(entry));
+        // A definition the parser cannot read yet leaves the rest loaded.
+        for (const CProtocolLine& line : lines) {
+            if (auto entry = MakeEntry(line, path, error))
+                table->entries.push_back(std::move(entry));
+            else
+                table->notLoaded.push_back(error);
+        }
+        table->Link();
         return std::shared_ptr<const CProtocolTable>(table);
     }();
     return s_table;
@@ -103,18 +94,6 @@ std::string Range(const CIrpProtocol& irp, const CIrpParameter& parameter)
     return irp.names[size_t(parameter.nName)] + ":" + std::to_string(parameter.nMin) + ".." +
            std::to_string(parameter.nMax);
 }
-
-// What a fit is ranked by; the fit itself stays in place while these are
-// sorted, so sorting moves no strings or maps.
-struct CRankedMatch {
-    const CProtocolFit* pFit; // the protocol's fit, kept in the thread's memo
-    bool bRepeatDecoded;
-    size_t nStart;
-    size_t nCovered;
-    int nChecked;
-    double dError;
-    size_t nOrder;
-};
 
 // A protocol's last fit on this thread and the decoded values it was made
 // from: a recording repeats its keys, and equal values give an equal fit.
@@ -131,7 +110,7 @@ struct CDecodeRoom {
     CIrpInput input;
     CIrpDecoder decoder;
     CIrpDecoded decoded;
-    CIrpValueList values; // a fit's values for its .ir row
+    CIrpEnv values; // a fit's values for its .ir row
     std::vector<CRankedMatch> ranked;
     std::vector<CFitMemo> memo; // per entry, by its place in the table
 };
@@ -142,6 +121,18 @@ struct CDecodeRoom {
 {
     thread_local CDecodeRoom room;
     return room;
+}
+
+// Whether a decode saw the protocol's repeat part beyond its first frame.
+// Where nothing but durations come before the repeated frame (NEC2,
+// JVC_squashed), the first copy of it is that first frame: a lone JVC frame
+// is no JVC_squashed, and a lone NEC frame no NEC2.
+bool RepeatPartSeen(const CProtocolEntry& entry, const CIrpDecoded& decoded)
+{
+    const CIrpShape& shape = entry.compiled.shape;
+    const int repeats = decoded.nFrames - (shape.nPrefixItems > 0 ? 1 : 0);
+    const bool firstIsRepeat = shape.nPrefixItems == 0 || entry.compiled.bPrefixIsLeader;
+    return decoded.bRepeatDecoded && repeats >= (firstIsRepeat ? 2 : 1);
 }
 
 void CopyFit(const CProtocolFit& from, CProtocolFit& to)
@@ -159,7 +150,7 @@ void CopyFit(const CProtocolFit& from, CProtocolFit& to)
 }
 
 // The fit of one decode, made from the protocol's row and values.
-void MakeFit(const CProtocolEntry& entry, const CIrpDecoded& decoded, CIrpValueList& all, CProtocolFit& fit)
+void MakeFit(const CProtocolEntry& entry, const CIrpDecoded& decoded, CIrpEnv& all, CProtocolFit& fit)
 {
     fit.protocol = entry.strName;
     fit.nParameters = 0;
@@ -167,14 +158,14 @@ void MakeFit(const CProtocolEntry& entry, const CIrpDecoded& decoded, CIrpValueL
     fit.nFlipperAddress = fit.nFlipperCommand = 0;
     const CIrpProtocol& irp = entry.irp;
     if (fit.parameters.size() < irp.parameters.size()) fit.parameters.resize(irp.parameters.size());
-    all.Clear();
+    all.Reset(irp.names.size());
     for (const CIrpParameter& parameter : irp.parameters)
-        all.Add(irp.names[size_t(parameter.nName)], decoded.env.values[size_t(parameter.nName)]);
-    CFlipperCode flipper;
-    if (FlipperFromRow(entry.nFlipperRow, all, flipper)) {
-        fit.flipperProtocol = flipper.strProtocol;
-        fit.nFlipperAddress = flipper.nAddress;
-        fit.nFlipperCommand = flipper.nCommand;
+        all.Set(parameter.nName, decoded.env.values[size_t(parameter.nName)]);
+    CNamedCode code;
+    if (CodeNameOf(entry, all, code)) {
+        fit.flipperProtocol = code.strName;
+        fit.nFlipperAddress = code.nAddress;
+        fit.nFlipperCommand = code.nCommand;
     }
     // A value equal to its default goes without saying; a toggle is always told.
     for (size_t p : entry.parametersByName) {
@@ -221,6 +212,7 @@ bool CProtocolSet::AddText(const std::string& text, const std::string& fileName,
         else
             table->entries.push_back(std::move(entry));
     }
+    table->Link();
     m_table = std::move(table);
     return true;
 }
@@ -282,7 +274,8 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     CIrpDecoded& decoded = room.decoded;
     for (size_t order = 0; order < m_table->entries.size(); ++order) {
         const CProtocolEntry& entry = *m_table->entries[order];
-        if (!room.decoder.Decode(entry.irp, entry.compiled, decoded)) continue;
+        if (entry.meta.bNotDecodable || !room.decoder.Decode(entry.irp, entry.compiled, decoded)) continue;
+        if (entry.meta.bRejectRepeatless && !RepeatPartSeen(entry, decoded)) continue;
         CFitMemo& last = memo[order];
         const CIrpProtocol& irp = entry.irp;
         bool same = last.nSerial == entry.compiled.nSerial && last.bRepeatDecoded == decoded.bRepeatDecoded &&
@@ -305,6 +298,7 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
         }
         CRankedMatch r;
         r.pFit = &last.fit;
+        r.pValues = &last.values;
         r.bRepeatDecoded = decoded.bRepeatDecoded;
         r.nStart = decoded.nStart;
         r.nCovered = decoded.nEnd - decoded.nStart;
@@ -313,31 +307,11 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
         r.nOrder = order;
         ranked.push_back(r);
     }
-    // Most of the signal explained first, then a repeat part that fits, then the most bits that had to
-    // agree, then the closest timing, then the file's order.
-    const auto better = [](const CRankedMatch& a, const CRankedMatch& b) {
-        if (a.nCovered != b.nCovered) return a.nCovered > b.nCovered;
-        if (a.bRepeatDecoded != b.bRepeatDecoded) return a.bRepeatDecoded;
-        if (a.nChecked != b.nChecked) return a.nChecked > b.nChecked;
-        if (a.dError != b.dError) return a.dError < b.dError;
-        return a.nOrder < b.nOrder;
-    };
-    // A handful of fits: an insertion sort, which keeps ties in order and,
-    // unlike stable_sort, takes no buffer from the heap per signal.
-    for (size_t i = 1; i < ranked.size(); ++i)
-        for (size_t j = i; j > 0 && better(ranked[j], ranked[j - 1]); --j) std::swap(ranked[j], ranked[j - 1]);
-    // A fit that leaves part of another fit's durations unexplained does not
-    // fit the signal: NEC2 and Pioneer read the frame of an NEC1 code but not
-    // its repeat code, which NEC1 explains.
-    const auto inside = [](const CRankedMatch& part, const CRankedMatch& whole) {
-        return part.nCovered < whole.nCovered && part.nStart >= whole.nStart &&
-               part.nStart + part.nCovered <= whole.nStart + whole.nCovered;
-    };
+    const size_t nKept = RankFits(*m_table, ranked);
     size_t nFits = 0;
-    for (const CRankedMatch& r : ranked) {
-        if (inside(r, ranked.front())) continue;
+    for (size_t i = 0; i < nKept; ++i) {
         if (fits.size() == nFits) fits.emplace_back();
-        CopyFit(*r.pFit, fits[nFits++]);
+        CopyFit(*ranked[i].pFit, fits[nFits++]);
     }
     fits.resize(nFits);
 }
@@ -383,7 +357,7 @@ bool CProtocolSet::Explain(const CIrSignal& signal, const std::string& protocol,
         explanation.strWhyNot = IrpMissText(miss);
         return true;
     }
-    CIrpValueList values;
+    CIrpEnv values;
     CProtocolFit fit;
     MakeFit(*entry, decoded, values, fit);
     MatchOf(fit, explanation.match);
@@ -441,13 +415,13 @@ bool CProtocolSet::Encode(const std::string& protocol, const std::map<std::strin
     return true;
 }
 
-bool CProtocolSet::IsFlipperProtocol(const std::string& name) { return ::IsFlipperProtocol(name); }
+bool CProtocolSet::IsFlipperProtocol(const std::string& name) { return HasCodeEncodeRow(*Shipped().m_table, name); }
 
 bool CProtocolSet::FlipperToProtocol(const std::string& flipperProtocol, std::uint32_t address, std::uint32_t command,
                                      std::string& protocol, std::map<std::string, long long>& parameters,
                                      std::string& error)
 {
-    return ValuesFromFlipper({flipperProtocol, address, command}, protocol, parameters, error);
+    return ParametersOfCode(*Shipped().m_table, flipperProtocol, address, command, protocol, parameters, error);
 }
 
 bool CProtocolSet::EncodeFlipper(const std::string& flipperProtocol, std::uint32_t address, std::uint32_t command,
@@ -455,6 +429,37 @@ bool CProtocolSet::EncodeFlipper(const std::string& flipperProtocol, std::uint32
 {
     std::string protocol;
     std::map<std::string, long long> parameters;
-    return FlipperToProtocol(flipperProtocol, address, command, protocol, parameters, error) &&
+    return ParametersOfCode(*m_table, flipperProtocol, address, command, protocol, parameters, error) &&
            Encode(protocol, parameters, signal, error);
 }
+
+bool CProtocolSet::FindProtocol(const std::string& name, std::string& protocol, std::string& error) const
+{
+    std::string ambiguous;
+    if (const CProtocolEntry* entry = m_table->FindLoose(name, ambiguous)) {
+        protocol = entry->strName;
+        return true;
+    }
+    error = ambiguous.empty() ? "unknown protocol " + name : name + " is ambiguous: " + ambiguous;
+    return false;
+}
+
+std::vector<std::string> CProtocolSet::Aliases(const std::string& protocol) const
+{
+    const CProtocolEntry* entry = m_table->Find(protocol);
+    return entry ? entry->meta.aliases : std::vector<std::string>{};
+}
+
+std::vector<std::string> CProtocolSet::Facts(const std::string& protocol) const
+{
+    const CProtocolEntry* entry = m_table->Find(protocol);
+    return entry ? entry->meta.lines : std::vector<std::string>{};
+}
+
+bool CProtocolSet::IsDecodeOnly(const std::string& protocol) const
+{
+    const CProtocolEntry* entry = m_table->Find(protocol);
+    return entry && entry->meta.bDecodeOnly;
+}
+
+std::vector<std::string> CProtocolSet::NotLoaded() const { return m_table->notLoaded; }

@@ -88,6 +88,16 @@ public:
                                   std::string& error);
     // The parameters a protocol takes, as "D:0..255" etc.; "" when unknown.
     std::string ParameterRanges(const std::string& protocol) const;
+    // A protocol by its name or another name, else ignoring case where only
+    // one protocol answers; false with "unknown protocol X" or the candidates.
+    bool FindProtocol(const std::string& name, std::string& protocol, std::string& error) const;
+    std::vector<std::string> Aliases(const std::string& protocol) const;
+    // The protocol's facts as the protocol file writes them ("@alias Pace").
+    std::vector<std::string> Facts(const std::string& protocol) const;
+    bool IsDecodeOnly(const std::string& protocol) const; // named by decodes, not chosen to encode
+    // The shipped file's definitions that could not be read, each with its
+    // place and reason; the rest of the file loads without them.
+    std::vector<std::string> NotLoaded() const;
     // Adds definitions from text in the protocol file's format; fileName
     // names it in errors.
     bool AddText(const std::string& text, const std::string& fileName, std::string& error);

@@ -77,9 +77,9 @@ TEST_F(ProtocolCommands, DecodeOfALivePipeNamesEachSignalBeforeTheInputEnds)
     CChildProcess decode;
     ASSERT_TRUE(decode.Start(Command({"decode", "-"}), options));
     decode.Write(mode2);
-    EXPECT_TRUE(decode.WaitForOut("line 1: NEC1 D=4 F=8", 10000)) << decode.Out() << decode.Err();
+    EXPECT_TRUE(decode.WaitForOut("line 1: NEC D=4 F=8", 10000)) << decode.Out() << decode.Err();
     decode.Write(mode2);
-    EXPECT_TRUE(decode.WaitForOut("line " + std::to_string(1 + nec.introUs.size()) + ": NEC1 D=4 F=8", 10000))
+    EXPECT_TRUE(decode.WaitForOut("line " + std::to_string(1 + nec.introUs.size()) + ": NEC D=4 F=8", 10000))
         << decode.Out();
     decode.CloseInput();
     const CChildResult result = decode.Wait(10000);
@@ -195,9 +195,11 @@ TEST_F(ProtocolCommands, EncodeTakesOurNamesAndIrNamesAndRefusesOutOfRange)
         {{"encode", "NEC1", "D=4"}, 2, "NEC1 needs F (F:0..255)"},
         {{"encode", "NEC1", "D"}, 2, "'D' is not NAME=NUMBER (it takes D:0..255 S:0..255 F:0..255)"},
         {{"encode", "SIRC", "32", "1"}, 2, "SIRC: address 0x20 is out of range 0..0x1F"},
-        {{"encode", "Nokia", "1", "1"}, 2, "no protocol named Nokia (irlearner protocols lists them)"},
+        {{"encode", "NoSuch", "1", "1"}, 2, "no protocol named NoSuch (irlearner protocols lists them)"},
         {{"encode", "NEC1", "D=4", "F=8", "D=5"}, 2, "D is given twice"},
-        {{"encode", "nec1", "D=4", "F=8"}, 2, "no protocol named nec1, did you mean NEC1?"},
+        // Our names are found in another case where only one protocol answers, .ir names are not.
+        {{"encode", "--format", "text", "nec1", "D=4", "F=8"}, 0, "protocol: NEC1 D=4 F=8"},
+        {{"encode", "--format", "text", "samsung32", "D=7", "F=2"}, 0, "protocol: NECx1 D=7 F=2"},
         {{"encode", "sirc", "1", "2"}, 2, "no protocol named sirc, did you mean SIRC?"},
     };
     for (const Row& row : rows) {

@@ -160,7 +160,7 @@ completion() {
     local commands ports formats detect_options protocols_n global learn_options
     global=$("$tree/bin/irlearner" --help | sed -n '/^global options/,/^$/p' | help_options | tr '\n' ' ')
     learn_options=$("$tree/bin/irlearner" learn --help | help_options | tr '\n' ' ')
-    protocols_n=$("$tree/bin/irlearner" protocols | sed -n 's/^\(N[^ =]*\) *=.*/\1/p' | tr '\n' ' ')
+    protocols_n=$("$tree/bin/irlearner" protocols | sed -n 's/^\(NE[^ =]*\) *=.*/\1/p' | tr '\n' ' ')
     [[ $protocols_n == *NEC1* ]] || fail "irlearner protocols lists no NEC protocols"
     detect_options="--help $("$tree/bin/irlearner" detect --help | help_options | tr '\n' ' ')"
     detect_options+=" $(starting -- <<<"$global")"
@@ -178,7 +178,7 @@ completion() {
     local cases=(
         "irlearner |$commands"
         "irlearner de|$(starting de <<<"$commands")"
-        "irlearner protocols N|$protocols_n"
+        "irlearner protocols NE|$protocols_n"
         "irlearner --p|$(starting --p <<<"$global")"
         "irlearner --port |$ports"
         "irlearner --port =|$ports"
@@ -217,7 +217,10 @@ completion() {
     done
     # Protocol names come from the installed program; one that cannot list
     # them offers nothing and says nothing.
-    expected=$("$tree/bin/irlearner" --help-protocol-names | sort | tr '\n' ' ')
+    # Offered as the shell would take them: "Nova Pace" as Nova\ Pace.
+    expected=$("$tree/bin/irlearner" --help-protocol-names | while IFS= read -r name; do printf '%q\n' "$name"; done |
+        sort | tr '\n' ' ')
+    [[ $expected == *'Nova\ Pace '* ]] || fail "the installed program lists no protocol name with a space: '$expected'"
     [[ $expected == *"NEC1 "* ]] || fail "the installed program lists no protocols: '$expected'"
     COMPREPLY=()
     set +e

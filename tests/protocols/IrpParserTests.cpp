@@ -3,6 +3,7 @@
 // shipped one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -342,7 +343,10 @@ TEST(ProtocolFile, AUserDefinitionIsAProtocolLikeTheShippedOnes)
     EXPECT_EQ(set.Irp("Mine"), "{36k,500}<1,-1|1,-3>(8,-4,D:8, F:8,~F:8,1,-50)+[D:0..255,F:0..255]");
     // A known name is replaced, in place.
     EXPECT_EQ(set.Irp("NEC1"), "{38k,564}<1,-1|1,-3>(16,-8,D:8,F:8,1,-40)+[D:0..255,F:0..255]");
-    EXPECT_EQ(set.Names().front(), "NEC1");
+    const auto place = [](const std::vector<std::string>& names) {
+        return std::find(names.begin(), names.end(), "NEC1") - names.begin();
+    };
+    EXPECT_EQ(place(set.Names()), place(CProtocolSet::Shipped().Names()));
     EXPECT_NE(CProtocolSet::Shipped().Irp("NEC1"), set.Irp("NEC1"));
 
     CIrSignal signal;
@@ -414,13 +418,15 @@ TEST(ProtocolFlipper, AddressesAndCommandsAsTheIrFileWritesThem)
         {"NEC", 0x04, 0x08, "NEC1", {{"D", 4}, {"F", 8}}, "NEC"},
         // Both complements hold: the .ir format itself calls it NEC.
         {"NECext", 0xFB04, 0xF708, "NEC1", {{"D", 4}, {"F", 8}}, "NEC"},
-        {"NECext", 0x87EE, 0xD0E0, "NEC1-f16", {{"D", 0xEE}, {"S", 0x87}, {"F", 0xD0E0}}, "NECext"},
+        // The command's high byte is the published NEC1-f16's E.
+        {"NECext", 0x87EE, 0xD0E0, "NEC1-f16", {{"D", 0xEE}, {"S", 0x87}, {"F", 0xE0}, {"E", 0xD0}}, "NECext"},
         {"RC5X", 0x1B, 0x0C, "RC5", {{"D", 0x1B}, {"F", 0x4C}, {"T", 0}}, "RC5X"},
         {"SIRC20", 0x1C5A, 0x4B, "Sony20", {{"D", 0x1A}, {"S", 0xE2}, {"F", 0x4B}}, "SIRC20"},
         {"Kaseikyo", 0x022002B0, 0x14B, "Panasonic", {{"D", 0xB0}, {"S", 0xB0}, {"F", 0x94}}, "Kaseikyo"},
         // RCA's .ir bits are sent least significant first; ours most.
         {"RCA", 0x0F, 0xFC, "RCA", {{"D", 15}, {"F", 0x3F}}, "RCA"},
-        {"Samsung32", 0x07, 0x02, "Samsung32", {{"D", 7}, {"F", 2}}, "Samsung32"},
+        // The .ir Samsung32 repeats its whole frame: NECx2 with S equal to D.
+        {"Samsung32", 0x07, 0x02, "NECx2", {{"D", 7}, {"S", 7}, {"F", 2}}, "Samsung32"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.flipper) + " " + std::to_string(row.address));

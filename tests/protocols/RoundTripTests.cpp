@@ -69,7 +69,22 @@ size_t FirstFrameSize(const CIrSignal& s) { return s.introUs.empty() ? s.repeatU
 struct CDistortion {
     const char* name;
     std::function<std::vector<int>(std::vector<int>, const CIrSignal&)> apply;
+    bool bFrameOnly = false; // leaves the first frame alone
 };
+
+// The row as a frame alone decodes: another protocol first where the row
+// says so, and the row's own protocol not among the fits where it needs its
+// repeat part.
+CProtocolRow Alone(const CProtocolSet& set, const CProtocolRow& row)
+{
+    CProtocolRow alone = row;
+    if (!row.alone) return alone;
+    alone.best = row.alone;
+    alone.twin = nullptr;
+    const auto facts = set.Facts(row.name);
+    if (std::find(facts.begin(), facts.end(), "@reject-repeatless") != facts.end()) alone.name = row.alone;
+    return alone;
+}
 
 const std::vector<CDistortion>& Distortions()
 {
@@ -95,7 +110,8 @@ const std::vector<CDistortion>& Distortions()
          [](std::vector<int> d, const CIrSignal& s) {
              d.resize(FirstFrameSize(s) - 1);
              return d;
-         }},
+         },
+         true},
         {"glitch space inside the first mark",
          [](std::vector<int> d, const CIrSignal&) {
              const int first = d[0];
@@ -133,7 +149,7 @@ TEST(ProtocolRoundTrip, EncodedCodesDecodeBackThroughReceiverFaults)
             CIrSignal held;
             held.nCarrierHz = signal.nCarrierHz;
             held.introUs = distortion.apply(HeldDurations(signal, 3), signal);
-            ExpectDecoded(row, set.Decode(held));
+            ExpectDecoded(distortion.bFrameOnly ? Alone(set, row) : row, set.Decode(held));
         }
     }
 }
@@ -152,7 +168,9 @@ TEST(ProtocolRoundTrip, CaptureStartingMidFrame)
         CIrSignal late;
         late.nCarrierHz = signal.nCarrierHz;
         late.introUs.assign(held.begin() + long(signal.repeatUs.size() / 2) * 2, held.end());
-        ExpectDecoded(row, set.Decode(late));
+        CProtocolRow expected = row;
+        if (row.late) expected = {row.late, row.parameters};
+        ExpectDecoded(expected, set.Decode(late));
     }
 }
 
@@ -165,12 +183,13 @@ TEST(ProtocolRoundTrip, RepeatPartAndToggleAreReported)
         int repeats;
         bool bRepeat;
         bool bToggle;
+        const char* first = nullptr; // nullptr: name
     };
     const Row rows[] = {
         {"NEC1", {{"D", 4}, {"F", 8}}, 2, true, false},         // the repeat code follows the frame
-        {"NEC1", {{"D", 4}, {"F", 8}}, 0, false, false},        // one frame alone
+        {"NEC1", {{"D", 4}, {"F", 8}}, 0, false, false, "NEC"}, // one frame alone is no NEC1
         {"RC5", {{"D", 1}, {"F", 2}, {"T", 1}}, 2, true, true}, // (X)*: every frame is a repeat
-        {"Sony12", {{"D", 1}, {"F", 2}}, 0, true, false},       // three frames per press
+        {"Sony12", {{"D", 1}, {"F", 2}}, 3, true, false},       // three frames per press
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -180,7 +199,7 @@ TEST(ProtocolRoundTrip, RepeatPartAndToggleAreReported)
         const CIrSignal held = Held(signal, row.repeats);
         const auto matches = set.Decode(held);
         ASSERT_FALSE(matches.empty());
-        EXPECT_EQ(matches.front().strProtocol, row.name);
+        EXPECT_EQ(matches.front().strProtocol, row.first ? row.first : row.name);
         EXPECT_EQ(matches.front().bRepeatDecoded, row.bRepeat);
         EXPECT_EQ(matches.front().bHasToggle, row.bToggle);
     }
@@ -203,17 +222,32 @@ TEST(ProtocolRoundTrip, EveryFitIsListedAndOnlyFitsOfTheWholeSignal)
     };
     const Row rows[] = {
         // NEC2 and Pioneer read the frame but not NEC1's repeat code.
-        {"NEC1", {{"D", 4}, {"F", 8}}, 2, " [NEC1 D=4 F=8] [NEC1-ext D=64260 F=8] [NEC1-f16 D=4 F=63240]"},
-        // One frame alone is NEC1 and NEC2 alike (both complements checked).
+        {"NEC1", {{"D", 4}, {"F", 8}}, 2, " [NEC1 D=4 F=8] [NEC1-f16 D=4 F=8] [NEC1-ext D=64260 F=8]"},
+        // One frame alone is NEC: NEC1 and NEC2 need their repeat part.
         {"NEC1",
          {{"D", 4}, {"F", 8}},
          0,
-         " [NEC1 D=4 F=8] [NEC2 D=4 F=8] [Pioneer D=4 F=8] [NEC1-ext D=64260 F=8] [NEC1-f16 D=4 F=63240]"},
-        // F with no complement: NEC1 and NEC1-ext refuse the bits NEC1-f16 takes.
-        {"NEC1-f16", {{"D", 4}, {"F", 0x1234}}, 0, " [NEC1-f16 D=4 F=4660]"},
+         " [NEC D=4 F=8] [NEC-f16 D=4 F=8] [Pioneer D=4 F=8] [Pioneer-2Part D0=4 F0=8] [NEC1-ext D=64260 F=8] "
+         "[NEC-Shirriff-32 data=551489775]"},
+        // F with no complement: NEC and NEC1-ext refuse the bits NEC-f16 takes.
+        {"NEC1-f16",
+         {{"D", 4}, {"F", 0x34}, {"E", 0x12}},
+         0,
+         " [NEC-f16 D=4 E=18 F=52] [NEC-Shirriff-32 data=551496776]"},
         // Repeated whole frames do not fit NEC1; Pioneer's timing and carrier are further off.
-        {"NEC2", {{"D", 4}, {"F", 8}}, 2, " [NEC2 D=4 F=8] [Pioneer D=4 F=8]"},
-        {"Pioneer", {{"D", 4}, {"F", 8}}, 2, " [Pioneer D=4 F=8] [NEC2 D=4 F=8]"},
+        {"NEC2",
+         {{"D", 4}, {"F", 8}},
+         2,
+         " [NEC2 D=4 F=8] [NEC2-f16 D=4 F=8] [Pioneer D=4 F=8] [Pioneer-2Part D0=4 F0=8]"},
+        // Pioneer's device numbers make the 40 kHz frames Pioneer; with others they are NEC2.
+        {"Pioneer",
+         {{"D", 0xA5}, {"F", 8}},
+         2,
+         " [Pioneer D=165 F=8] [NEC2 D=165 F=8] [NEC2-f16 D=165 F=8] [Pioneer-2Part D0=165 F0=8]"},
+        {"Pioneer",
+         {{"D", 4}, {"F", 8}},
+         2,
+         " [NEC2 D=4 F=8] [Pioneer D=4 F=8] [NEC2-f16 D=4 F=8] [Pioneer-2Part D0=4 F0=8]"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " with " + std::to_string(row.repeats) + " repeats");
@@ -222,9 +256,20 @@ TEST(ProtocolRoundTrip, EveryFitIsListedAndOnlyFitsOfTheWholeSignal)
         ASSERT_TRUE(set.Encode(row.name, row.parameters, signal, error)) << error;
         const CIrSignal held = Held(signal, row.repeats);
         EXPECT_EQ(Describe(set.Decode(held)), row.fits);
-        // The same with the repeat part split off, as a learned or Pronto code has it.
+        // The same fits, the same first, with the repeat part split off as a
+        // learned or Pronto code has it; the timing that orders the others
+        // (Pioneer-2Part and NEC2-f16) is measured over other durations.
         if (row.repeats > 0) {
-            EXPECT_EQ(Describe(set.Decode(signal)), row.fits);
+            const auto split = set.Decode(signal);
+            ASSERT_FALSE(split.empty());
+            EXPECT_EQ(" [" + split.front().strProtocol,
+                      std::string(row.fits).substr(0, split.front().strProtocol.size() + 2));
+            std::vector<std::string> a, b;
+            for (const CProtocolMatch& m : split) a.push_back(Describe({m}));
+            for (const CProtocolMatch& m : set.Decode(held)) b.push_back(Describe({m}));
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b);
         }
     }
 }
@@ -268,7 +313,9 @@ TEST(ProtocolRoundTrip, ACodeLearnedAsASingleTransmissionDecodes)
     // Learned with no repeat, the capture ends at the last mark and the code
     // holds a final space as long as that mark, in the intro as in a repeat.
     const CProtocolSet& set = CProtocolSet::Shipped();
-    for (const char* name : {"NEC1", "Samsung32", "JVC"}) {
+    // A frame alone of NEC1 and of NECx1 (Samsung32) is NEC and NECx.
+    const std::pair<const char*, const char*> rows[] = {{"NEC1", "NEC"}, {"Samsung32", "NECx"}, {"JVC", "JVC"}};
+    for (const auto& [name, first] : rows) {
         SCOPED_TRACE(name);
         CIrSignal signal;
         std::string error;
@@ -278,7 +325,7 @@ TEST(ProtocolRoundTrip, ACodeLearnedAsASingleTransmissionDecodes)
         learned.introUs.back() = learned.introUs[learned.introUs.size() - 2];
         const auto intro = set.Decode(learned);
         ASSERT_FALSE(intro.empty());
-        EXPECT_EQ(intro.front().strProtocol, name);
+        EXPECT_EQ(intro.front().strProtocol, first);
         std::swap(learned.introUs, learned.repeatUs);
         const auto repeat = set.Decode(learned);
         ASSERT_FALSE(repeat.empty());
@@ -289,7 +336,7 @@ TEST(ProtocolRoundTrip, AFrameStartsWithAnyGapItsMatchTakes)
 {
     // Protocols are ruled out by the gap after a frame's first flash before
     // they are matched; the bound is the match's own: NEC's 4512 us leader
-    // gap within its tolerance (0.2 * 4512 + 150 us), Dish Network's 6000 us
+    // gap within its tolerance (0.2 * 4512 + 150 us), Dish Network's 6090 us
     // one, the last of its leader, from half its length.
     const CProtocolSet& set = CProtocolSet::Shipped();
     struct Row {
@@ -299,9 +346,10 @@ TEST(ProtocolRoundTrip, AFrameStartsWithAnyGapItsMatchTakes)
         bool fits;
     };
     const Row rows[] = {
-        {"NEC1", {{"D", 4}, {"F", 8}}, 3460, true},
-        {"NEC1", {{"D", 4}, {"F", 8}}, 3459, false},
-        {"Dish_Network", {{"F", 9}, {"S", 3}, {"D", 7}}, 3000, true},
+        {"NEC", {{"D", 4}, {"F", 8}}, 3460, true},
+        {"NEC", {{"D", 4}, {"F", 8}}, 3459, false},
+        {"Dish_Network", {{"F", 9}, {"S", 3}, {"D", 7}}, 3045, true},
+        {"Dish_Network", {{"F", 9}, {"S", 3}, {"D", 7}}, 3044, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " with a leader gap of " + std::to_string(row.gapUs) + " us");

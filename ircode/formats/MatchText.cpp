@@ -2,7 +2,7 @@
 // protocol, address and command are our D and F (S joins D as its high
 // byte, as an extended address). One writer serves both forms of a fit: the
 // match with its map and the fit with its names in place.
-#include "ircode/protocols/MatchText.h"
+#include "ircode/formats/MatchText.h"
 
 #include <algorithm>
 #include <charconv>
