@@ -20,10 +20,11 @@ $(BUILD)/build.ninja: | setup
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only what the demo runs: the command and the libraries it links.
+# Only what the demo runs: the command and the libraries it links. It runs in
+# the build folder, so its plot lands there and the checkout stays clean.
 demo: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target irlearner_cli
-	$(BUILD)/irlearner demo
+	cd $(BUILD) && ./irlearner demo
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
