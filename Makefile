@@ -26,8 +26,10 @@ demo: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target irlearner_cli
 	cd $(BUILD) && ./irlearner demo
 
+# ctest names a skipped test and not why; its log holds the reason.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
+	  scripts/skip-reasons.sh $(BUILD)/Testing/Temporary/LastTest.log; exit $$status
 
 test-sanitize: setup
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIRLEARNER_SANITIZE=ON -DIRLEARNER_BENCH=OFF
