@@ -265,7 +265,7 @@ bool SameFit(const CProtocolFit& a, const CProtocolFit& b)
     if (!SameName(a.protocol, b.protocol) || a.nParameters != b.nParameters ||
         !SameName(a.flipperProtocol, b.flipperProtocol) || a.nFlipperAddress != b.nFlipperAddress ||
         a.nFlipperCommand != b.nFlipperCommand || a.bRepeatDecoded != b.bRepeatDecoded ||
-        a.bHasToggle != b.bHasToggle || a.nMinFrames != b.nMinFrames)
+        a.bHasToggle != b.bHasToggle || a.nMinFrames != b.nMinFrames || a.bPartial != b.bPartial)
         return false;
     for (size_t i = 0; i < a.nParameters; ++i)
         if (a.parameters[i].second != b.parameters[i].second || !SameName(a.parameters[i].first, b.parameters[i].first))
