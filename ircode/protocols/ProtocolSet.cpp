@@ -135,6 +135,16 @@ bool RepeatPartSeen(const CProtocolEntry& entry, const CIrpDecoded& decoded)
     return decoded.bRepeatDecoded && repeats >= (firstIsRepeat ? 2 : 1);
 }
 
+// Whether a fit explains the whole signal: what it leaves out at the start
+// is no more than a leader a capture may miss (a gap, or one flash and gap),
+// and at the end no more than the final gap.
+bool ExplainsAll(const CIrpInput& input, const CRankedMatch& r)
+{
+    const size_t total = input.durations.size();
+    const size_t end = r.nStart + r.nCovered;
+    return r.nStart <= 2 && end + 1 >= total;
+}
+
 void CopyFit(const CProtocolFit& from, CProtocolFit& to)
 {
     to.protocol = from.protocol;
@@ -311,7 +321,8 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     size_t nFits = 0;
     for (size_t i = 0; i < nKept; ++i) {
         if (fits.size() == nFits) fits.emplace_back();
-        CopyFit(*ranked[i].pFit, fits[nFits++]);
+        CopyFit(*ranked[i].pFit, fits[nFits]);
+        fits[nFits++].bPartial = !ExplainsAll(input, ranked[i]);
     }
     fits.resize(nFits);
 }
@@ -329,6 +340,7 @@ void MatchOf(const CProtocolFit& fit, CProtocolMatch& match)
     match.bRepeatDecoded = fit.bRepeatDecoded;
     match.bHasToggle = fit.bHasToggle;
     match.nMinFrames = fit.nMinFrames;
+    match.bPartial = fit.bPartial;
 }
 
 } // namespace
