@@ -131,8 +131,8 @@ TEST_F(UpgradeDemo, MakeDemoWritesThePlotWhereItSays)
     std::filesystem::create_directory_symlink(std::string(IRLEARNER_SOURCE_DIR) + "/scripts", checkout / "scripts");
     CChildOptions options = Options();
     options.strCwd = checkout.string();
-    const CChildResult result =
-        RunChild({"/bin/sh", "-c", "exec make --no-print-directory demo BUILD=\"$0\"", IRLEARNER_BINARY_DIR}, options, 90000);
+    const CChildResult result = RunChild(
+        {"/bin/sh", "-c", "exec make --no-print-directory demo BUILD=\"$0\"", IRLEARNER_BINARY_DIR}, options, 90000);
     ASSERT_EQ(result.nExit, 0) << result.strOut << result.strErr;
     const std::string said = "the plot of the learned signal is in ";
     const size_t at = result.strOut.rfind(said);
