@@ -52,6 +52,7 @@ std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const
     }
     entry->compiled = CompileIrp(entry->irp);
     entry->bHasToggle = entry->irp.Parameter("T") != nullptr;
+    MarkEndingOnly(*entry);
     for (size_t p = 0; p < entry->irp.parameters.size(); ++p) entry->parametersByName.push_back(p);
     const CIrpProtocol& irp = entry->irp;
     std::sort(entry->parametersByName.begin(), entry->parametersByName.end(), [&](size_t a, size_t b) {
@@ -179,10 +180,13 @@ void MakeFit(const CProtocolEntry& entry, const CIrpDecoded& decoded, CIrpEnv& a
         fit.nFlipperAddress = code.nAddress;
         fit.nFlipperCommand = code.nCommand;
     }
-    // A value equal to its default goes without saying; a toggle is always told.
+    // A value equal to its default goes without saying; a toggle is always
+    // told; a value only the unread ending holds is not known.
+    fit.bPartial = false;
     for (size_t p : entry.parametersByName) {
         const CIrpParameter& parameter = irp.parameters[p];
-        if (decoded.defaulted[p] && !parameter.bMemory) continue;
+        if (entry.endingOnly[p]) fit.bPartial = true;
+        if ((decoded.defaulted[p] && !parameter.bMemory) || entry.endingOnly[p]) continue;
         fit.parameters[fit.nParameters++] = {irp.names[size_t(parameter.nName)],
                                              decoded.env.values[size_t(parameter.nName)]};
     }
@@ -327,7 +331,7 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     for (size_t i = 0; i < nKept; ++i) {
         if (fits.size() == nFits) fits.emplace_back();
         CopyFit(*ranked[i].pFit, fits[nFits]);
-        fits[nFits++].bPartial = !ExplainsAll(input, ranked[i]);
+        fits[nFits++].bPartial = ranked[i].pFit->bPartial || !ExplainsAll(input, ranked[i]);
     }
     fits.resize(nFits);
 }
