@@ -129,7 +129,7 @@ extern const CCommand g_cmdEncode = {
     "(nec1 is NEC1); .ir names are matched as written. A parameter outside its\n"
     "range is refused with the range.\n",
     kEncodeOptions,
-    EArgKind::Word,
+    EArgKind::ProtocolThenWords,
     SIZE_MAX,
     "Values are decimal or 0x hex. `irlearner encode ... | irlearner send -`\n"
     "sends the code.\n",

@@ -28,10 +28,7 @@ struct CLearnOptions {
 constexpr COptionSpec kOptions[] = {
     {"no-repeat", 0, EArgKind::None, nullptr, "take the whole capture as one frame sent once"},
     {"continuous", 0, EArgKind::None, nullptr, "a code without repeat is stored as continuous (no question)"},
-    {"single", 0, EArgKind::None, nullptr,
-     "a code without repeat is stored as sent once (no question)\n"
-     "Without either, the learner's question is asked in the\n"
-     "terminal; with no terminal the code is stored as continuous."},
+    {"single", 0, EArgKind::None, nullptr, "a code without repeat is stored as sent once (no question)"},
     {"format", 0, EArgKind::Choice, "F",
      "text (default when the output is a terminal), json, or\n"
      "pronto (the Pronto hex line alone; default otherwise)",
@@ -180,7 +177,9 @@ extern const CCommand g_cmdLearn = {
     kOptions,
     EArgKind::None,
     0,
-    "",
+    "\n"
+    "Without --continuous or --single, the learner's question is asked in the\n"
+    "terminal; with no terminal the code is stored as continuous.\n",
     "  irlearner learn --format json --plot power.svg > power.json\n"
     "  irlearner learn --save tv.json --name power\n",
     RunLearn,

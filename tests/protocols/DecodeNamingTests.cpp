@@ -3,8 +3,9 @@
 // the pairs the protocol file decides (the first fit's protocol is declared
 // preferred over the code's, Emerson over ScAtl-6, which differ only in
 // carrier; or the code's protocol is preferred under a condition that does
-// not hold, Pioneer over NEC2 but for Pioneer's device numbers), codes with
-// an ending, which the decoder does not read yet, and one known pair.
+// not hold, Pioneer over NEC2 but for Pioneer's device numbers) and one
+// known pair. A fit that says it explains a part (an ending unread, a frame
+// of a two-part code) names no signal, and is no wrong name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,13 +35,6 @@ bool Prefers(const CProtocolSet& set, const std::string& preferred, const std::s
     return false;
 }
 
-bool HasEnding(const CProtocolSet& set, const std::string& protocol, const std::map<std::string, long long>& values)
-{
-    CIrSignal signal;
-    std::string error;
-    return set.Encode(protocol, values, signal, error) && !signal.endingUs.empty();
-}
-
 TEST(DecodeNaming, NoCodeIsNamedFirstAsAnotherSignal)
 {
     const CProtocolSet& set = CProtocolSet::Shipped();
@@ -62,8 +56,6 @@ TEST(DecodeNaming, NoCodeIsNamedFirstAsAnotherSignal)
         // a carrier of 0 also means "not measured", and the decoder does not
         // weigh a frame's final gap, so nothing here tells the two apart.
         if (one.strProtocol == "RECS80-0090" && fit.strProtocol == "RECS80") continue;
-        if (HasEnding(set, one.strProtocol, one.parameters) || HasEnding(set, fit.strProtocol, fit.parameters))
-            continue;
         wrong += "\n  " + one.strProtocol + " named " + one.strFirst;
     }
     EXPECT_EQ(wrong, "");
