@@ -93,6 +93,19 @@ int WriteOrFail(const std::string& path, const std::string& text)
     return kExitFailure;
 }
 
+// The code goes to standard output when its file cannot take it after the
+// capture: the press is not lost.
+int WriteOrShow(const std::string& path, const std::string& text)
+{
+    std::string error;
+    if (WriteResult(path, text, error)) return kExitOk;
+    PrintError(error);
+    if (path.empty() || path == "-") return kExitFailure;
+    if (WriteResult("-", text, error))
+        PrintError("the code is on standard output instead (" + std::to_string(text.size()) + " bytes)");
+    return kExitFailure;
+}
+
 int RunLearn(const CGlobalOptions& global, const COptions& options)
 {
     CLearnOptions learn;
@@ -116,10 +129,15 @@ int RunLearn(const CGlobalOptions& global, const COptions& options)
         CIrLearner::tagPortSettings port;
         session.Learner().GetPrefs(&prefs, &port);
         if (result.nStatus == IRL_ERR_TIMING && prefs.nSignalOptimization != 0)
-            PrintError("hint: signal optimisation is off; turn it on with `irlearner prefs set SignalOptimization=0`");
+            PrintError("hint: signal optimisation is off; turn it on with `" +
+                       PrefsCommand("set SignalOptimization=0") + "`");
         return result.nStatus == IRL_ERR_ABORT ? kExitCancelled : kExitFailure;
     }
-    int exitCode = WriteOrFail(learn.strOutput, FormatLearned(learn.eFormat, result.nStatus, message, result.code));
+    std::string gapNote;
+    const std::string learned = FormatLearned(learn.eFormat, result.nStatus, message, result.code, &gapNote);
+    int exitCode = WriteOrShow(learn.strOutput, learned);
+    if (!gapNote.empty() && learn.eFormat != ELearnFormat::Text) PrintNote(global, gapNote);
+    if (const std::string warning = RepeatSplitWarning(result); !warning.empty()) PrintError("warning: " + warning);
     if (!learn.strSave.empty()) {
         CFormatNotes notes;
         std::string error;
