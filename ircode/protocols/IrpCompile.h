@@ -44,7 +44,13 @@ struct CIrpCompiled {
     std::vector<std::vector<std::vector<double>>> symbolUs;
     std::vector<bool> bitspecIsPairs;                     // per bitspec: every symbol is one flash then one gap
     std::vector<std::vector<CIrpPairSymbol>> pairSymbols; // per bitspec that is pairs: its symbols
-    bool bDecodable = true;                               // bitspecs hold durations only
+    // Bitspecs hold durations, assignments and bitfields of known value
+    // (sent through the bitspec they were written under); a width that is
+    // a parameter has few values to try.
+    bool bDecodable = true;
+    std::vector<int> widthParameters; // parameters a bitfield's width names: each value is tried
+    long long nWidthCombinations = 1; // their values' combinations
+    bool bEndingReads = false;        // the ending has bitfields: what no frame read stays open for it
     // Protocols of one number walk their prefix (or repeated frame) alike:
     // plain durations and bitfields only, up to 64 bits. 0: walked alone.
     std::uint64_t nPrefixLayout = 0, nRepeatLayout = 0;
