@@ -150,6 +150,9 @@ int RunSend(const CGlobalOptions& global, const COptions& options)
         return kExitFailure;
     }
     PrintNote(global, format);
+    if (!key.Signal().endingUs.empty())
+        PrintNote(global, key.Name() + ": its ending (sent once after the key is released) is not sent: the learner "
+                                       "sends an intro and a repeat");
     if (!report.farMoves.empty() && !options.Has("force")) {
         PrintError(name + ": grouping its " + std::to_string(report.nDistinctBefore) + " distinct durations into " +
                    std::to_string(code.timingTable.size()) + " would move " + std::to_string(report.farMoves.size()) +

@@ -43,6 +43,8 @@ int RunShow(const CGlobalOptions& global, const COptions& options)
                     signal.dDutyCycle > 0 ? (", duty " + std::to_string(signal.dDutyCycle).substr(0, 4)).c_str() : "");
         std::printf("  intro  (%zu): %s\n", signal.introUs.size(), Durations(signal.introUs).c_str());
         std::printf("  repeat (%zu): %s\n", signal.repeatUs.size(), Durations(signal.repeatUs).c_str());
+        if (!signal.endingUs.empty())
+            std::printf("  ending (%zu): %s\n", signal.endingUs.size(), Durations(signal.endingUs).c_str());
         if (!key.strLearnedAt.empty()) std::printf("  learned at %s\n", key.strLearnedAt.c_str());
     }
     return kExitOk;

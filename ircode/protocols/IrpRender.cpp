@@ -254,8 +254,8 @@ bool Render(const CIrpProtocol& protocol, CIrpEnv env, CIrpRendered& out, std::s
         renderer.Begin(EPart::Ending);
         if (shape.bRepeatInEnding && !renderer.Copies(*shape.pRepeat, 1, shape.nRepeatBitspec, ending, error))
             return fail();
-        if (shape.pEnding &&
-            !renderer.Items(*shape.pEnding, shape.nEndingFirst, shape.nEndingItems, shape.nBitspec, ending, error))
+        if (shape.pEnding && !renderer.Items(*shape.pEnding, shape.nEndingFirst, shape.nEndingItems,
+                                             shape.nEndingBitspec, ending, error))
             return fail();
     }
     // A leading gap is silence before the signal; the repeat's belongs to the

@@ -42,6 +42,7 @@ CIrpShape ShapeOf(const CIrpProtocol& protocol)
         shape.pEnding = &body;
         shape.nEndingFirst = i + 1;
         shape.nEndingItems = body.items.size() - i - 1;
+        shape.nEndingBitspec = body.nBitspec;
         return shape;
     }
     shape.nPrefixItems = body.items.size();

@@ -13,6 +13,8 @@
 // the intro, b in the repeat, c in the ending); a missing or empty one drops
 // the stream that holds it from that part. When the repeated stream holds a
 // variation, the ending starts with that stream once more (bRepeatInEnding).
+// Each part starts its own time for extents, and the values assigned in one
+// part carry into the next (Amino's T=1, then T=0 for the repeats).
 struct CIrpShape {
     // The intro: nPrefixItems items of pPrefix (the body's items before the
     // repeated stream, maybe none), nPrefixCopies times, then nIntroCopies
@@ -22,7 +24,7 @@ struct CIrpShape {
     int nPrefixCopies = 1;               // the body's own count, as in (X)3
     const CIrpStream* pRepeat = nullptr; // the repeated stream; nullptr: none (everything is intro)
     int nIntroCopies = 0;                // its minimum count: (X)* 0, (X)+ 1, (X)3+ 3
-    int nBitspec = -1;                   // bitspec of the prefix and of the ending items
+    int nBitspec = -1;                   // bitspec of the prefix
     int nRepeatBitspec = -1;             // bitspec of the repeated stream
     // The ending: the repeated stream once with its ending alternatives when
     // bRepeatInEnding, then nEndingItems items of pEnding from nEndingFirst
@@ -32,6 +34,7 @@ struct CIrpShape {
     const CIrpStream* pEnding = nullptr;
     size_t nEndingFirst = 0;
     size_t nEndingItems = 0;
+    int nEndingBitspec = -1;  // bitspec of the ending items (the body's)
     bool bVariations = false; // the body holds a variation anywhere
 };
 

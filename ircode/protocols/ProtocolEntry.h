@@ -19,7 +19,13 @@ struct CProtocolEntry {
     bool bHasToggle = false;
     int nMinFrames = 1;
     std::vector<size_t> parametersByName; // indices into irp.parameters, in the order of their names
+    // Parameters sent only in the ending, which the decoder does not read:
+    // a fit leaves them out and says it explains a part (F12x's E, Epson's F1).
+    std::vector<bool> endingOnly; // per parameter
 };
+
+// Works out entry.endingOnly from the protocol and its shape.
+void MarkEndingOnly(CProtocolEntry& entry);
 
 // An entry preferred over another, by their places in the table.
 struct CEntryPreference {
