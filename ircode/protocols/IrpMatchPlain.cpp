@@ -535,12 +535,21 @@ private:
         const CIrpExpr& target = field.args[0];
         const long long mask = IrpMask(width);
         m_bAnyBits = true;
-        if (target.op == EIrpOp::Name && m_protocol.definitionOf[size_t(target.nValue)] < 0) {
+        long long named = target.op == EIrpOp::Name ? target.nValue : -1, up = 0;
+        if (named < 0) IrpShiftedName(target, named, up);
+        if (named >= 0 && m_protocol.definitionOf[size_t(named)] < 0) {
             long long raw = field.bReverse ? IrpReverse(value, width) : value;
             if (field.bComplement) raw = ~raw & mask;
-            const auto bits = static_cast<std::uint64_t>(raw) << shift;
-            const auto bitMask = static_cast<std::uint64_t>(mask) << shift;
-            const size_t name = static_cast<size_t>(target.nValue);
+            // A name moved up (F*256): the bits below its move are zeros, the rest its own.
+            const long long low = std::min(width, std::max(0LL, up - shift));
+            if (raw & IrpMask(low))
+                return Fail(c, FieldText(field) + " read " + Hex(value) + ", whose low " + std::to_string(low) +
+                                   " bits must be 0");
+            m_nChecked += static_cast<int>(low);
+            const long long at = shift + low - up;
+            const auto bits = (static_cast<std::uint64_t>(raw) >> low) << at;
+            const auto bitMask = static_cast<std::uint64_t>(IrpMask(width - low)) << at;
+            const size_t name = static_cast<size_t>(named);
             const auto current = static_cast<std::uint64_t>(m_env.values[name]);
             const std::uint64_t overlap = m_env.known[name] & bitMask;
             if ((current ^ bits) & overlap)

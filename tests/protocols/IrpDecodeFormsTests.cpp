@@ -84,6 +84,7 @@ TEST(IrpDecodeForms, PublishedProtocolsDecodeTheirOwnSignals)
          {{"D", 0x3C}, {"F", 0x81}, {"S", 0x7E}, {"E", 5}},
          false},
         {"a run across fields of odd widths", "Grundig16", {{"T", 1}, {"F", 0x6D}, {"D", 0x35}}, false},
+        {"a field of a name moved up, (F*256):16", "XMP-1", {{"D", 0x42}, {"S", 0x17}, {"F", 0x9C}}, false},
         {"a run of four-gap symbols", "Nokia32", {{"D", 0x9A}, {"S", 0x0F}, {"T", 1}, {"X", 0x55}, {"F", 0xE2}}, false},
     };
     const CProtocolSet& set = CProtocolSet::Shipped();
@@ -102,9 +103,18 @@ TEST(IrpDecodeForms, PublishedProtocolsDecodeTheirOwnSignals)
         }
         EXPECT_EQ(both.decoded.bEndingDecoded, row.bEnding);
         if (set.IsDecodeOnly(row.protocol) || row.protocol == std::string("Zenith")) continue;
-        // The decode names the protocol among its fits.
+        // The decode names the protocol among its fits, with every value the signal sends.
         bool named = false;
-        for (const CProtocolMatch& match : set.Decode(signal)) named = named || match.strProtocol == row.protocol;
+        for (const CProtocolMatch& match : set.Decode(signal)) {
+            if (match.strProtocol != row.protocol) continue;
+            named = true;
+            for (const auto& [name, value] : row.values) {
+                if (match.parameters.count(name)) {
+                    EXPECT_EQ(match.parameters.at(name), value) << name;
+                }
+            }
+            EXPECT_TRUE(!row.bEnding || !match.bPartial);
+        }
         EXPECT_TRUE(named);
     }
 }
