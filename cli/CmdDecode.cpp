@@ -539,6 +539,10 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
     decoder.FlushMode2();
     if (decoder.m_nSignals == 0 && decoder.m_nErrors > 0)
         if (const std::string hint = OtherFormatHint(path, head); !hint.empty()) PrintError(hint);
+    if (decoder.m_nSignals == 0 && decoder.m_nErrors == 0) {
+        PrintError((path == "-" ? std::string("standard input") : path) + ": no signal found; " + kWhatIsASignal);
+        return kExitFailure;
+    }
     return decoder.m_nErrors ? kExitFailure : kExitOk;
 }
 

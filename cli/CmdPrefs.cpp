@@ -111,7 +111,7 @@ int RunPrefs(const CGlobalOptions& global, const COptions& options)
         learner.GetPrefDefaults(&defaults.prefs, &defaults.port);
         defaults.port = current.port;
         PrintNote(global, "the learner's defaults restored; ComPort kept (" + std::to_string(current.port.nComPort) +
-                              "): `irlearner prefs set ComPort=0` clears it");
+                              "): `" + PrefsCommand("set ComPort=0") + "` clears it");
         // The transmission-type question is asked again.
         Profile::WriteInt("IR Learner", "DontAsk", 0);
         return Save(session, defaults);

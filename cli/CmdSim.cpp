@@ -106,7 +106,7 @@ int RunSim(const CGlobalOptions& global, const COptions& options)
 
 constexpr COptionSpec kOptions[] = {
     {"type", 0, EArgKind::Choice, "T", "1 or 2 (default 2)", "1 2"},
-    {"signal", 0, EArgKind::Word, "S",
+    {"signal", 0, EArgKind::Signal, "S",
      "a built-in signal (nec, nec-single, rc5, sony12, unmodulated,\n"
      "long, many-durations; default nec) or a file: an optional\n"
      "line \"carrier=<Hz> duty=<0..1>\", then durations in us"},

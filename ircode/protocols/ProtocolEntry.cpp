@@ -78,6 +78,7 @@ const CProtocolEntry* CProtocolTable::FindLoose(const std::string& name, std::st
 
 void CProtocolTable::Link()
 {
+    screen.Build(entries);
     preferences.assign(entries.size(), {});
     for (size_t i = 0; i < entries.size(); ++i)
         for (const CProtocolPreference& rule : entries[i]->meta.preferOver) {

@@ -115,6 +115,8 @@ struct CDecodeRoom {
     CIrpEnv values; // a fit's values for its .ir row
     std::vector<CRankedMatch> ranked;
     std::vector<CFitMemo> memo; // per entry, by its place in the table
+    std::vector<std::uint32_t> candidates, stamps;
+    std::uint32_t nStamp = 0;
 };
 
 // The calling thread's room, found once per decode: a thread's variable
@@ -288,9 +290,12 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     room.decoder.Begin(input);
     ranked.clear();
     CIrpDecoded& decoded = room.decoded;
-    for (size_t order = 0; order < m_table->entries.size(); ++order) {
+    // Only the entries whose prefilters hold at a start: with a few hundred
+    // protocols, visiting each to be ruled out cost more than the matches.
+    m_table->screen.Candidates(m_table->entries, input, room.candidates, room.stamps, room.nStamp);
+    for (const std::uint32_t order : room.candidates) {
         const CProtocolEntry& entry = *m_table->entries[order];
-        if (entry.meta.bNotDecodable || !room.decoder.Decode(entry.irp, entry.compiled, decoded)) continue;
+        if (!room.decoder.Decode(entry.irp, entry.compiled, decoded)) continue;
         if (entry.meta.bRejectRepeatless && !RepeatPartSeen(entry, decoded)) continue;
         CFitMemo& last = memo[order];
         const CIrpProtocol& irp = entry.irp;
