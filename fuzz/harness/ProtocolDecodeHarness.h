@@ -127,8 +127,11 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
         if (set.Irp(match.strProtocol).empty()) return "decoded as an unknown protocol " + match.strProtocol;
         CIrSignal again;
         std::string error;
-        if (!set.Encode(match.strProtocol, match.parameters, again, error))
+        if (!set.Encode(match.strProtocol, match.parameters, again, error)) {
+            // A fit of part of the signal may lack what only the unread part sends (an ending's field).
+            if (match.bPartial) continue;
             return "the fit " + match.strProtocol + " does not encode: " + error;
+        }
         bool found = false;
         for (const CProtocolMatch& back : set.Decode(again))
             found = found || (back.strProtocol == match.strProtocol && back.parameters == match.parameters);
