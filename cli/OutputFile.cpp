@@ -1,6 +1,8 @@
 #include "cli/OutputFile.h"
 
+#include "cli/FileCommit.h"
 #include "cli/Interrupt.h"
+#include "ircode/formats/Format.h"
 #include "platform/FileReplace.h"
 
 #include <cctype>
@@ -32,17 +34,29 @@ bool WriteResult(const std::string& path, const std::string& text, std::string& 
         }
         return true;
     }
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-        // A device or a pipe is written in place.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        const bool written = fd >= 0 && FileReplace::WriteAll(fd, text);
-        if (!written) error = "cannot write " + path + ": " + std::strerror(errno);
+    CWriteTarget target;
+    if (!ResolveWriteTarget(path, target, error)) return false;
+    switch (target.eKind) {
+    case CWriteTarget::EKind::Descriptor:
+        std::fflush(target.nFd == STDOUT_FILENO ? stdout : stderr);
+        if (FileReplace::WriteAll(target.nFd, text)) return true;
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    case CWriteTarget::EKind::InPlace: {
+        // A device or pipe the user named itself; opened only if it still is one.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        struct stat st {};
+        const bool same = fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+        const bool written = same && FileReplace::WriteAll(fd, text);
+        if (!written) error = "cannot write " + path + ": " + (same || fd < 0 ? std::strerror(errno) : "it changed");
         if (fd >= 0) ::close(fd);
         return written;
     }
-    if (const int failure = FileReplace::Replace(path, text, 0644); failure != 0) {
-        error = "cannot write " + path + ": " + std::strerror(failure);
+    case CWriteTarget::EKind::Replace: break;
+    }
+    if (const int failure = CommitFile(target.strPath, text); failure != 0) {
+        error = failure == ECANCELED ? path + " not written: interrupted"
+                                     : "cannot write " + path + ": " + std::strerror(failure);
         return false;
     }
     return true;
@@ -51,17 +65,21 @@ bool WriteResult(const std::string& path, const std::string& text, std::string& 
 bool CanWriteFile(const std::string& path, std::string& error)
 {
     if (path.empty() || path == "-") return true;
-    const std::string folder = FolderOf(path);
+    CWriteTarget target;
+    if (!ResolveWriteTarget(path, target, error)) return false;
+    if (target.eKind != CWriteTarget::EKind::Replace) return true;
+    const std::string folder = FolderOf(target.strPath);
     if (::access(folder.c_str(), W_OK) != 0) {
         error = "cannot write " + path + ": " + std::strerror(errno) + " (" + folder + ")";
         return false;
     }
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "cannot write " + path + ": it is a directory";
-        return false;
-    }
     return true;
+}
+
+std::string TooLargeToRead(std::size_t bytes)
+{
+    return "the result would be " + std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB, more than the " +
+           std::to_string(kMaxFormatBytes >> 20) + " MiB irlearner reads back; not written (split the remote)";
 }
 
 bool ReadInput(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error)
