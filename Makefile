@@ -20,13 +20,16 @@ $(BUILD)/build.ninja: | setup
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only what the demo runs: the command and the libraries it links.
+# Only what the demo runs: the command and the libraries it links. It runs in
+# the build folder, so its plot lands there and the checkout stays clean.
 demo: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target irlearner_cli
-	$(BUILD)/irlearner demo
+	cd $(BUILD) && ./irlearner demo
 
+# ctest names a skipped test and not why; its log holds the reason.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
+	  scripts/skip-reasons.sh $(BUILD)/Testing/Temporary/LastTest.log; exit $$status
 
 test-sanitize: setup
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIRLEARNER_SANITIZE=ON -DIRLEARNER_BENCH=OFF

@@ -119,7 +119,7 @@ int main()
     const std::string base = dir;
     const std::string recording = base + "/nec.mode2", conf = base + "/nec.lircd.conf";
     if (!WriteRecording(recording) || !(std::ofstream(conf) << kLircdConf)) return 1;
-    const CRun ours = RunCounting({IRLEARNER_CLI_PATH, "decode", recording}, base + "/ours.txt", "NEC1 D=4 F=8", base);
+    const CRun ours = RunCounting({IRLEARNER_CLI_PATH, "decode", recording}, base + "/ours.txt", ": NEC D=4 F=8", base);
     const CRun lirc = RunCounting({"/usr/bin/irsimreceive", conf, recording}, base + "/lirc.txt", "KEY_POWER", base);
     std::printf("mode2 recording of %d NEC frames (+-5 %% jitter)\n", kFrames);
     Print("irlearner", ours);

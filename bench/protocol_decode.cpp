@@ -18,12 +18,13 @@ struct CBenchCode {
     std::map<std::string, long long> parameters;
 };
 
+// Kaseikyo-ir is the 16-bit maker form the earlier file called Kaseikyo.
 const CBenchCode kCodes[] = {
     {"NEC1", {{"D", 4}, {"F", 8}}},
     {"RC5", {{"D", 20}, {"F", 29}, {"T", 1}}},
     {"RC6", {{"D", 4}, {"F", 63}, {"T", 0}}},
     {"Sony12", {{"D", 1}, {"F", 18}}},
-    {"Kaseikyo", {{"M", 0x1234}, {"D", 5}, {"S", 1}, {"F", 300}, {"E", 1}}},
+    {"Kaseikyo-ir", {{"M", 0x1234}, {"D", 5}, {"S", 1}, {"F", 300}, {"E", 1}}},
     {"Denon", {{"D", 2}, {"F", 0xE1}}},
 };
 

@@ -32,5 +32,8 @@ using CArgs = std::vector<std::string>;
 void PrintError(const std::string& text);
 // Progress and notes on standard error, unless --quiet.
 void PrintNote(const CGlobalOptions& global, const std::string& text);
+// "irlearner [--profile FILE] prefs WORDS": the command that changes the
+// profile in use, for a message to quote; --profile is kept when given.
+std::string PrefsCommand(const std::string& words);
 // A usage error: the message and how to get help; returns kExitUsage.
 int UsageError(const std::string& command, const std::string& text);

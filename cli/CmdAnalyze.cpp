@@ -15,9 +15,10 @@ int RunAnalyze(const CGlobalOptions& global, const COptions& options)
 {
     if (options.positional.empty() || options.positional.size() > 2)
         return UsageError("analyze", "name a capture file and, where it holds several, the key");
+    std::string error;
+    if (!CanWriteFile(options.Get("output"), error)) return UsageError("analyze", error);
     CLoadedRemote loaded;
     if (!LoadRemoteNoted(global, options.positional[0], loaded)) return kExitFailure;
-    std::string error;
     const CRemote& remote = loaded.remote;
     int index = 0;
     if (options.positional.size() == 2) {

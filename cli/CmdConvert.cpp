@@ -53,6 +53,9 @@ int RunConvert(const CGlobalOptions& global, const COptions& options)
     const CFormatRow* to = options.Has("to") ? FindFormat(options.Get("to")) : FormatOfPath(output);
     if (options.Has("to") && !to)
         return UsageError("convert", "--to takes one of " + FormatNames() + ", not '" + options.Get("to") + "'");
+    std::string error;
+    // A directory is no output, whatever format it would take.
+    if (!to && !CanWriteFile(output, error)) return UsageError("convert", error);
     if (!to) return UsageError("convert", "name the output format with --to (" + FormatNames() + ")");
     if (!to->pfnWrite) return UsageError("convert", std::string(to->pszName) + " is only read");
     // Each option belongs to one output format; elsewhere it would do nothing.
@@ -60,7 +63,6 @@ int RunConvert(const CGlobalOptions& global, const COptions& options)
         if (options.Has(option) && std::string_view(to->pszName) != format)
             return UsageError("convert",
                               std::string("--") + option + " is for --to " + format + ", not " + to->pszName);
-    std::string error;
     if (!CanWriteFile(output, error)) return UsageError("convert", error);
 
     CLoadedRemote loaded;

@@ -265,7 +265,7 @@ bool SameFit(const CProtocolFit& a, const CProtocolFit& b)
     if (!SameName(a.protocol, b.protocol) || a.nParameters != b.nParameters ||
         !SameName(a.flipperProtocol, b.flipperProtocol) || a.nFlipperAddress != b.nFlipperAddress ||
         a.nFlipperCommand != b.nFlipperCommand || a.bRepeatDecoded != b.bRepeatDecoded ||
-        a.bHasToggle != b.bHasToggle || a.nMinFrames != b.nMinFrames)
+        a.bHasToggle != b.bHasToggle || a.nMinFrames != b.nMinFrames || a.bPartial != b.bPartial)
         return false;
     for (size_t i = 0; i < a.nParameters; ++i)
         if (a.parameters[i].second != b.parameters[i].second || !SameName(a.parameters[i].first, b.parameters[i].first))
@@ -436,9 +436,13 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
     const std::string format = options.Get("format", "text");
     if (format != "text" && format != "json")
         return UsageError("decode", "--format takes text or json, not '" + format + "'");
-    const std::string explain = options.Get("explain", "");
-    if (options.Has("explain") && CommandProtocols().Irp(explain).empty())
-        return UsageError("decode", "--explain: no protocol named " + explain + " (irlearner protocols lists them)");
+    // Found as encode finds it: another name, or another case where one protocol answers.
+    std::string explain = options.Get("explain", ""), notFound;
+    if (options.Has("explain") && !CommandProtocols().FindProtocol(options.Get("explain", ""), explain, notFound))
+        return UsageError("decode", "--explain: " + (notFound.rfind("unknown protocol", 0) == 0
+                                                         ? "no protocol named " + options.Get("explain", "") +
+                                                               " (irlearner protocols lists them)"
+                                                         : notFound));
     const std::string path = options.positional.empty() ? "-" : options.positional[0];
     std::error_code ec;
     if (path != "-" && std::filesystem::is_directory(path, ec)) {
@@ -535,6 +539,10 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
     decoder.FlushMode2();
     if (decoder.m_nSignals == 0 && decoder.m_nErrors > 0)
         if (const std::string hint = OtherFormatHint(path, head); !hint.empty()) PrintError(hint);
+    if (decoder.m_nSignals == 0 && decoder.m_nErrors == 0) {
+        PrintError((path == "-" ? std::string("standard input") : path) + ": no signal found; " + kWhatIsASignal);
+        return kExitFailure;
+    }
     return decoder.m_nErrors ? kExitFailure : kExitOk;
 }
 
@@ -553,7 +561,10 @@ extern const CCommand g_cmdDecode = {
     "our name with its IRP parameters, and the .ir file's protocol, address\n"
     "and command where that format has one. With --explain PROTOCOL each\n"
     "signal is tried with that protocol alone: its fit, or where the attempt\n"
-    "that got furthest failed, what was measured and what was wanted.\n",
+    "that got furthest failed, what was measured and what was wanted; the\n"
+    "protocol is found by another name too, and ignoring case where only one\n"
+    "protocol answers. A fit that explains only part of a signal, where none\n"
+    "explains all of it, says (frame only).\n",
     kDecodeOptions,
     EArgKind::File,
     1,

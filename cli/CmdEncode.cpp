@@ -21,15 +21,18 @@ constexpr COptionSpec kEncodeOptions[] = {
      "text json pronto"},
 };
 
-// Decimal or 0x hex, whole.
-bool ParseNumber(const std::string& text, long long& value)
+// Decimal or 0x hex, whole; overflow, when given, tells a number too large
+// for any parameter from one that is no number.
+bool ParseNumber(const std::string& text, long long& value, bool* overflow = nullptr)
 {
     if (text.empty()) return false;
     errno = 0;
     char* end = nullptr;
     value = std::strtoll(text.c_str(), &end, 0);
-    return errno == 0 && *end == '\0' &&
-           !(text.size() > 1 && text[0] == '0' && std::isdigit(static_cast<unsigned char>(text[1])));
+    const bool number =
+        *end == '\0' && !(text.size() > 1 && text[0] == '0' && std::isdigit(static_cast<unsigned char>(text[1])));
+    if (overflow) *overflow = number && errno == ERANGE;
+    return errno == 0 && number;
 }
 
 // ", did you mean NEC1?" for nec1: names are matched as written.
@@ -76,9 +79,10 @@ int RunEncode(const CGlobalOptions& global, const COptions& options)
         for (const std::string& value : values) {
             const size_t eq = value.find('=');
             long long number = 0;
-            if (eq == std::string::npos || eq == 0 || !ParseNumber(value.substr(eq + 1), number))
-                return UsageError("encode",
-                                  "'" + value + "' is not NAME=NUMBER (it takes " + set.ParameterRanges(name) + ")");
+            bool overflow = false;
+            if (eq == std::string::npos || eq == 0 || !ParseNumber(value.substr(eq + 1), number, &overflow))
+                return UsageError("encode", "'" + value + (overflow ? "' is out of range" : "' is not NAME=NUMBER") +
+                                                " (it takes " + set.ParameterRanges(name) + ")");
             if (!parameters.emplace(value.substr(0, eq), number).second)
                 return UsageError("encode", value.substr(0, eq) + " is given twice");
         }
@@ -125,7 +129,7 @@ extern const CCommand g_cmdEncode = {
     "(nec1 is NEC1); .ir names are matched as written. A parameter outside its\n"
     "range is refused with the range.\n",
     kEncodeOptions,
-    EArgKind::Word,
+    EArgKind::ProtocolThenWords,
     SIZE_MAX,
     "Values are decimal or 0x hex. `irlearner encode ... | irlearner send -`\n"
     "sends the code.\n",

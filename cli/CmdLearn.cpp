@@ -28,10 +28,7 @@ struct CLearnOptions {
 constexpr COptionSpec kOptions[] = {
     {"no-repeat", 0, EArgKind::None, nullptr, "take the whole capture as one frame sent once"},
     {"continuous", 0, EArgKind::None, nullptr, "a code without repeat is stored as continuous (no question)"},
-    {"single", 0, EArgKind::None, nullptr,
-     "a code without repeat is stored as sent once (no question)\n"
-     "Without either, the learner's question is asked in the\n"
-     "terminal; with no terminal the code is stored as continuous."},
+    {"single", 0, EArgKind::None, nullptr, "a code without repeat is stored as sent once (no question)"},
     {"format", 0, EArgKind::Choice, "F",
      "text (default when the output is a terminal), json, or\n"
      "pronto (the Pronto hex line alone; default otherwise)",
@@ -96,6 +93,19 @@ int WriteOrFail(const std::string& path, const std::string& text)
     return kExitFailure;
 }
 
+// The code goes to standard output when its file cannot take it after the
+// capture: the press is not lost.
+int WriteOrShow(const std::string& path, const std::string& text)
+{
+    std::string error;
+    if (WriteResult(path, text, error)) return kExitOk;
+    PrintError(error);
+    if (path.empty() || path == "-") return kExitFailure;
+    if (WriteResult("-", text, error))
+        PrintError("the code is on standard output instead (" + std::to_string(text.size()) + " bytes)");
+    return kExitFailure;
+}
+
 int RunLearn(const CGlobalOptions& global, const COptions& options)
 {
     CLearnOptions learn;
@@ -119,10 +129,15 @@ int RunLearn(const CGlobalOptions& global, const COptions& options)
         CIrLearner::tagPortSettings port;
         session.Learner().GetPrefs(&prefs, &port);
         if (result.nStatus == IRL_ERR_TIMING && prefs.nSignalOptimization != 0)
-            PrintError("hint: signal optimisation is off; turn it on with `irlearner prefs set SignalOptimization=0`");
+            PrintError("hint: signal optimisation is off; turn it on with `" +
+                       PrefsCommand("set SignalOptimization=0") + "`");
         return result.nStatus == IRL_ERR_ABORT ? kExitCancelled : kExitFailure;
     }
-    int exitCode = WriteOrFail(learn.strOutput, FormatLearned(learn.eFormat, result.nStatus, message, result.code));
+    std::string gapNote;
+    const std::string learned = FormatLearned(learn.eFormat, result.nStatus, message, result.code, &gapNote);
+    int exitCode = WriteOrShow(learn.strOutput, learned);
+    if (!gapNote.empty() && learn.eFormat != ELearnFormat::Text) PrintNote(global, gapNote);
+    if (const std::string warning = RepeatSplitWarning(result); !warning.empty()) PrintError("warning: " + warning);
     if (!learn.strSave.empty()) {
         CFormatNotes notes;
         std::string error;
@@ -162,7 +177,9 @@ extern const CCommand g_cmdLearn = {
     kOptions,
     EArgKind::None,
     0,
-    "",
+    "\n"
+    "Without --continuous or --single, the learner's question is asked in the\n"
+    "terminal; with no terminal the code is stored as continuous.\n",
     "  irlearner learn --format json --plot power.svg > power.json\n"
     "  irlearner learn --save tv.json --name power\n",
     RunLearn,

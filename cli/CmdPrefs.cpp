@@ -119,7 +119,7 @@ int RunPrefs(const CGlobalOptions& global, const COptions& options)
         learner.GetPrefDefaults(&defaults.prefs, &defaults.port);
         defaults.port = current.port;
         PrintNote(global, "the learner's defaults restored; ComPort kept (" + std::to_string(current.port.nComPort) +
-                              "): `irlearner prefs set ComPort=0` clears it");
+                              "): `" + PrefsCommand("set ComPort=0") + "` clears it");
         return Save(session, defaults, true); // the transmission-type question is asked again
     }
     if (action == "show") {

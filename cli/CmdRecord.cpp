@@ -4,6 +4,9 @@
 // Ctrl-C keeps all saved so far.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <unistd.h>
 
 #include "cli/Interrupt.h"
@@ -12,6 +15,7 @@
 #include "cli/OutputFile.h"
 #include "cli/RemoteFile.h"
 #include "cli/Session.h"
+#include "ircode/formats/KeySignal.h"
 
 namespace {
 
@@ -80,6 +84,41 @@ int ReadKeyNames(const COptions& options, std::vector<std::string>& names, std::
     return names.empty() ? kExitUsage : kExitOk;
 }
 
+// Two takes of one button: the same protocol and values (the toggle aside,
+// which flips with each press), or for codes no protocol fits, the same
+// pairs within the learner's own tolerance of an eighth.
+bool SameCode(const CRemoteKey& a, const CRemoteKey& b)
+{
+    const std::optional<CProtocolMatch> first = DecodeKey(a, CommandProtocols());
+    const std::optional<CProtocolMatch> second = DecodeKey(b, CommandProtocols());
+    if (first || second) {
+        if (!first || !second || first->strProtocol != second->strProtocol) return false;
+        std::map<std::string, long long> left = first->parameters, right = second->parameters;
+        left.erase("T");
+        right.erase("T");
+        return left == right;
+    }
+    const std::vector<int> x = HeldDurations(a.Signal(), 1), y = HeldDurations(b.Signal(), 1);
+    if (x.empty() || x.size() != y.size()) return false;
+    for (size_t i = 0; i + 1 < x.size(); ++i) // the last space may be a stand-in
+        if (std::abs(x[i] - y[i]) * 8 > std::max(x[i], y[i])) return false;
+    return true;
+}
+
+// The key already in the remote that holds the same code, "" when none: a
+// wrong key pressed shows as a copy of one recorded before.
+std::string KeyWithSameCode(const std::string& path, const CRemoteKey& key)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0) return "";
+    CLoadedRemote loaded;
+    std::string error;
+    if (!LoadRemote(path, nullptr, loaded, error)) return "";
+    for (const CRemoteKey& other : loaded.remote.keys)
+        if (other.Name() != key.Name() && SameCode(other, key)) return other.Name();
+    return "";
+}
+
 int RunRecord(const CGlobalOptions& global, const COptions& options)
 {
     if (options.positional.size() != 1) return UsageError("record", "name the remote file to build");
@@ -99,8 +138,9 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
         PrintError(error);
         return kExitFailure;
     }
+    const bool replace = options.Has("replace");
     for (const std::string& name : names)
-        if (!CanSaveKey(path, name, true, error)) return UsageError("record", error);
+        if (!CanSaveKey(path, name, replace, error)) return UsageError("record", error);
 
     CLearnerSession session(global);
     if (const int failure = session.Prepare(); failure != kExitOk) return failure;
@@ -118,7 +158,7 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
             name = Ask("key name: ");
             if (CInterrupt::Requested()) break;
             if (name == "\x04" || name.empty()) break;
-            if (!CanSaveKey(path, name, true, error)) { // asked again, before the learner is armed
+            if (!CanSaveKey(path, name, replace, error)) { // asked again, before the learner is armed
                 PrintError(error);
                 continue;
             }
@@ -149,10 +189,16 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
                 const CRemoteKey key = KeyFromLearned(name, result.nStatus, message, result.code);
                 std::printf("%s: %s, %d pairs\n", name.c_str(),
                             key.strDecode.empty() ? "no protocol fits" : key.strDecode.c_str(), PairCount(result.code));
+                std::fflush(stdout);
+                if (const std::string warning = RepeatSplitWarning(result); !warning.empty())
+                    PrintError("warning: " + warning);
+                if (const std::string same = KeyWithSameCode(path, key); !same.empty())
+                    PrintError("warning: '" + name + "' has the same code as '" + same + "' in " + path +
+                               ": was the right key pressed? (r learns it again)");
                 answer = Ask("keep, retry or skip? [k/r/s] ");
                 if (answer == "k" || answer == "keep" || answer.empty()) {
                     CFormatNotes notes;
-                    if (!SaveKey(path, key, true, notes, error)) {
+                    if (!SaveKey(path, key, replace, notes, error)) {
                         PrintError(error);
                         return kExitFailure;
                     }
@@ -176,6 +222,7 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
 constexpr COptionSpec kOptions[] = {
     {"keys", 0, EArgKind::Word, "NAME,...", "the key names, in order (else they are typed at a prompt)"},
     {"keys-from", 0, EArgKind::File, "FILE", "the key names, one a line"},
+    {"replace", 0, EArgKind::None, nullptr, "replace keys REMOTE already has (else such a name is refused)"},
 };
 
 } // namespace
@@ -183,12 +230,14 @@ constexpr COptionSpec kOptions[] = {
 extern const CCommand g_cmdRecord = {
     "record",
     "build a remote key by key: learn, check, keep/retry/skip, save",
-    "[--port N|PATH] record REMOTE [--keys NAME,...|--keys-from FILE]",
+    "[--port N|PATH] record REMOTE [--keys NAME,...|--keys-from FILE] [--replace]",
     "\n"
     "For each key name, learns the key, shows its decode and asks whether to keep\n"
     "it (k or Enter), learn it again (r) or skip it (s). REMOTE is saved after\n"
     "every kept key (atomically, under a lock) in the format of its name: .json\n"
-    "(irlearner's own), .ir or .lircd.conf. Ctrl-C stops; the keys saved stay.\n",
+    "(irlearner's own), .ir or .lircd.conf. Ctrl-C stops; the keys saved stay.\n"
+    "A name REMOTE already has is refused unless --replace is given; a code\n"
+    "that equals a key already there is warned about (a wrong key pressed).\n",
     kOptions,
     EArgKind::File,
     1,

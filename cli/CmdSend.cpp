@@ -1,6 +1,7 @@
 // send: a code from a file of any known format (one key of a remote, or the
 // file's only code), turned into a learned code and sent continuously until
 // Enter, Ctrl-C or --seconds, then stopped.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -92,24 +93,49 @@ std::string DescribeMoves(const std::vector<std::pair<unsigned, unsigned>>& move
     return text;
 }
 
+// How often a send looks at the line while the learner transmits: an
+// unplugged adapter shows as a failed read, and nothing else reads then.
+constexpr int kLineCheckMs = 200;
+
 // Waits until the transmission is to stop: the time is up, Ctrl-C, or a line
-// (or the end) on standard input when it is watched.
-void WaitForStop(bool watchInput, bool timed, double seconds)
+// (or the end) on standard input when it is watched. False when the learner
+// went away meanwhile.
+bool WaitForStop(const CLineWatch& watch, bool watchInput, bool timed, double seconds)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
     for (;;) {
-        int timeoutMs = -1;
+        int timeoutMs = kLineCheckMs;
         if (timed) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            timeoutMs = left > 0 ? static_cast<int>(left) : 0;
+            if (left <= 0) return true;
+            timeoutMs = static_cast<int>(std::min<long long>(left, kLineCheckMs));
         }
-        if (CInterrupt::WaitReadable(watchInput ? STDIN_FILENO : -1, timeoutMs) <= 0) return;
+        const int ready = CInterrupt::WaitReadable(watchInput ? STDIN_FILENO : -1, timeoutMs);
+        if (ready < 0) return true;
+        if (ready == 0) {
+            vptReadChar(); // the device says nothing while it sends: only a fault matters
+            if (watch.LineGone()) return false;
+            continue;
+        }
         char buffer[256];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) return; // end of input
-        if (std::memchr(buffer, '\n', static_cast<size_t>(n))) return;
+        if (n <= 0) return true; // end of input
+        if (std::memchr(buffer, '\n', static_cast<size_t>(n))) return true;
     }
+}
+
+// Once is one frame: where the intro holds a whole frame (as many pairs as
+// the repeat or more), the repeat after it is left out. A short intro, a
+// lead-in before the repeated frame, goes with the repeat.
+bool KeepOneFrame(CLearnedCode& code, std::string& error)
+{
+    int intro = 0, repeat = 0;
+    SplitPairs(code, intro, repeat);
+    if (intro == 0 || repeat == 0 || intro < repeat) return true;
+    CTimedCode timed = TimedFromLearned(code);
+    timed.repeat.clear();
+    return BuildLearnedCode(timed, code, error);
 }
 
 int RunSend(const CGlobalOptions& global, const COptions& options)
@@ -150,6 +176,15 @@ int RunSend(const CGlobalOptions& global, const COptions& options)
         return kExitFailure;
     }
     PrintNote(global, format);
+    // Frames sent back to back need the gap the capture never measured.
+    CTimedCode gapped;
+    if (std::string note; key.learned && TimedWithGap(code, CommandProtocols(), gapped, note)) {
+        if (!BuildLearnedCode(gapped, code, error)) {
+            PrintError(name + ": " + key.Name() + ": " + error);
+            return kExitFailure;
+        }
+        PrintNote(global, key.Name() + ": " + note);
+    }
     if (!key.Signal().endingUs.empty())
         PrintNote(global, key.Name() + ": its ending (sent once after the key is released) is not sent: the learner "
                                        "sends an intro and a repeat");
@@ -165,6 +200,10 @@ int RunSend(const CGlobalOptions& global, const COptions& options)
     if (!AdjustForProtocol(code, options.Has("as-learned"), adjustment, error))
         PrintNote(global, "sent as learned: " + error);
     if (!adjustment.strNote.empty()) PrintNote(global, adjustment.strNote);
+    if (repeats == 0 && !KeepOneFrame(code, error)) {
+        PrintError(name + ": " + key.Name() + ": " + error);
+        return kExitFailure;
+    }
     if (report.bGrouped)
         PrintNote(global, "grouped " + std::to_string(report.nDistinctBefore) + " distinct durations into " +
                               std::to_string(code.timingTable.size()) + ", as the learner groups a capture");
@@ -193,7 +232,10 @@ int RunSend(const CGlobalOptions& global, const COptions& options)
     PrintNote(global, "sending: carrier " + DescribeCarrier(code.nCarrierCode) + ", " +
                           std::to_string(code.nIntroPairs) + " intro + " + std::to_string(code.nRepeatPairs) +
                           " repeat pairs (" + how + ")");
-    WaitForStop(watchInput, timed || repeats >= 0, seconds);
+    if (!WaitForStop(session.Watch(), watchInput, timed || repeats >= 0, seconds)) {
+        PrintError(kLearnerWentAway);
+        return kExitFailure;
+    }
     if (!learner.DAVOK_StopTestContinuous()) return session.Fail(learner.m_nLastError);
     PrintNote(global, "stopped");
     return kExitOk;

@@ -156,6 +156,14 @@ int RunUpgrade(const CGlobalOptions& global, const COptions& options)
     CLearnerSession session(global);
     if (const int failure = session.Prepare(); failure != kExitOk) return failure;
     CIrLearner& learner = session.Learner();
+    // Detected before the upload is announced: a learner that takes no
+    // firmware is said so, not warned about as an upload under way.
+    if (!session.Open()) return kExitFailure;
+    CIrLearner::tagPreferences found;
+    CIrLearner::tagPortSettings foundPort;
+    learner.GetPrefs(&found, &foundPort);
+    learner.ClosePort();
+    if (found.nHardwareType != 2) return session.Fail(IRL_ERR_HARDWARE);
     CTerminalProgress progress(global, ExpectedSteps(firmware));
     CString firmwarePath(path.c_str());
     PrintNote(global, "uploading " + path + " to " + DescribePort(session.Port()) +

@@ -12,15 +12,17 @@
 // What an option's value (or a positional argument) is, so that a completion
 // knows what to offer and a manual page what to call it.
 enum class EArgKind {
-    None,     // a flag: the option takes no value
-    Port,     // a COM number or a serial device path
-    File,     // a path to read or write
-    Protocol, // a protocol name
-    Format,   // a file-format name
-    Number,   // a whole number
-    Seconds,  // a number of seconds, fractions allowed
-    Choice,   // one of the words in pszChoices
-    Word,     // anything else (a key=value, a signal name)
+    None,              // a flag: the option takes no value
+    Port,              // a COM number or a serial device path
+    File,              // a path to read or write
+    Protocol,          // a protocol name
+    Format,            // a file-format name
+    Number,            // a whole number
+    Seconds,           // a number of seconds, fractions allowed
+    Choice,            // one of the words in pszChoices
+    Signal,            // a built-in signal of the simulator, or a file of durations
+    ProtocolThenWords, // a protocol name, then its parameters
+    Word,              // anything else (a key=value)
 };
 
 struct COptionSpec {

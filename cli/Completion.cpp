@@ -4,6 +4,7 @@
 #include "cli/Docs.h"
 #include "cli/Help.h"
 #include "ircode/formats/Format.h"
+#include "sim/Signal.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ std::string KindWord(EArgKind kind, const char* choices)
     case EArgKind::File: return "file";
     case EArgKind::Protocol: return "protocol";
     case EArgKind::Format: return "format";
+    case EArgKind::Signal: return "signal";
+    case EArgKind::ProtocolThenWords: return "first:protocol";
     case EArgKind::Choice: return std::string("choice:") + (choices ? choices : "");
     default: return "";
     }
@@ -58,7 +61,7 @@ std::string FormatNames()
 constexpr const char* kFunctions = R"SCRIPT(
 _irlearner_offer()
 {
-    local kind=$1 cur=$2 self=$3
+    local kind=$1 cur=$2 self=$3 before=${4:-0}
     case $kind in
     port)
         mapfile -t COMPREPLY < <(compgen -W "$(compgen -G '/dev/ttyS*'; compgen -G '/dev/ttyUSB*';
@@ -75,6 +78,14 @@ _irlearner_offer()
         done < <("$self" --help-protocol-names 2>/dev/null) ;;
     format)
         mapfile -t COMPREPLY < <(compgen -W "$_irlearner_formats" -- "$cur") ;;
+    signal)
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -W "$_irlearner_signals" -- "$cur"; compgen -f -- "$cur") ;;
+    first:*)
+        # The kind holds for the first argument only (encode's protocol; its
+        # parameters are the protocol's own).
+        COMPREPLY=()
+        [[ $before -eq 0 ]] && _irlearner_offer "${kind#first:}" "$cur" "$self" ;;
     choice:*)
         mapfile -t COMPREPLY < <(compgen -W "${kind#choice:}" -- "$cur") ;;
     *)
@@ -129,7 +140,21 @@ _irlearner()
         [[ $command == help && $i -lt $((COMP_CWORD - 1)) ]] && return
         mapfile -t COMPREPLY < <(compgen -W "$_irlearner_commands" -- "$cur")
     else
-        _irlearner_offer "${_irlearner_arguments[$command]}" "$cur" "$self"
+        # The arguments before the cursor, less options and their values.
+        local before=0 j
+        for ((j = i + 1; j < COMP_CWORD; j++)); do
+            word=${COMP_WORDS[j]}
+            if [[ $word == -* ]]; then
+                if [[ ${COMP_WORDS[j + 1]} == = ]]; then
+                    ((j += 2))
+                elif [[ -n ${_irlearner_kinds["$scope $word"]+set} || -n ${_irlearner_kinds["global $word"]+set} ]]; then
+                    ((j++))
+                fi
+            else
+                ((before++))
+            fi
+        done
+        _irlearner_offer "${_irlearner_arguments[$command]}" "$cur" "$self" "$before"
     fi
 }
 complete -F _irlearner irlearner
@@ -145,6 +170,9 @@ std::string BashCompletion()
     for (const CCommand* command : Commands()) commands += std::string(" ") + command->pszName;
     out += "_irlearner_commands=\"" + commands + "\"\n";
     out += "_irlearner_formats=\"" + FormatNames() + "\"\n";
+    std::string signals;
+    for (const std::string& name : Signals::Names()) signals += (signals.empty() ? "" : " ") + name;
+    out += "_irlearner_signals=\"" + signals + "\"\n";
     // -g: bash-completion sources this file inside a function.
     out += "declare -gA _irlearner_options=(\n    [global]=\"" + OptionWords(GlobalOptionSpecs(), false) + "\"\n";
     for (const CCommand* command : Commands())

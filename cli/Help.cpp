@@ -37,9 +37,21 @@ std::string OptionLines(std::span<const COptionSpec> options)
 
 } // namespace
 
+// A usage line that starts at the margin is another form of the command; an
+// indented one goes on with the form before it.
+std::string UsageLines(const char* usage)
+{
+    std::string text = "usage: irlearner ";
+    for (const char* at = usage; *at; ++at) {
+        text += *at;
+        if (*at == '\n' && at[1] && at[1] != ' ') text += "   or: irlearner ";
+    }
+    return text + "\n";
+}
+
 std::string CommandHelp(const CCommand& command)
 {
-    std::string text = std::string("usage: irlearner ") + command.pszUsage + "\n" + command.pszDescription;
+    std::string text = UsageLines(command.pszUsage) + command.pszDescription;
     if (!command.options.empty()) text += "\n" + OptionLines(command.options);
     text += command.pszNotes;
     if (*command.pszExample) text += std::string("\nexample:\n") + command.pszExample;

@@ -4,6 +4,7 @@
 #include "cli/core/JsonOutput.h"
 #include "cli/core/TextReport.h"
 #include "ircode/SignalCode.h"
+#include "ircode/formats/KeySignal.h"
 #include "ircode/formats/MatchText.h"
 #include "ircode/formats/Pronto.h"
 
@@ -22,9 +23,13 @@ bool ParseLearnFormat(const std::string& name, ELearnFormat& format)
 
 std::string ProntoOf(const CLearnedCode& code) { return FormatPronto(TimedToPronto(TimedFromLearned(code))); }
 
-std::string FormatLearned(ELearnFormat format, int status, const std::string& message, const CLearnedCode& code)
+std::string FormatLearned(ELearnFormat format, int status, const std::string& message, const CLearnedCode& code,
+                          std::string* gapNote)
 {
-    const std::string pronto = ProntoOf(code);
+    CTimedCode timed = TimedFromLearned(code);
+    if (std::string note; gapNote && TimedWithGap(code, CommandProtocols(), timed, note))
+        *gapNote = "Pronto hex: " + note;
+    const std::string pronto = FormatPronto(TimedToPronto(timed));
     const std::vector<CProtocolMatch> decoded =
         code.indexSequence.empty() ? std::vector<CProtocolMatch>{} : CommandProtocols().Decode(SignalFromLearned(code));
     switch (format) {

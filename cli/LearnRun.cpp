@@ -1,5 +1,6 @@
 #include "cli/LearnRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,9 @@
 #include "cli/Interrupt.h"
 #include "cli/TerminalDialog.h"
 #include "cli/core/SubFnCopy.h"
+#include "ircode/SignalCode.h"
+#include "ircode/formats/KeySignal.h"
+#include "ircode/protocols/Protocols.h"
 #include "platform/LengthyOp.h"
 #include "platform/Profile.h"
 
@@ -157,11 +161,44 @@ void SaveChoices(CIrLearner& learner, const CLearnRequest& request, const CGloba
         PrintError("cannot store the learner's choices in the profile " + Profile::GetPath() + ": " +
                    std::strerror(error));
     else if (prefs.bDontAsk != 0 && request.eAnswer == ETransmissionAnswer::Ask)
-        PrintNote(global,
-                  "the answer is kept: the question is not asked again (`irlearner prefs reset` asks it again)");
+        PrintNote(global, "the answer is kept: the question is not asked again (`" + PrefsCommand("reset") +
+                              "` asks it again)");
+}
+
+// The pairs Process read, which the learner keeps until the next learn;
+// the last space, the stand-in for a gap never measured, left out.
+CIrSignal CaptureOf(const CIrLearner& learner)
+{
+    CIrSignal capture;
+    capture.nCarrierHz = FrequencyHz(learner.m_nCarrierCode);
+    const int pairs = std::clamp(learner.m_nPairCount, 0, IRL_MAX_PAIRS);
+    std::vector<unsigned> periods;
+    for (int i = 0; i < pairs; ++i)
+        periods.insert(periods.end(), {static_cast<unsigned>(std::max(learner.m_marks[i], 0)),
+                                       static_cast<unsigned>(std::max(learner.m_spaces[i], 0))});
+    if (!periods.empty()) periods.pop_back();
+    capture.introUs = PeriodsToUs(periods, learner.m_nCarrierCode);
+    return capture;
 }
 
 } // namespace
+
+std::string RepeatSplitWarning(const CLearnResult& result)
+{
+    if (!result.bHasCode || result.capture.IsEmpty()) return "";
+    const CProtocolSet& protocols = CommandProtocols();
+    if (!protocols.Decode(SignalFromLearned(result.code)).empty()) return "";
+    const std::vector<CProtocolMatch> captured = protocols.Decode(result.capture);
+    if (captured.empty()) return "";
+    int intro = 0, repeat = 0;
+    SplitPairs(result.code, intro, repeat);
+    const size_t pairs = (result.capture.introUs.size() + 1) / 2;
+    return "the capture decodes as " + DescribeMatch(captured.front()) + " but the learned code does not: the " +
+           "learner's repeat search kept " + std::to_string(intro + repeat) + " of its " + std::to_string(pairs) +
+           " pairs (" + std::to_string(intro) + " sent once, " + std::to_string(repeat) +
+           " repeated); learn it again with --no-repeat (the whole capture, sent once), or hold the key until "
+           "the learner has seen it repeat";
+}
 
 CLearnResult LearnCode(CLearnerSession& session, const CLearnRequest& request)
 {
@@ -185,6 +222,7 @@ CLearnResult LearnCode(CLearnerSession& session, const CLearnRequest& request)
     if (subFn) {
         result.bHasCode = true;
         result.code = FromSubFn(*subFn);
+        result.capture = CaptureOf(learner);
     }
     if (!result.bLineGone && result.nStatus != IRL_ERR_ABORT) SaveChoices(learner, request, session.Global());
     return result;

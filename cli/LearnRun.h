@@ -6,6 +6,7 @@
 
 #include "cli/Session.h"
 #include "ircode/LearnedCode.h"
+#include "ircode/Signal.h"
 
 enum class ETransmissionAnswer { Ask, Continuous, Single };
 
@@ -23,6 +24,11 @@ struct CLearnResult {
     bool bHasCode = false;  // Process returned a code (status 100 or 105)
     bool bLineGone = false; // the port hung up or failed: the task was aborted for it
     CLearnedCode code;
+    CIrSignal capture; // the pulse train the code was made from, as one frame ending at its last mark
 };
 
 CLearnResult LearnCode(CLearnerSession& session, const CLearnRequest& request);
+// When the capture decodes and the learned code does not, the learner's
+// repeat search cut the signal (a single short press of a frame that has
+// a run of equal pairs): what happened and what to do; "" otherwise.
+std::string RepeatSplitWarning(const CLearnResult& result);

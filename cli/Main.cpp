@@ -14,6 +14,7 @@
 namespace {
 
 constexpr const char* kVersion = "irlearner " IRLEARNER_VERSION;
+std::string s_strProfileOption; // --profile as given, for the commands a message quotes
 
 int PrintVersion()
 {
@@ -45,6 +46,7 @@ int RunCommand(const CCommand& command, CCommandLine& line)
         return kExitFailure;
     }
     if (!line.global.strProfile.empty()) Profile::SetPath(line.global.strProfile);
+    s_strProfileOption = line.global.strProfile;
     if (!line.global.strTrace.empty()) SetSerialTrace(line.global.strTrace);
     // One handler for the whole run: whatever the command waits on sees the
     // interrupt, and it ends the run as cancelled unless the command went on
@@ -56,6 +58,21 @@ int RunCommand(const CCommand& command, CCommandLine& line)
 }
 
 } // namespace
+
+std::string PrefsCommand(const std::string& words)
+{
+    if (s_strProfileOption.empty()) return "irlearner prefs " + words;
+    // Quoted for the shell where the path holds more than a path's plain characters.
+    std::string path = s_strProfileOption;
+    if (path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+-=:,@%") !=
+            std::string::npos ||
+        path[0] == '-') {
+        std::string quoted = "'";
+        for (char ch : path) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        path = quoted + "'";
+    }
+    return "irlearner --profile " + path + " prefs " + words;
+}
 
 void PrintError(const std::string& text) { std::fprintf(stderr, "irlearner: %s\n", text.c_str()); }
 

@@ -96,13 +96,19 @@ std::string Options(std::span<const COptionSpec> options)
 }
 
 // A usage as one filled paragraph after "irlearner", each bracketed part
-// kept on one line.
+// kept on one line; a line at the margin is another form, on a line of its own.
 std::string Usage(const std::string& usage)
 {
     std::string out = ".PP\n\\fBirlearner\\fR";
     int depth = 0;
     bool blank = true;
-    for (char ch : usage) {
+    for (std::size_t at = 0; at < usage.size(); ++at) {
+        const char ch = usage[at];
+        if (ch == '\n' && at + 1 < usage.size() && usage[at + 1] != ' ') {
+            out += "\n.br\n\\fBirlearner\\fR";
+            blank = true;
+            continue;
+        }
         if (ch == '\n' || ch == ' ') {
             blank = true;
             continue;
@@ -159,6 +165,9 @@ the settings file when \fB\-\-profile\fR is not given
 .B XDG_CONFIG_HOME
 where the settings file lives by default
 .TP
+.B XDG_STATE_HOME
+where the toggle file lives (\fI~/.local/state\fR without XDG_STATE_HOME)
+.TP
 .B IRLEARNER_TRACE
 a file (or \fB\-\fR for standard error) that receives every byte on the serial line
 .TP
@@ -169,6 +178,10 @@ the protocol file to read in place of the shipped one
 .I $XDG_CONFIG_HOME/irlearner/irlearner.ini
 the settings (\fI~/.config/irlearner/irlearner.ini\fR without XDG_CONFIG_HOME); the learner's four values
 are in its section [IR Learner]
+.TP
+.I $XDG_STATE_HOME/irlearner/toggles
+the toggle bit last sent for each code of a protocol that has one (RC5, RC6), so that each \fBsend\fR
+reads as a new key press; \fI~/.local/state/irlearner/toggles\fR without XDG_STATE_HOME
 .TP
 .I )" IRLEARNER_DATADIR R"(/irlearner/irlearner.irp
 the shipped protocol definitions in IRP notation, one protocol a line

@@ -65,14 +65,33 @@ bool WriteResult(const std::string& path, const std::string& text, std::string& 
 bool CanWriteFile(const std::string& path, std::string& error)
 {
     if (path.empty() || path == "-") return true;
+    auto refuse = [&](const std::string& why) {
+        error = "cannot write " + path + ": " + why;
+        return false;
+    };
     CWriteTarget target;
     if (!ResolveWriteTarget(path, target, error)) return false;
-    if (target.eKind != CWriteTarget::EKind::Replace) return true;
-    const std::string folder = FolderOf(target.strPath);
-    if (::access(folder.c_str(), W_OK) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno) + " (" + folder + ")";
-        return false;
+    if (target.eKind == CWriteTarget::EKind::Descriptor) return true;
+    if (target.eKind == CWriteTarget::EKind::InPlace) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return true; // written once its reader is there
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return refuse(std::strerror(errno));
+        ::close(fd);
+        return true;
     }
+    const std::string folder = FolderOf(target.strPath);
+    struct stat parent {};
+    if (::stat(folder.c_str(), &parent) != 0) return refuse(std::string(std::strerror(errno)) + " (" + folder + ")");
+    if (!S_ISDIR(parent.st_mode)) return refuse(folder + " is not a directory");
+    // The result goes in through a new file beside it: only making one shows
+    // that the folder takes it (a read-only mount, /proc, or root, to whom
+    // access(2) grants all).
+    std::string trial = folder + "/.irlearner-check-XXXXXX";
+    const int fd = ::mkstemp(trial.data());
+    if (fd < 0) return refuse(std::string(std::strerror(errno)) + " (" + folder + ")");
+    ::close(fd);
+    ::unlink(trial.c_str());
     return true;
 }
 

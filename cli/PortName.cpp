@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "cli/Cli.h"
 #include "cli/Options.h"
 #include "platform/SerialPort.h"
 
@@ -12,6 +13,7 @@ namespace {
 // Numbers handed out for paths, counted down from the top so that they stay
 // clear of the low numbers people give their real ports.
 constexpr int kFirstMappedPort = 99;
+constexpr long kLastPort = 9999;
 
 bool IsNumber(const std::string& text)
 {
@@ -38,7 +40,8 @@ int MapPathToPort(const std::string& path)
 bool ResolvePort(const std::string& portName, int profilePort, CPortChoice& choice, std::string& error)
 {
     const std::string howTo = "name the learner's port with --port N (a COM number) or --port PATH (/dev/ttyUSB0), "
-                              "or store one with `irlearner prefs set ComPort=N`";
+                              "or store one with `" +
+                              PrefsCommand("set ComPort=N") + "`";
     if (portName.empty()) {
         if (profilePort < 1) {
             error = "no port given and none stored: " + howTo;
@@ -56,8 +59,12 @@ bool ResolvePort(const std::string& portName, int profilePort, CPortChoice& choi
     }
     if (IsNumber(number)) {
         long value;
-        if (!ParseWhole(number, 1, 9999, value)) {
-            error = "port " + portName + " is not a port number (1 or more): " + howTo;
+        if (!ParseWhole(number, 1, kLastPort, value)) {
+            error = "port " + portName +
+                    (number.find_first_not_of('0') == std::string::npos
+                         ? " is not a port number (1 or more): "
+                         : " is out of range (1 to " + std::to_string(kLastPort) + "): ") +
+                    howTo;
             return false;
         }
         choice.nPort = static_cast<int>(value);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/Cli.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -105,7 +106,8 @@ std::vector<CProfileFinding> CheckProfileText(const std::string& text)
             const CPrefKey* key = FindPrefKey(name);
             if (!key) return;
             const std::string fix =
-                std::string("`irlearner prefs set ") + key->pszName + "=" + std::to_string(key->nLearnerDefault) + "`";
+                "`" + PrefsCommand(std::string("set ") + key->pszName + "=" + std::to_string(key->nLearnerDefault)) +
+                "`";
             int parsed = 0;
             if (!Profile::ParseInt(value, parsed)) {
                 findings.push_back({number, Printable(line),

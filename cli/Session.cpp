@@ -113,8 +113,11 @@ bool CLearnerSession::LoadPreferences()
         // most real remotes with 104; a new profile starts from the learner's
         // own defaults instead.
         if (const int error = CreateProfileWithDefaults(*m_pLearner); error != 0) {
+            // The learner keeps the defaults it was made with; reading the
+            // missing file would turn the optimisation off.
             PrintError("cannot create the profile " + path + ": " + std::strerror(error) +
                        "; using the learner's defaults");
+            m_bDefaultsOnly = true;
             return false;
         }
         PrintNote(m_global, "created the profile " + path + " with the learner's defaults");
@@ -125,6 +128,7 @@ bool CLearnerSession::LoadPreferences()
 
 bool CLearnerSession::CheckPreferences()
 {
+    if (m_bDefaultsOnly) return true;
     const std::string path = Profile::GetPath();
     const std::string text = ReadProfileText(path);
     bool usable = true;
@@ -141,12 +145,12 @@ bool CLearnerSession::CheckPreferences()
     if (!usable) return false;
     if (unread > 0)
         PrintNote(m_global, "note: the profile " + path + " has " + std::to_string(unread) +
-                                " line(s) the learner cannot read; `irlearner prefs show` marks them");
+                                " line(s) the learner cannot read; `" + PrefsCommand("show") + "` marks them");
     for (const CPrefKey* key : MissingPrefKeys(text))
         if (key->eKey == EPref::SignalOptimization)
             PrintNote(m_global, "note: the profile sets no SignalOptimization, so signal optimisation is off "
-                                "(most remotes then fail with 104); `irlearner prefs set SignalOptimization=0` "
-                                "turns it on");
+                                "(most remotes then fail with 104); `" +
+                                    PrefsCommand("set SignalOptimization=0") + "` turns it on");
     return true;
 }
 

@@ -59,6 +59,7 @@ private:
     CLineWatch m_watch; // before the learner: its destructor still closes the port through it
     std::unique_ptr<CIrLearner> m_pLearner;
     CPortChoice m_port;
+    bool m_bDefaultsOnly = false; // no profile could be made: the learner's own defaults, unread
 };
 
 // What the command says when the line hung up or failed under a call.

@@ -49,6 +49,16 @@ void SplitPairs(const CLearnedCode& code, int& intro, int& repeat)
     intro = pairs - repeat;
 }
 
+bool EndsWithStandInSpace(const CLearnedCode& code)
+{
+    int intro = 0, repeat = 0;
+    SplitPairs(code, intro, repeat);
+    if (intro + repeat == 0) return false;
+    if (repeat == 0) return true;
+    const size_t last = code.indexSequence.size() / 2 * 2 - 1;
+    return intro == 0 && code.indexSequence[last] == code.indexSequence[last - 1];
+}
+
 std::string DescribeCarrier(unsigned carrierCode)
 {
     char text[64];

@@ -4,7 +4,9 @@
 // carrier. Every fit must name a shipped protocol with parameters in their
 // ranges, and its parameters, rendered again, must decode to the same fit;
 // and the fast decoder must answer as the plain matcher does for every
-// shipped protocol.
+// shipped protocol. An input that starts with '{' holds a user's IRP up to
+// its first line feed, and the durations after it: the two matchers must
+// agree on that protocol, whose features the shipped file may never use.
 #pragma once
 
 #include <algorithm>
@@ -92,8 +94,30 @@ inline CIrSignal SignalOf(const std::uint8_t* data, std::size_t size)
     return signal;
 }
 
+// The IRP line's protocol against the durations after it; a text that
+// does not parse is no finding (the parser's own target judges refusals).
+inline std::string RunOwnProtocol(const std::uint8_t* data, std::size_t size)
+{
+    const std::uint8_t* end = std::find(data, data + size, std::uint8_t{'\n'});
+    const std::size_t rest = end == data + size ? 0 : size - std::size_t(end + 1 - data);
+    auto plan = std::make_unique<CPlan>();
+    std::string error;
+    int column = 0;
+    if (!ParseIrp(std::string(reinterpret_cast<const char*>(data), std::size_t(end - data)), plan->protocol, error,
+                  column))
+        return {};
+    plan->strName = "the input's protocol";
+    plan->compiled = CompileIrp(plan->protocol);
+    std::vector<std::unique_ptr<CPlan>> plans;
+    plans.push_back(std::move(plan));
+    CIrpDecoder decoder;
+    const std::string differs = CompareOn(SignalOf(end + (rest ? 1 : 0), rest), plans, decoder);
+    return differs.empty() ? differs : "fast and plain matchers differ: " + differs;
+}
+
 inline std::string Run(const std::uint8_t* data, std::size_t size)
 {
+    if (size > 0 && data[0] == '{') return RunOwnProtocol(data, size);
     const CProtocolSet& set = CProtocolSet::Shipped();
     const CIrSignal signal = SignalOf(data, size);
     CIrpDecoder decoder;

@@ -1,6 +1,7 @@
 #include "ircode/formats/KeySignal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "ircode/SignalCode.h"
@@ -104,22 +105,50 @@ bool SignalWithGap(const CRemoteKey& key, const CProtocolSet& protocols, CIrSign
 {
     if (!SignalOfKey(key, protocols, signal, error)) return false;
     std::vector<int>& last = signal.HasRepeat() ? signal.repeatUs : signal.introUs;
-    const bool unmeasured = key.learned && key.learned->nRepeatPairs == 0 && !last.empty() && !EndsWithMark(last);
+    const bool unmeasured = key.learned && EndsWithStandInSpace(*key.learned) && !last.empty() && !EndsWithMark(last);
     if (!unmeasured && (!markEnd || !EndsWithMark(last))) return true;
+    std::string whose;
+    const int gap = FinalGapUs(key.Signal().IsEmpty() ? signal : key.Signal(), protocols, whose);
     if (unmeasured) last.pop_back();
-    int gap = DefaultGapUs(signal);
-    std::string whose = "the default";
-    CIrSignal frame;
-    std::string ignored;
-    if (const std::optional<CProtocolMatch> match = DecodeKey(key, protocols);
-        match && protocols.Encode(match->strProtocol, match->parameters, frame, ignored) && !frame.introUs.empty() &&
-        !EndsWithMark(frame.introUs)) {
-        gap = frame.introUs.back();
-        whose = match->strProtocol + "'s";
-    }
     last.push_back(gap);
     notes.Add(key.Name(), "a final gap of " + std::to_string(gap) + " us (" + whose +
                               ") was added: the capture ended at its last mark");
+    return true;
+}
+
+int FinalGapUs(const CIrSignal& signal, const CProtocolSet& protocols, std::string& whose)
+{
+    CIrSignal frame;
+    std::string ignored;
+    const std::vector<CProtocolMatch> matches =
+        signal.IsEmpty() ? std::vector<CProtocolMatch>{} : protocols.Decode(signal);
+    // An (X)* protocol renders its frame as the repeat alone.
+    if (!matches.empty() && protocols.Encode(matches.front().strProtocol, matches.front().parameters, frame, ignored)) {
+        const std::vector<int>& first = frame.introUs.empty() ? frame.repeatUs : frame.introUs;
+        if (!first.empty() && !EndsWithMark(first)) {
+            whose = matches.front().strProtocol + "'s";
+            return first.back();
+        }
+    }
+    whose = "the default";
+    CIrSignal measured = signal;
+    // The stand-in is no measured space: the default is the longest one that is.
+    std::vector<int>& last = measured.HasRepeat() ? measured.repeatUs : measured.introUs;
+    if (!last.empty() && !EndsWithMark(last)) last.pop_back();
+    return DefaultGapUs(measured);
+}
+
+bool TimedWithGap(const CLearnedCode& code, const CProtocolSet& protocols, CTimedCode& timed, std::string& note)
+{
+    timed = TimedFromLearned(code);
+    std::vector<unsigned>& last = timed.repeat.empty() ? timed.intro : timed.repeat;
+    if (!EndsWithStandInSpace(code) || last.empty() || last.size() % 2 != 0) return false;
+    std::string whose;
+    const int gap = FinalGapUs(SignalFromLearned(code), protocols, whose);
+    const double periods = std::round(gap / PeriodUs(code.nCarrierCode));
+    last.back() = static_cast<unsigned>(std::clamp(periods, 1.0, static_cast<double>(kLongestPeriods)));
+    note =
+        "a final gap of " + std::to_string(gap) + " us (" + whose + ") was added: the capture ended at its last mark";
     return true;
 }
 
@@ -133,7 +162,7 @@ bool ListDurations(const CRemoteKey& key, const CProtocolSet& protocols, bool en
     if (signal.HasRepeat()) notes.Add(key.Name(), "the repeat split is not kept (intro and one repeat written)");
     if (signal.dDutyCycle > 0) notes.Add(key.Name(), "the duty cycle is not kept"); // no list format holds one
     durations = HeldDurations(signal, 1);
-    const bool unmeasured = key.learned && key.learned->nRepeatPairs == 0;
+    const bool unmeasured = key.learned && EndsWithStandInSpace(*key.learned);
     if ((unmeasured || endAtMark) && !EndsWithMark(durations)) durations.pop_back();
     if (endAtMark && !unmeasured && !EndsWithMark(HeldDurations(signal, 1)))
         notes.Add(key.Name(), "the final gap is not kept (the format ends at the last mark)");

@@ -35,6 +35,13 @@ int DefaultGapUs(const CIrSignal& signal);
 // adds its own gap); only the unmeasured space is replaced.
 bool SignalWithGap(const CRemoteKey& key, const CProtocolSet& protocols, CIrSignal& signal, CFormatNotes& notes,
                    std::string& error, bool markEnd = true);
+// The real gap for a signal whose capture ended at its last mark: the
+// decoded protocol's, else the default; whose names it ("NEC1's").
+int FinalGapUs(const CIrSignal& signal, const CProtocolSet& protocols, std::string& whose);
+// The learned code in periods with its stand-in final space replaced by that
+// gap, and the note that says so; the code as it is (and false) when its
+// final gap was measured.
+bool TimedWithGap(const CLearnedCode& code, const CProtocolSet& protocols, CTimedCode& timed, std::string& note);
 // Whether a part ends with a mark (an odd count of durations).
 inline bool EndsWithMark(const std::vector<int>& part) { return part.size() % 2 != 0; }
 

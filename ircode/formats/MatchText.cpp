@@ -37,17 +37,19 @@ struct CFitView {
     std::string_view protocol;
     std::string_view flipper;
     std::uint32_t nAddress, nCommand;
-    bool bRepeatDecoded, bHasToggle;
+    bool bRepeatDecoded, bHasToggle, bPartial;
 };
 
 CFitView ViewOf(const CProtocolMatch& m)
 {
-    return {m.strProtocol, m.strFlipperProtocol, m.nFlipperAddress, m.nFlipperCommand, m.bRepeatDecoded, m.bHasToggle};
+    return {m.strProtocol,    m.strFlipperProtocol, m.nFlipperAddress, m.nFlipperCommand,
+            m.bRepeatDecoded, m.bHasToggle,         m.bPartial};
 }
 
 CFitView ViewOf(const CProtocolFit& f)
 {
-    return {f.protocol, f.flipperProtocol, f.nFlipperAddress, f.nFlipperCommand, f.bRepeatDecoded, f.bHasToggle};
+    return {f.protocol,       f.flipperProtocol, f.nFlipperAddress, f.nFlipperCommand,
+            f.bRepeatDecoded, f.bHasToggle,      f.bPartial};
 }
 
 const std::map<std::string, long long>& Parameters(const CProtocolMatch& m) { return m.parameters; }
@@ -85,6 +87,8 @@ void AppendText(std::string& text, const Fit& fit)
         text += '=';
         AppendNumber(text, value);
     }
+    // No protocol explains the whole signal: this one reads a frame of it.
+    if (view.bPartial) text += " (frame only)";
     if (view.flipper.empty()) return;
     text += " (.ir ";
     AppendFlipper(text, view);
@@ -123,6 +127,8 @@ void AppendJson(std::string& text, const Fit* fits, size_t count)
         text += view.bRepeatDecoded ? "true" : "false";
         text += ", \"toggle\": ";
         text += view.bHasToggle ? "true" : "false";
+        text += ", \"partial\": ";
+        text += view.bPartial ? "true" : "false";
         text += '}';
     }
     text += ']';

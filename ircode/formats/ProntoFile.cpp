@@ -211,7 +211,11 @@ bool WritePronto(const CRemote& remote, const CWriteOptions& options, std::strin
         if (key.timed) {
             code = TimedToPronto(*key.timed);
         } else if (key.learned) {
-            code = TimedToPronto(TimedFromLearned(*key.learned));
+            // Pronto pairs repeat: a stand-in final space would run the frames together.
+            CTimedCode timed;
+            if (std::string note; TimedWithGap(*key.learned, ProtocolsOf(options), timed, note))
+                notes.Add(key.Name(), note);
+            code = TimedToPronto(timed);
         } else {
             CIrSignal signal;
             if (!SignalOfKey(key, ProtocolsOf(options), signal, error)) {

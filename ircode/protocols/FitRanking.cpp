@@ -4,8 +4,13 @@
 #include "ircode/protocols/FitRanking.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+// A mean relative timing error this much above another fit's: the other
+// protocol's timing is the signal's, whatever bits this one checks.
+constexpr double kFarError = 0.1;
 
 // Whether a conditional preference of a's protocol over b's holds on a's values.
 bool Holds(const CProtocolTable& table, const CRankedMatch& a, const CProtocolPreference& rule)
@@ -41,6 +46,9 @@ size_t RankFits(const CProtocolTable& table, std::vector<CRankedMatch>& ranked)
     const auto better = [](const CRankedMatch& a, const CRankedMatch& b) {
         if (a.nCovered != b.nCovered) return a.nCovered > b.nCovered;
         if (a.bRepeatDecoded != b.bRepeatDecoded) return a.bRepeatDecoded;
+        // Timing far apart says more than a check bit: Thomson's 500 us
+        // unit read as Lumagen's 416 us one fits only at the tolerance's edge.
+        if (std::fabs(a.dError - b.dError) > kFarError) return a.dError < b.dError;
         if (a.nChecked != b.nChecked) return a.nChecked > b.nChecked;
         if (a.dError != b.dError) return a.dError < b.dError;
         return a.nOrder < b.nOrder;

@@ -3,6 +3,7 @@
 #include "ircode/protocols/ProtocolEntry.h"
 
 #include <cctype>
+#include <functional>
 
 namespace {
 
@@ -15,7 +16,38 @@ bool SameIgnoringCase(const std::string& a, const std::string& b)
     return true;
 }
 
+// The names a stream's bitfields send, nested streams included.
+void SentNames(const CIrpStream& stream, size_t first, size_t count, std::vector<bool>& sent)
+{
+    const std::function<void(const CIrpExpr&)> names = [&](const CIrpExpr& expr) {
+        if (expr.op == EIrpOp::Name && size_t(expr.nValue) < sent.size()) sent[size_t(expr.nValue)] = true;
+        for (const CIrpExpr& arg : expr.args) names(arg);
+    };
+    for (size_t i = first; i < first + count && i < stream.items.size(); ++i) {
+        const CIrpItem& item = stream.items[i];
+        if (item.kind == EIrpItem::Bitfield) names(item.expr);
+        if (item.kind == EIrpItem::Stream)
+            for (const CIrpStream& inner : item.stream) SentNames(inner, 0, inner.items.size(), sent);
+    }
+}
+
 } // namespace
+
+void MarkEndingOnly(CProtocolEntry& entry)
+{
+    const CIrpProtocol& irp = entry.irp;
+    const CIrpShape& shape = entry.compiled.shape;
+    entry.endingOnly.assign(irp.parameters.size(), false);
+    if (!shape.pEnding || shape.nEndingItems == 0) return;
+    std::vector<bool> before(irp.names.size(), false), ending(irp.names.size(), false);
+    if (shape.pPrefix) SentNames(*shape.pPrefix, 0, shape.nPrefixItems, before);
+    if (shape.pRepeat) SentNames(*shape.pRepeat, 0, shape.pRepeat->items.size(), before);
+    SentNames(*shape.pEnding, shape.nEndingFirst, shape.nEndingItems, ending);
+    for (size_t p = 0; p < irp.parameters.size(); ++p) {
+        const size_t name = size_t(irp.parameters[p].nName);
+        entry.endingOnly[p] = ending[name] && !before[name] && !irp.parameters[p].bHasDefault;
+    }
+}
 
 const CProtocolEntry* CProtocolTable::Find(const std::string& name) const
 {
@@ -46,6 +78,7 @@ const CProtocolEntry* CProtocolTable::FindLoose(const std::string& name, std::st
 
 void CProtocolTable::Link()
 {
+    screen.Build(entries);
     preferences.assign(entries.size(), {});
     for (size_t i = 0; i < entries.size(); ++i)
         for (const CProtocolPreference& rule : entries[i]->meta.preferOver) {

@@ -52,6 +52,7 @@ std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const
     }
     entry->compiled = CompileIrp(entry->irp);
     entry->bHasToggle = entry->irp.Parameter("T") != nullptr;
+    MarkEndingOnly(*entry);
     for (size_t p = 0; p < entry->irp.parameters.size(); ++p) entry->parametersByName.push_back(p);
     const CIrpProtocol& irp = entry->irp;
     std::sort(entry->parametersByName.begin(), entry->parametersByName.end(), [&](size_t a, size_t b) {
@@ -113,6 +114,8 @@ struct CDecodeRoom {
     CIrpEnv values; // a fit's values for its .ir row
     std::vector<CRankedMatch> ranked;
     std::vector<CFitMemo> memo; // per entry, by its place in the table
+    std::vector<std::uint32_t> candidates, stamps;
+    std::uint32_t nStamp = 0;
 };
 
 // The calling thread's room, found once per decode: a thread's variable
@@ -133,6 +136,16 @@ bool RepeatPartSeen(const CProtocolEntry& entry, const CIrpDecoded& decoded)
     const int repeats = decoded.nFrames - (shape.nPrefixItems > 0 ? 1 : 0);
     const bool firstIsRepeat = shape.nPrefixItems == 0 || entry.compiled.bPrefixIsLeader;
     return decoded.bRepeatDecoded && repeats >= (firstIsRepeat ? 2 : 1);
+}
+
+// Whether a fit explains the whole signal: what it leaves out at the start
+// is no more than a leader a capture may miss (a gap, or one flash and gap),
+// and at the end no more than the final gap.
+bool ExplainsAll(const CIrpInput& input, const CRankedMatch& r)
+{
+    const size_t total = input.durations.size();
+    const size_t end = r.nStart + r.nCovered;
+    return r.nStart <= 2 && end + 1 >= total;
 }
 
 void CopyFit(const CProtocolFit& from, CProtocolFit& to)
@@ -167,10 +180,13 @@ void MakeFit(const CProtocolEntry& entry, const CIrpDecoded& decoded, CIrpEnv& a
         fit.nFlipperAddress = code.nAddress;
         fit.nFlipperCommand = code.nCommand;
     }
-    // A value equal to its default goes without saying; a toggle is always told.
+    // A value equal to its default goes without saying; a toggle is always
+    // told; a value only the unread ending holds is not known.
+    fit.bPartial = false;
     for (size_t p : entry.parametersByName) {
         const CIrpParameter& parameter = irp.parameters[p];
-        if (decoded.defaulted[p] && !parameter.bMemory) continue;
+        if (entry.endingOnly[p]) fit.bPartial = true;
+        if ((decoded.defaulted[p] && !parameter.bMemory) || entry.endingOnly[p]) continue;
         fit.parameters[fit.nParameters++] = {irp.names[size_t(parameter.nName)],
                                              decoded.env.values[size_t(parameter.nName)]};
     }
@@ -272,9 +288,12 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     room.decoder.Begin(input);
     ranked.clear();
     CIrpDecoded& decoded = room.decoded;
-    for (size_t order = 0; order < m_table->entries.size(); ++order) {
+    // Only the entries whose prefilters hold at a start: with a few hundred
+    // protocols, visiting each to be ruled out cost more than the matches.
+    m_table->screen.Candidates(m_table->entries, input, room.candidates, room.stamps, room.nStamp);
+    for (const std::uint32_t order : room.candidates) {
         const CProtocolEntry& entry = *m_table->entries[order];
-        if (entry.meta.bNotDecodable || !room.decoder.Decode(entry.irp, entry.compiled, decoded)) continue;
+        if (!room.decoder.Decode(entry.irp, entry.compiled, decoded)) continue;
         if (entry.meta.bRejectRepeatless && !RepeatPartSeen(entry, decoded)) continue;
         CFitMemo& last = memo[order];
         const CIrpProtocol& irp = entry.irp;
@@ -311,7 +330,8 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     size_t nFits = 0;
     for (size_t i = 0; i < nKept; ++i) {
         if (fits.size() == nFits) fits.emplace_back();
-        CopyFit(*ranked[i].pFit, fits[nFits++]);
+        CopyFit(*ranked[i].pFit, fits[nFits]);
+        fits[nFits++].bPartial = ranked[i].pFit->bPartial || !ExplainsAll(input, ranked[i]);
     }
     fits.resize(nFits);
 }
@@ -329,6 +349,7 @@ void MatchOf(const CProtocolFit& fit, CProtocolMatch& match)
     match.bRepeatDecoded = fit.bRepeatDecoded;
     match.bHasToggle = fit.bHasToggle;
     match.nMinFrames = fit.nMinFrames;
+    match.bPartial = fit.bPartial;
 }
 
 } // namespace

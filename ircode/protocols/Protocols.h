@@ -25,6 +25,9 @@ struct CProtocolMatch {
     bool bRepeatDecoded = false; // the repeat part was recognised as this protocol's repeat
     bool bHasToggle = false;     // the protocol has a toggle parameter (T)
     int nMinFrames = 1;          // frames a press sends at least (Sony: 3)
+    // The fit explains only part of the signal (its first frame, not the
+    // different repeat after it) and no protocol explains all of it.
+    bool bPartial = false;
 };
 
 // The same facts as CProtocolMatch, held in place: names point into the
@@ -41,6 +44,7 @@ struct CProtocolFit {
     bool bRepeatDecoded = false;
     bool bHasToggle = false;
     int nMinFrames = 1;
+    bool bPartial = false;
 };
 
 // One protocol tried alone against a signal.

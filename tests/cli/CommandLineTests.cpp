@@ -242,8 +242,10 @@ TEST_F(CommandLine, ProfileValuesOutOfRangeAreMarkedAndRefused)
                              "garbage here\n");
     CChildResult result = Run({"prefs", "show"});
     EXPECT_EQ(result.nExit, 0) << result.strErr;
-    EXPECT_NE(result.strOut.find("SignalOptimization=7   # line 3: out of range: takes 0 (on) or 1 (off); "
-                                 "`irlearner prefs set SignalOptimization=0`"),
+    // The fix names the profile given with --profile, or it would change another one.
+    const std::string prefsSet = "`irlearner --profile " + ProfilePath() + " prefs set ";
+    EXPECT_NE(result.strOut.find("SignalOptimization=7   # line 3: out of range: takes 0 (on) or 1 (off); " + prefsSet +
+                                 "SignalOptimization=0`"),
               std::string::npos)
         << result.strOut;
     EXPECT_NE(result.strOut.find("SampleLength=999   # line 4: out of range"), std::string::npos) << result.strOut;
@@ -256,8 +258,8 @@ TEST_F(CommandLine, ProfileValuesOutOfRangeAreMarkedAndRefused)
     // A command that uses the learner refuses what the learner would send.
     result = Run({"detect", "--port", "/dev/null"});
     EXPECT_EQ(result.nExit, 1);
-    EXPECT_NE(result.strErr.find("line 4 'SampleLength=999' is out of range: takes a number from 1 to 255; "
-                                 "`irlearner prefs set SampleLength=2`"),
+    EXPECT_NE(result.strErr.find("line 4 'SampleLength=999' is out of range: takes a number from 1 to 255; " +
+                                 prefsSet + "SampleLength=2`"),
               std::string::npos)
         << result.strErr;
 

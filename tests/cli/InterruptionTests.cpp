@@ -31,17 +31,21 @@ TEST_F(Interruption, LearnEndsWhenTheLearnerGoesAway)
         << result.strErr;
 }
 
-TEST_F(Interruption, SendSaysWhenTheLearnerWentAway)
+// A send watches the line while the learner transmits, as learn does while
+// it waits: unplugged, it ends at once, not when its time is up.
+TEST_F(Interruption, SendEndsWhenTheLearnerGoesAway)
 {
     WriteText(Dir().File("code.hex"), kCode);
     std::unique_ptr<CSimProcess> sim = StartSim(2, "nec", nullptr);
     CChildProcess send;
-    ASSERT_TRUE(send.Start(Command({"--port", sim->Path(), "send", "code.hex", "--seconds", "1"}), Options()));
+    ASSERT_TRUE(send.Start(Command({"--port", sim->Path(), "send", "code.hex", "--seconds", "60"}), Options()));
     ASSERT_TRUE(sim->WaitFor("sending frame"));
+    ASSERT_TRUE(send.WaitForErr("sending: ", 10000)) << send.Err();
     sim.reset();
-    const CChildResult result = send.Wait(15000);
+    const CChildResult result = send.Wait(5000);
+    ASSERT_FALSE(result.bTimedOut) << "send kept sending on a line that hung up";
     EXPECT_EQ(result.nExit, 1);
-    EXPECT_NE(result.strErr.find("the learner went away (port closed or adapter unplugged): "), std::string::npos)
+    EXPECT_NE(result.strErr.find("the learner went away (port closed or adapter unplugged)"), std::string::npos)
         << result.strErr;
 }
 

@@ -59,7 +59,17 @@ void ExpectConsistent(const CJsonObject& json)
     EXPECT_EQ(long(timed.repeat.size()), 2 * json.Number("repeat_pairs"));
     std::vector<unsigned> all = timed.intro;
     all.insert(all.end(), timed.repeat.begin(), timed.repeat.end());
-    for (size_t i = 0; i < all.size() && i < indices.size(); ++i) EXPECT_EQ(long(all[i]), table[size_t(indices[i])]);
+    ASSERT_EQ(all.size(), indices.size());
+    for (size_t i = 0; i + 1 < all.size(); ++i) EXPECT_EQ(long(all[i]), table[size_t(indices[i])]);
+    // Where no gap was measured (no repeat found) the stored last space is the
+    // stand-in, its mark's length; the Pronto pairs, which repeat, get a real gap.
+    const size_t last = indices.size() - 1;
+    const bool standIn =
+        json.Number("repeat_pairs") == 0 || (json.Number("intro_pairs") == 0 && indices[last] == indices[last - 1]);
+    if (standIn)
+        EXPECT_GT(long(all.back()), 20 * table[size_t(indices[last])]);
+    else
+        EXPECT_EQ(long(all.back()), table[size_t(indices[last])]);
 }
 
 TEST_F(Learn, DetectNamesTheTypeAndVersion)
@@ -296,8 +306,8 @@ TEST_F(Learn, TooManyDurationsFailWithAHintWhenTheOptimisationIsOff)
     EXPECT_EQ(result.nExit, 1);
     EXPECT_EQ(CJsonObject(result.strOut).Number("status"), 104);
     EXPECT_NE(result.strErr.find("Invalid timing words"), std::string::npos) << result.strErr;
-    EXPECT_NE(result.strErr.find("hint: signal optimisation is off; turn it on with `irlearner prefs set "
-                                 "SignalOptimization=0`"),
+    EXPECT_NE(result.strErr.find("hint: signal optimisation is off; turn it on with `irlearner --profile " +
+                                 ProfilePath() + " prefs set SignalOptimization=0`"),
               std::string::npos)
         << result.strErr;
 

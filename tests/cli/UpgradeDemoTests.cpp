@@ -121,4 +121,25 @@ TEST_F(UpgradeDemo, DemoRunsTheWholeJobAndWritesThePlot)
     EXPECT_FALSE(std::filesystem::exists(ProfilePath()));
 }
 
+// `make demo` from a checkout: the plot goes where its last line says, and
+// not into the checkout.
+TEST_F(UpgradeDemo, MakeDemoWritesThePlotWhereItSays)
+{
+    const std::filesystem::path checkout = Dir().File("checkout");
+    std::filesystem::create_directory(checkout);
+    std::filesystem::copy_file(std::string(IRLEARNER_SOURCE_DIR) + "/Makefile", checkout / "Makefile");
+    std::filesystem::create_directory_symlink(std::string(IRLEARNER_SOURCE_DIR) + "/scripts", checkout / "scripts");
+    CChildOptions options = Options();
+    options.strCwd = checkout.string();
+    const CChildResult result = RunChild(
+        {"/bin/sh", "-c", "exec make --no-print-directory demo BUILD=\"$0\"", IRLEARNER_BINARY_DIR}, options, 90000);
+    ASSERT_EQ(result.nExit, 0) << result.strOut << result.strErr;
+    const std::string said = "the plot of the learned signal is in ";
+    const size_t at = result.strOut.rfind(said);
+    ASSERT_NE(at, std::string::npos) << result.strOut;
+    const std::string plot = result.strOut.substr(at + said.size(), result.strOut.find('\n', at) - at - said.size());
+    EXPECT_TRUE(std::filesystem::is_regular_file(plot)) << plot;
+    EXPECT_FALSE(std::filesystem::exists(checkout / "demo.svg"));
+}
+
 } // namespace

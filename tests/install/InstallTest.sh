@@ -151,6 +151,21 @@ manpage() {
         options=$((options + 1))
     done
     [[ $options -gt 10 ]] || fail "only $options options found in the help texts"
+    # Each form of a command is a synopsis line of its own.
+    [[ $(grep -cE '^       irlearner encode ' "$text") == 2 ]] || fail "encode's two forms are not two synopsis lines"
+    # An option's help is filled into one paragraph: a further line that starts
+    # a sentence must follow one that ends a sentence, or they run together.
+    local runon
+    for command in $("$irlearner" --help | sed -n '/^commands:/,/^$/s/^  \([a-z]*\) .*/\1/p'); do
+        runon=$("$irlearner" "$command" --help | awk '/^ +(-[a-zA-Z], +)?--[a-z]/ { inside = 1 } /^$/ { inside = 0 }
+            inside && previous ~ /[a-z0-9)]$/ && /^ {20,}[A-Z][a-z]/ { print previous " / " $0 } { previous = $0 }')
+        [[ -z $runon ]] || fail "$command: an option's help runs into the next sentence: $runon"
+    done
+    # What the command reads from its environment and keeps on disk.
+    for word in IRLEARNER_COM IRLEARNER_PROFILE IRLEARNER_TRACE IRLEARNER_PROTOCOLS XDG_CONFIG_HOME XDG_STATE_HOME \
+        irlearner/irlearner.ini irlearner/toggles; do
+        sed -n '/^ENVIRONMENT/,/^NOTES/p' "$text" | grep -q -- "$word" || fail "ENVIRONMENT and FILES do not name $word"
+    done
 }
 
 completion() {
@@ -190,6 +205,12 @@ completion() {
         "irlearner --trace $files/s|$files/sub"
         "irlearner send $files/code.|$files/code.hex $files/code.json"
         "irlearner sim --type |1 2"
+        "irlearner sim --signal nec|nec nec-single $(compgen -f nec || true)"
+        "irlearner sim --signal $files/code.|$files/code.hex $files/code.json"
+        "irlearner encode NE|$protocols_n"
+        "irlearner encode --format json NE|$protocols_n"
+        "irlearner encode NEC1 |"
+        "irlearner encode NEC1 D=4 F|"
         "irlearner learn --port |$ports"
         "irlearner learn --prof|--profile"
         "irlearner convert $files/code.json --to |$formats"
