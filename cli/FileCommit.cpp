@@ -100,11 +100,8 @@ bool ResolveWriteTarget(const std::string& path, CWriteTarget& target, std::stri
     }
     target.strPath = path;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return true;
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    // Nothing there to follow: the folder decides whether the file can be made.
+    if (::lstat(path.c_str(), &st) != 0) return true;
     if (S_ISDIR(st.st_mode)) {
         error = "cannot write " + path + ": it is a directory";
         return false;
