@@ -15,6 +15,7 @@
 #include "ircode/protocols/IrpRender.h"
 #include "ircode/protocols/ProtocolEntry.h"
 #include "ircode/protocols/ProtocolFile.h"
+#include "ircode/protocols/ProtocolPolicy.h"
 #include "ircode/protocols/Protocols.h"
 
 namespace {
@@ -50,7 +51,7 @@ std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const
                 ": " + line.strName + ": " + message;
         return nullptr;
     }
-    entry->compiled = CompileIrp(entry->irp);
+    entry->compiled = CompileIrp(entry->irp, MatchPolicyOf(entry->meta));
     entry->bHasToggle = entry->irp.Parameter("T") != nullptr;
     MarkEndingOnly(*entry);
     for (size_t p = 0; p < entry->irp.parameters.size(); ++p) entry->parametersByName.push_back(p);
