@@ -15,7 +15,6 @@
 #include "ircode/protocols/IrpRender.h"
 #include "ircode/protocols/ProtocolEntry.h"
 #include "ircode/protocols/ProtocolFile.h"
-#include "ircode/protocols/ProtocolPolicy.h"
 #include "ircode/protocols/Protocols.h"
 
 namespace {
