@@ -144,10 +144,14 @@ public:
                 m_buffer.resize(m_buffer.size() * 2);
             }
             std::fflush(stdout);
-            ssize_t n;
-            do n = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
-            while (n < 0 && errno == EINTR && !CInterrupt::Requested());
-            if (n < 0 && errno == EINTR) n = 0; // interrupted: the input ends here
+            // The wait sees an interrupt however late it comes; a read alone
+            // would miss one that came just before it.
+            ssize_t n = 0;
+            if (CInterrupt::WaitReadable(m_fd, -1) > 0) {
+                do n = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
+                while (n < 0 && errno == EINTR && !CInterrupt::Requested());
+                if (n < 0 && errno == EINTR) n = 0; // interrupted: the input ends here
+            }
             if (n > 0) m_nEnd += size_t(n);
             if (n < 0) m_bFailed = true;
             if (n <= 0) m_bEof = true;

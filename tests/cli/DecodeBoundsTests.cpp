@@ -17,18 +17,24 @@ constexpr const char* kNec =
     "+564 -564 +564 -1692 +564 -564 +564 -564 +564 -564 +564 -1692 +564 -564 +564 -564 "
     "+564 -1692 +564 -564 +564 -1692 +564 -1692 +564 -1692 +564 -564 +564 -1692 +564 -1692 +564 -40000\n";
 
+constexpr const char* kNecIrp = "{38.4k,564}<1,-1|1,-3>(16,-8,D:8,S:8,F:8,~F:8,1,^108m,(16,-4,1,^108m)*)";
+
 TEST_F(DecodeBounds, TheFirstSignalStopsTheRunWith130)
 {
-    std::string many;
-    for (int i = 0; i < 200000; ++i) many += kNec;
+    // Against 200 protocols of a user's the file takes seconds to
+    // decode whole, so the signal always comes well before its end.
+    std::string many, protocols;
+    for (int i = 0; i < 30000; ++i) many += kNec;
     WriteText(Dir().File("many.txt"), many);
+    for (int i = 0; i < 200; ++i) protocols += "Mine" + std::to_string(i) + " = " + kNecIrp + "\n";
+    WriteText(Dir().File("mine.irp"), protocols);
     struct CRow {
         const char* name;
         std::vector<std::string> args;
         bool bInputOpen; // decode waits on standard input
     };
     const CRow rows[] = {
-        {"decoding a long file", {"decode", "many.txt"}, false},
+        {"decoding a long file", {"--protocols", "mine.irp", "decode", "many.txt"}, false},
         {"waiting for input", {"decode", "-"}, true},
     };
     for (const CRow& row : rows) {
@@ -43,7 +49,7 @@ TEST_F(DecodeBounds, TheFirstSignalStopsTheRunWith130)
             const CChildResult result = decode.Wait(5000);
             ASSERT_FALSE(result.bTimedOut) << "decode ran on after the signal";
             EXPECT_EQ(result.nExit, 130) << result.strErr;
-            EXPECT_EQ(result.strOut.find("line 200000:"), std::string::npos);
+            EXPECT_EQ(result.strOut.find("line 30000:"), std::string::npos);
         }
     }
 }
