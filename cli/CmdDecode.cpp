@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "ircode/SignalCode.h"
 #include "ircode/formats/Format.h"
@@ -36,6 +37,10 @@ constexpr COptionSpec kDecodeOptions[] = {
 };
 
 constexpr size_t kMaxLineBytes = 16 << 20;
+constexpr int kMaxPresses = 16; // presses read from one capture
+// The fits a signal lists, best first; the rest are counted. Thousands of
+// user protocols can fit one signal, and their text would swamp the output.
+constexpr size_t kMaxFitsListed = 8;
 constexpr const char* kWhatIsASignal = "give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines";
 
 // Hex digits and blanks, the first word four digits: a Pronto code or a
@@ -140,9 +145,14 @@ public:
                 m_buffer.resize(m_buffer.size() * 2);
             }
             std::fflush(stdout);
-            ssize_t n;
-            do n = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
-            while (n < 0 && errno == EINTR);
+            // The wait sees an interrupt however late it comes; a read alone
+            // would miss one that came just before it.
+            ssize_t n = 0;
+            if (CInterrupt::WaitReadable(m_fd, -1) > 0) {
+                do n = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
+                while (n < 0 && errno == EINTR && !CInterrupt::Requested());
+                if (n < 0 && errno == EINTR) n = 0; // interrupted: the input ends here
+            }
             if (n > 0) m_nEnd += size_t(n);
             if (n < 0) m_bFailed = true;
             if (n <= 0) m_bEof = true;
@@ -294,17 +304,42 @@ public:
         // reused while the fits stay the same.
         if (!m_bHaveText || !SameFits(m_fits, m_lastFits)) {
             m_text.clear();
+            const size_t listed = std::min(m_fits.size(), kMaxFitsListed), more = m_fits.size() - listed;
             if (m_bJson) {
-                AppendDecodedJson(m_text, m_fits);
+                AppendDecodedJson(m_text, {m_fits.begin(), m_fits.begin() + std::ptrdiff_t(listed)});
+                if (more) m_text += ", \"more\": " + std::to_string(more);
             } else {
-                for (size_t i = 0; i < m_fits.size(); ++i) {
+                for (size_t i = 0; i < listed; ++i) {
                     if (i) m_text += "; ";
                     AppendMatchText(m_text, m_fits[i]);
                 }
+                if (more) m_text += "; and " + std::to_string(more) + " more";
                 if (m_fits.empty()) m_text += "no protocol fits";
             }
             m_lastFits = m_fits;
             m_bHaveText = true;
+        }
+        // Two presses in one capture (a frame, its repeat code, another
+        // frame): the first fit explains a part, and what follows it is
+        // decoded as a press of its own, on the same line.
+        m_then.clear();
+        const CIrSignal* rest = &signal;
+        for (int press = 1; press < kMaxPresses && !m_fits.empty() && m_fits.front().bPartial; ++press) {
+            if (!CommandProtocols().RestAfter(*rest, m_fits.front(), m_rest[press % 2])) break;
+            rest = &m_rest[press % 2];
+            CommandProtocols().DecodeFits(*rest, m_fits);
+            if (m_fits.empty()) break;
+            m_then += m_bJson ? ", " : "; then ";
+            const size_t listed = std::min(m_fits.size(), kMaxFitsListed), more = m_fits.size() - listed;
+            if (m_bJson) {
+                AppendDecodedJson(m_then, {m_fits.begin(), m_fits.begin() + std::ptrdiff_t(listed)});
+            } else {
+                for (size_t i = 0; i < listed; ++i) {
+                    if (i) m_then += "; ";
+                    AppendMatchText(m_then, m_fits[i]);
+                }
+                if (more) m_then += "; and " + std::to_string(more) + " more";
+            }
         }
         // One line built in a reused buffer, written at once.
         std::string& text = m_line;
@@ -312,6 +347,11 @@ public:
         text += std::to_string(line);
         text += m_bJson ? ", \"decoded\": " : ": ";
         text += m_text;
+        if (!m_then.empty()) {
+            if (m_bJson) text += ", \"then\": [";
+            text += m_bJson ? m_then.substr(2) : m_then;
+            if (m_bJson) text += "]";
+        }
         text += m_bJson ? "}\n" : "\n";
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
@@ -425,6 +465,8 @@ private:
     std::string m_line;
     std::vector<CProtocolFit> m_fits, m_lastFits;
     std::string m_text; // what m_lastFits look like
+    std::string m_then; // the presses after the first, as the line adds them
+    CIrSignal m_rest[2];
     bool m_bHaveText = false;
     CIrSignal m_mode2;
     int m_nMode2Line = 0;
@@ -483,8 +525,9 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
         // input's start is kept for the hint.
         EMode2 word;
         long value = 0;
+        if (CInterrupt::Requested()) break;
         if (number > 0 && pronto.empty() && head.size() >= kHeadBytes)
-            while (reader.NextMode2(word, value)) {
+            while (!CInterrupt::Requested() && reader.NextMode2(word, value)) {
                 ++number;
                 if (!decoder.Mode2Quick(word, value)) decoder.Mode2Value(number, word, value);
             }
@@ -528,6 +571,10 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
             continue;
         }
         decoder.Error(number, "not a signal (" + why + "): " + kWhatIsASignal);
+    }
+    if (CInterrupt::Requested()) { // what was decoded is out; the rest is not read
+        if (file != stdin) std::fclose(file);
+        return kExitCancelled;
     }
     flushPronto();
     const bool failed = reader.Failed();
