@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -115,6 +116,20 @@ inline std::string RunOwnProtocol(const std::uint8_t* data, std::size_t size)
     return differs.empty() ? differs : "fast and plain matchers differ: " + differs;
 }
 
+// A fit that explains a part leaves out what only the unread ending sends;
+// any value of those renders a signal whose decoded part is the same.
+inline std::map<std::string, long long> WithEndingValues(const CProtocolMatch& match)
+{
+    std::map<std::string, long long> values = match.parameters;
+    if (!match.bPartial) return values;
+    for (const auto& plan : ShippedPlans()) {
+        if (plan->strName != match.strProtocol) continue;
+        for (const CIrpParameter& parameter : plan->protocol.parameters)
+            if (!parameter.bHasDefault) values.emplace(plan->protocol.names[size_t(parameter.nName)], parameter.nMin);
+    }
+    return values;
+}
+
 inline std::string Run(const std::uint8_t* data, std::size_t size)
 {
     if (size > 0 && data[0] == '{') return RunOwnProtocol(data, size);
@@ -127,7 +142,7 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
         if (set.Irp(match.strProtocol).empty()) return "decoded as an unknown protocol " + match.strProtocol;
         CIrSignal again;
         std::string error;
-        if (!set.Encode(match.strProtocol, match.parameters, again, error))
+        if (!set.Encode(match.strProtocol, WithEndingValues(match), again, error))
             return "the fit " + match.strProtocol + " does not encode: " + error;
         bool found = false;
         for (const CProtocolMatch& back : set.Decode(again))
