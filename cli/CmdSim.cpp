@@ -1,7 +1,9 @@
 // sim: the learner model on a new pseudo-terminal in real time, its path on
 // standard output, a key press on Enter or after a delay, and what the
 // device does reported as it happens.
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -40,6 +42,19 @@ bool LoadSignal(const std::string& signalName, CHeldKey& signal, bool& misnamed,
     return true;
 }
 
+std::atomic<bool> s_bPressRequested{false};
+
+void OnPressSignal(int) { s_bPressRequested = true; }
+
+// A terminal is read only by its foreground job: a simulator started with `&`
+// reads no keys (reading would stop it) until it is brought to the front.
+bool InputIsOurs()
+{
+    if (!::isatty(STDIN_FILENO)) return true;
+    const pid_t front = ::tcgetpgrp(STDIN_FILENO);
+    return front < 0 || front == ::getpgrp();
+}
+
 void PrintLines(const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
@@ -74,27 +89,38 @@ int RunSim(const CGlobalOptions& global, const COptions& options)
     bool watchInput = true;
     PrintNote(global, "simulated learner, type " + std::to_string(type) + ", signal '" + signal.strName + "', on " +
                           line.SlavePath() + "\n  try: irlearner --port " + line.SlavePath() + " detect\n  " +
-                          (pressAfter < 0 ? std::string("Enter presses the key")
+                          (pressAfter < 0 ? std::string("Enter (or SIGUSR1) presses the key")
                                           : "the key is pressed " + options.Get("press-after") +
-                                                " s after arming; Enter presses it now") +
+                                                " s after arming; Enter (or SIGUSR1) presses it now") +
                           "; Ctrl-C ends the simulator");
 
+    // SIGUSR1 presses the key of a simulator that has no terminal to read
+    // (`kill -USR1 %1`); a read that races a move to the background fails
+    // with EIO rather than stopping the simulator.
+    struct sigaction press = {};
+    press.sa_handler = OnPressSignal;
+    ::sigaction(SIGUSR1, &press, nullptr);
+    std::signal(SIGTTIN, SIG_IGN);
+    const auto pressKey = [&line] {
+        const bool armed = line.WithDevice([](CDeviceModel& d) {
+            const bool wasArmed = d.IsArmed();
+            d.PressKey(CPtyLine::NowUs());
+            return wasArmed;
+        });
+        PrintLines({armed ? "key pressed" : "key pressed, but the learner is not armed"});
+    };
     CSimEvents events;
     for (;;) {
-        const int woke = CInterrupt::WaitReadable(watchInput ? STDIN_FILENO : -1, kLookEveryMs);
+        const int woke = CInterrupt::WaitReadable(watchInput && InputIsOurs() ? STDIN_FILENO : -1, kLookEveryMs);
         if (woke < 0) break;
+        if (s_bPressRequested.exchange(false)) pressKey();
         if (woke > 0) {
             char buffer[256];
             const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0) {
-                watchInput = false; // no more input: the delay or Ctrl-C from here on
-            } else if (std::string(buffer, static_cast<size_t>(n)).find('\n') != std::string::npos) {
-                const bool armed = line.WithDevice([](CDeviceModel& d) {
-                    const bool wasArmed = d.IsArmed();
-                    d.PressKey(CPtyLine::NowUs());
-                    return wasArmed;
-                });
-                PrintLines({armed ? "key pressed" : "key pressed, but the learner is not armed"});
+            if (n == 0 || (n < 0 && errno != EIO && errno != EINTR)) {
+                watchInput = false; // no more input: the delay, SIGUSR1 or Ctrl-C from here on
+            } else if (n > 0 && std::string(buffer, static_cast<size_t>(n)).find('\n') != std::string::npos) {
+                pressKey();
             }
         }
         PrintLines(line.WithDevice([&](CDeviceModel& d) { return events.Changes(d); }));
@@ -125,7 +151,8 @@ extern const CCommand g_cmdSim = {
     "with `irlearner --port PATH ...`. While armed it \"presses the key\" of the\n"
     "signal after --press-after seconds, or when Enter is pressed here. It reports\n"
     "what the device does (armed, captured, sending, stopped) as it happens.\n"
-    "Ctrl-C ends it.\n",
+    "Started in the background (`irlearner sim &`) it reads no keys; SIGUSR1\n"
+    "presses the key then (`kill -USR1 %1`). Ctrl-C ends it.\n",
     kOptions,
     EArgKind::None,
     0,

@@ -21,6 +21,7 @@
 #include "ircode/protocols/IrpDecode.h"
 #include "ircode/protocols/IrpMatchCompare.h"
 #include "ircode/protocols/ProtocolFile.h"
+#include "ircode/protocols/ProtocolMeta.h"
 #include "ircode/protocols/Protocols.h"
 
 namespace ProtocolDecode {
@@ -32,7 +33,9 @@ struct CPlan {
     CIrpCompiled compiled;
 };
 
-inline std::vector<std::unique_ptr<CPlan>> LoadPlans(const std::string& text, const CIrpMatchPolicy& policy = {})
+// Each protocol under policy, or with the file's own tolerances over it (fileTolerances).
+inline std::vector<std::unique_ptr<CPlan>> LoadPlans(const std::string& text, const CIrpMatchPolicy& policy = {},
+                                                     bool fileTolerances = false)
 {
     std::vector<std::unique_ptr<CPlan>> plans;
     std::vector<CProtocolLine> lines;
@@ -47,7 +50,10 @@ inline std::vector<std::unique_ptr<CPlan>> LoadPlans(const std::string& text, co
         int column = 0;
         if (!ParseIrp(line.strIrp, plan->protocol, error, column)) continue;
         plan->strName = line.strName;
-        plan->compiled = CompileIrp(plan->protocol, policy);
+        CProtocolMeta meta;
+        const CProtocolFact* bad = nullptr;
+        if (fileTolerances && !ReadProtocolMeta(line.facts, plan->protocol, meta, error, bad)) continue;
+        plan->compiled = CompileIrp(plan->protocol, fileTolerances ? MatchPolicyOf(meta, policy) : policy);
         plans.push_back(std::move(plan));
     }
     return plans;
@@ -59,7 +65,7 @@ inline const std::vector<std::unique_ptr<CPlan>>& ShippedPlans()
         std::ifstream in(ShippedProtocolPath());
         std::stringstream text;
         text << in.rdbuf();
-        return LoadPlans(text.str());
+        return LoadPlans(text.str(), {}, true);
     }();
     return s_plans;
 }

@@ -16,17 +16,94 @@
 
 namespace {
 
-// Fixed frames' own gaps keep clear of the band around kIrpFrameGapUs.
-constexpr int kBandLowUs = 5000, kBandHighUs = 15000;
+constexpr int kMaxNesting = 8;             // bitspecs whose symbols are sent through others
+constexpr long long kMaxCombinations = 64; // values tried of parameters that are widths
 
-bool BitspecsHoldDurations(const CIrpProtocol& protocol)
+// A bitfield of known value (a constant) inside a symbol, sent through bitspec.
+bool KnownField(const CIrpProtocol& protocol, const CIrpExpr& field, int bitspec, long long& value, long long& width)
+{
+    const CIrpEnv none;
+    return bitspec >= 0 && EvaluateIrp(protocol, field, none, value) &&
+           EvaluateIrp(protocol, field.args[1], none, width) && width >= 0 && width <= 63 &&
+           width % protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol == 0;
+}
+
+bool SymbolReadable(const CIrpProtocol& protocol, const CIrpStream& symbol, int parent, int depth)
+{
+    if (depth > kMaxNesting) return false;
+    for (const CIrpItem& item : symbol.items) {
+        if (item.kind == EIrpItem::Flash || item.kind == EIrpItem::Gap || item.kind == EIrpItem::Extent ||
+            item.kind == EIrpItem::Assign)
+            continue;
+        long long value = 0, width = 0;
+        if (item.kind != EIrpItem::Bitfield || !KnownField(protocol, item.expr, parent, value, width)) return false;
+        for (const CIrpStream& inner : protocol.bitspecs[size_t(parent)].symbols)
+            if (!SymbolReadable(protocol, inner, protocol.bitspecs[size_t(parent)].nParent, depth + 1)) return false;
+    }
+    return true;
+}
+
+bool BitspecsReadable(const CIrpProtocol& protocol)
 {
     for (const CIrpBitspec& symbols : protocol.bitspecs)
         for (const CIrpStream& symbol : symbols.symbols)
-            for (const CIrpItem& item : symbol.items)
-                if (item.kind != EIrpItem::Flash && item.kind != EIrpItem::Gap && item.kind != EIrpItem::Extent)
-                    return false;
+            if (!SymbolReadable(protocol, symbol, symbols.nParent, 0)) return false;
     return true;
+}
+
+// A symbol as the signed microseconds it sends, its bitfields through the
+// bitspec they were written under; false where one needs evaluating.
+bool SymbolDurations(const CIrpProtocol& protocol, const CIrpStream& symbol, int parent, int depth,
+                     std::vector<double>& us)
+{
+    if (depth > kMaxNesting) return false;
+    for (const CIrpItem& item : symbol.items) {
+        if (item.kind == EIrpItem::Bitfield) {
+            long long value = 0, width = 0;
+            if (!KnownField(protocol, item.expr, parent, value, width)) return false;
+            const CIrpBitspec& outer = protocol.bitspecs[size_t(parent)];
+            const int k = outer.nBitsPerSymbol;
+            for (long long j = 0; j < width; j += k) {
+                long long index = 0;
+                for (int t = 0; t < k; ++t) {
+                    const long long bit = (value >> (protocol.bMsb ? width - 1 - (j + t) : j + t)) & 1;
+                    index = protocol.bMsb ? (index << 1) | bit : index | (bit << t);
+                }
+                if (!SymbolDurations(protocol, outer.symbols[size_t(index)], outer.nParent, depth + 1, us))
+                    return false;
+            }
+            continue;
+        }
+        double value = 0;
+        if (!item.bNumber || (item.kind != EIrpItem::Flash && item.kind != EIrpItem::Gap) ||
+            !ItemDurationUs(protocol, item, CIrpEnv{}, value))
+            return false;
+        us.push_back(item.kind == EIrpItem::Flash ? value : -value);
+    }
+    return true;
+}
+
+void FindWidthParameters(const CIrpProtocol& protocol, const CIrpStream& stream, std::vector<int>& found)
+{
+    for (const CIrpItem& item : stream.items) {
+        for (const CIrpStream& inner : item.stream) FindWidthParameters(protocol, inner, found);
+        if (item.kind != EIrpItem::Bitfield) continue;
+        const CIrpExpr& width = item.expr.args[1];
+        if (width.op != EIrpOp::Name) continue;
+        const int p = protocol.parameterOf[size_t(width.nValue)];
+        if (p >= 0 && std::find(found.begin(), found.end(), p) == found.end()) found.push_back(p);
+    }
+}
+
+bool HoldsBitfield(const CIrpStream& stream, size_t first, size_t count)
+{
+    for (size_t i = first; i < first + count; ++i) {
+        const CIrpItem& item = stream.items[i];
+        if (item.kind == EIrpItem::Bitfield) return true;
+        for (const CIrpStream& inner : item.stream)
+            if (HoldsBitfield(inner, 0, inner.items.size())) return true;
+    }
+    return false;
 }
 
 // The flashes a frame can start with: a constant flash, or the first flash
@@ -75,8 +152,8 @@ std::vector<CIrpFlashBounds> FirstFlashes(const CIrpProtocol& protocol, const CI
 
 // The durations of a pulse-distance protocol's first frame up to its frame
 // gap (the intro's, or the repeat part's), the same whatever the values:
-// checked at the lowest and at the highest; 0 when not fixed or not clear
-// of the counting band.
+// checked at the lowest and at the highest; 0 when not fixed or when the
+// policy lets a gap of the frame be taken on either side of kIrpFrameGapUs.
 int FixedFrameCount(const CIrpProtocol& protocol, const CIrpCompiled& compiled, bool repeatPart)
 {
     for (bool pairs : compiled.bitspecIsPairs)
@@ -90,9 +167,14 @@ int FixedFrameCount(const CIrpProtocol& protocol, const CIrpCompiled& compiled, 
         std::string error;
         if (!RenderIrp(protocol, env, rendered, error)) return 0;
         const std::vector<int>& part = repeatPart ? rendered.repeat : rendered.intro;
+        // The frame's own gaps, however long measured, stay short of a frame
+        // gap, and its closing gap, however short the match takes it, is one.
+        const CIrpMatchPolicy& policy = compiled.policy;
         size_t i = 1;
-        while (i < part.size() && part[i] < kBandLowUs) i += 2;
-        if (i >= part.size() || part[i] < kBandHighUs) return 0;
+        while (i < part.size() && part[i] + policy.Tolerance(part[i]) < kIrpFrameGapUs) i += 2;
+        if (i >= part.size()) return 0;
+        const double closing = part[i];
+        if (std::min(policy.LeastTrailingUs(closing), closing - policy.Tolerance(closing)) < kIrpFrameGapUs) return 0;
         if (count >= 0 && count != static_cast<int>(i + 1)) return 0;
         count = static_cast<int>(i + 1);
     }
@@ -225,18 +307,26 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     compiled.policy = policy;
     compiled.nSerial = ++s_serial;
     compiled.shape = ShapeOf(protocol);
-    compiled.bDecodable = BitspecsHoldDurations(protocol) && !compiled.shape.bVariations;
+    compiled.bDecodable = BitspecsReadable(protocol);
+    FindWidthParameters(protocol, protocol.body, compiled.widthParameters);
+    for (int p : compiled.widthParameters) {
+        const CIrpParameter& parameter = protocol.parameters[size_t(p)];
+        const long long span = parameter.nMax - parameter.nMin + 1;
+        if (!parameter.bRanged || span < 1 || span > kMaxCombinations ||
+            compiled.nWidthCombinations * span > kMaxCombinations) {
+            compiled.bDecodable = false;
+            break;
+        }
+        compiled.nWidthCombinations *= span;
+    }
+    const CIrpShape& parts = compiled.shape;
+    compiled.bEndingReads = (parts.bRepeatInEnding && HoldsBitfield(*parts.pRepeat, 0, parts.pRepeat->items.size())) ||
+                            (parts.pEnding && HoldsBitfield(*parts.pEnding, parts.nEndingFirst, parts.nEndingItems));
     for (const CIrpBitspec& bitspec : protocol.bitspecs) {
         std::vector<std::vector<double>> symbols;
         for (const CIrpStream& symbol : bitspec.symbols) {
             std::vector<double> us;
-            for (const CIrpItem& item : symbol.items) {
-                double value = 0;
-                if (!item.bNumber || item.kind == EIrpItem::Extent || !ItemDurationUs(protocol, item, CIrpEnv{}, value))
-                    break;
-                us.push_back(item.kind == EIrpItem::Flash ? value : -value);
-            }
-            if (us.size() != symbol.items.size()) {
+            if (!SymbolDurations(protocol, symbol, bitspec.nParent, 0, us)) {
                 symbols.clear();
                 break;
             }
