@@ -122,8 +122,9 @@ inline std::string RunOwnProtocol(const std::uint8_t* data, std::size_t size)
     return differs.empty() ? differs : "fast and plain matchers differ: " + differs;
 }
 
-// A fit that explains a part leaves out what only the unread ending sends;
-// any value of those renders a signal whose decoded part is the same.
+// A fit that explains a part leaves out what only the ending sends, which
+// the input never holds; rendered again without its ending, any value of
+// those gives the same signal.
 inline std::map<std::string, long long> WithEndingValues(const CProtocolMatch& match)
 {
     std::map<std::string, long long> values = match.parameters;
@@ -150,6 +151,7 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
         std::string error;
         if (!set.Encode(match.strProtocol, WithEndingValues(match), again, error))
             return "the fit " + match.strProtocol + " does not encode: " + error;
+        again.endingUs.clear(); // as the input: its values stay unread
         bool found = false;
         for (const CProtocolMatch& back : set.Decode(again))
             found = found || (back.strProtocol == match.strProtocol && back.parameters == match.parameters);
