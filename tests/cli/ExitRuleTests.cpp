@@ -67,6 +67,7 @@ TEST_F(ExitRules, OutputsNumbersAndEmptyInputs)
          2,
          "'D=99999999999999999999999' is out of range (it takes D:0..255"},
         {"a parameter that is no number", {"encode", "NEC1", "D=x", "F=8"}, 2, "'D=x' is not NAME=NUMBER"},
+        {"an unknown protocol name, as encode has it", {"protocols", "NoSuch"}, 2, "no protocol named NoSuch"},
     };
     for (const CExitRow& row : rows) {
         SCOPED_TRACE(row.name);
