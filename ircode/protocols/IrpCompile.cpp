@@ -107,47 +107,146 @@ bool HoldsBitfield(const CIrpStream& stream, size_t first, size_t count)
 }
 
 // The flashes a frame can start with: a constant flash, or the first flash
-// of each symbol of a pulse-distance bitspec; empty when not known. A
-// measured flash may be up to three times one, merged with what follows,
-// unless a gap follows it in the frame: a flash only partly matched then
-// leaves the gap nothing to match. A pulse-distance symbol is matched whole
-// or with its gap part of a longer one, so the measured gap after it is
-// at least the symbol's less its tolerance. (Margins of a millionth of a
-// microsecond keep the bounds from being tighter than the matcher's own
-// tests.)
-std::vector<CIrpFlashBounds> FirstFlashes(const CIrpProtocol& protocol, const CIrpCompiled& compiled,
-                                          const CIrpStream* stream, size_t count, int bitspec)
-{
-    constexpr double kMargin = 1e-6;
-    if (!stream || stream->items.empty() || count == 0) return {};
-    const CIrpMatchPolicy& policy = compiled.policy;
-    const auto Tolerance = [&](double us) { return policy.Tolerance(us); };
-    const CIrpItem& item = stream->items[0];
-    std::vector<CIrpFlashBounds> bounds;
-    double us = 0;
-    if (item.kind == EIrpItem::Flash && item.bNumber && ItemDurationUs(protocol, item, CIrpEnv{}, us)) {
-        const bool gapNext = count > 1 && stream->items[1].kind == EIrpItem::Gap && stream->items[1].dConstUs > 0;
+// of each symbol of a bitspec; through leading assignments, nested streams
+// and each alternative of a variation. A measured flash may be up to three
+// times one, merged with what follows, unless a gap follows it in the
+// frame: a flash only partly matched then leaves the gap nothing to match.
+// A pulse-distance symbol is matched whole or with its gap part of a
+// longer one, so the measured gap after it is at least the symbol's less
+// its tolerance; another symbol's leading flashes are matched whole or in
+// parts, so the measured flash is at most their sum. (Margins of a
+// millionth of a microsecond keep the bounds from being tighter than the
+// matcher's own tests.)
+class CFirstFlashes {
+public:
+    enum class EFound { Bounds, Unknown, Nothing }; // Nothing: the items send no duration
+
+    // parts: the alternatives a first frame of the stream may send, the
+    // intro's only (1) or the intro's and the repeat's (2).
+    CFirstFlashes(const CIrpProtocol& protocol, const CIrpCompiled& compiled, size_t parts)
+        : m_protocol(protocol), m_compiled(compiled), m_policy(compiled.policy), m_nParts(parts)
+    {
+    }
+
+    // From items [first, count) of stream; after: the item that follows them
+    // in the enclosing stream (nullptr: none), last: they end the frame.
+    EFound From(const CIrpStream& stream, size_t first, size_t count, int bitspec, const CIrpItem* after, bool last,
+                int depth, std::vector<CIrpFlashBounds>& bounds) const
+    {
+        if (depth > 8) return EFound::Unknown;
+        size_t i = first;
+        while (i < count && stream.items[i].kind == EIrpItem::Assign) ++i;
+        if (i == count) return EFound::Nothing;
+        const CIrpItem& item = stream.items[i];
+        const CIrpItem* next = i + 1 < count ? &stream.items[i + 1] : after;
+        const bool nextLast = i + 1 < count ? last && i + 2 == count : false;
+        switch (item.kind) {
+        case EIrpItem::Flash: return Flash(item, next, nextLast, bounds);
+        case EIrpItem::Variation: {
+            // A first frame is the intro's or the repeat's, never the ending's:
+            // it starts with one of their alternatives (m_nParts: which).
+            bool any = false;
+            for (size_t a = 0; a < m_nParts; ++a) {
+                if (a >= item.stream.size() || item.stream[a].items.empty()) {
+                    // The stream sends nothing in that part: a prefix's first
+                    // frame is then the repeated one's; the repeated stream's
+                    // is a copy of another part's.
+                    if (depth > 0) return EFound::Unknown;
+                    if (m_nParts == 1) return EFound::Nothing;
+                    continue;
+                }
+                any = true;
+                const CIrpStream& alternative = item.stream[a];
+                EFound found = From(alternative, 0, alternative.items.size(), bitspec, next, last && i + 1 == count,
+                                    depth + 1, bounds);
+                if (found == EFound::Nothing)
+                    found = From(stream, i + 1, count, bitspec, after, last, depth + 1, bounds);
+                if (found != EFound::Bounds) return EFound::Unknown;
+            }
+            return any ? EFound::Bounds : EFound::Unknown;
+        }
+        case EIrpItem::Stream: {
+            const CIrpStream& inner = item.stream[0];
+            if (inner.nMinCopies < 1 && !inner.bRepeats) return EFound::Unknown;
+            const int innerBitspec = inner.nBitspec >= 0 ? inner.nBitspec : bitspec;
+            const EFound found = From(inner, 0, inner.items.size(), innerBitspec, nullptr, false, depth + 1, bounds);
+            return found == EFound::Nothing ? EFound::Unknown : found;
+        }
+        case EIrpItem::Bitfield: return Bitfield(item, bitspec, bounds);
+        default: return EFound::Unknown;
+        }
+    }
+
+private:
+    static constexpr double kMargin = 1e-6;
+    const CIrpProtocol& m_protocol;
+    const CIrpCompiled& m_compiled;
+    const CIrpMatchPolicy& m_policy;
+    size_t m_nParts;
+
+    double Tolerance(double us) const { return m_policy.Tolerance(us); }
+
+    EFound Flash(const CIrpItem& item, const CIrpItem* next, bool nextLast, std::vector<CIrpFlashBounds>& bounds) const
+    {
+        double us = 0;
+        if (!item.bNumber || !ItemDurationUs(m_protocol, item, CIrpEnv{}, us)) return EFound::Unknown;
+        const bool gapNext = next && next->kind == EIrpItem::Gap && next->dConstUs > 0;
         bounds.push_back({us - Tolerance(us), (gapNext ? us : 3 * us) + Tolerance(us) + (gapNext ? kMargin : 0)});
         // The gap is matched within its tolerance or as part of a longer
         // one; as the frame's last item, also from half its length or a
         // trailing gap's length on.
-        if (gapNext && stream->items[1].dConstUs >= policy.dAbsorbedUs) {
-            const double g = stream->items[1].dConstUs;
-            const double least = count == 2 ? std::min(policy.LeastTrailingUs(g), g - Tolerance(g)) : g - Tolerance(g);
+        if (gapNext && next->dConstUs >= m_policy.dAbsorbedUs) {
+            const double g = next->dConstUs;
+            const double least = nextLast ? std::min(m_policy.LeastTrailingUs(g), g - Tolerance(g)) : g - Tolerance(g);
             bounds.back().dMinGapUs = std::max(0.0, least - kMargin);
         }
-    } else if (item.kind == EIrpItem::Bitfield && bitspec >= 0 && compiled.bitspecIsPairs[size_t(bitspec)]) {
+        return EFound::Bounds;
+    }
+
+    EFound Bitfield(const CIrpItem& item, int bitspec, std::vector<CIrpFlashBounds>& bounds) const
+    {
+        if (bitspec < 0 || m_compiled.symbolUs[size_t(bitspec)].empty()) return EFound::Unknown;
         const CIrpExpr& width = item.expr.args[1];
         const bool consumes = width.op == EIrpOp::Number && width.nValue > 0 && !item.expr.bInfinite;
-        for (const std::vector<double>& symbol : compiled.symbolUs[size_t(bitspec)]) {
-            const double f = symbol[0], g = -symbol[1];
-            if (consumes)
-                bounds.push_back({f - Tolerance(f), f + Tolerance(f) + kMargin, g - Tolerance(g) - kMargin});
-            else
-                bounds.push_back({f - Tolerance(f), 3 * f + Tolerance(f)});
+        if (m_compiled.bitspecIsPairs[size_t(bitspec)]) {
+            for (const std::vector<double>& symbol : m_compiled.symbolUs[size_t(bitspec)]) {
+                const double f = symbol[0], g = -symbol[1];
+                if (consumes)
+                    bounds.push_back({f - Tolerance(f), f + Tolerance(f) + kMargin, g - Tolerance(g) - kMargin});
+                else
+                    bounds.push_back({f - Tolerance(f), 3 * f + Tolerance(f)});
+            }
+            return EFound::Bounds;
         }
+        if (!consumes) return EFound::Unknown;
+        for (const std::vector<double>& symbol : m_compiled.symbolUs[size_t(bitspec)]) {
+            // A symbol that starts with a gap, or is flashes only, leaves the
+            // frame's first flash to what follows.
+            if (symbol.empty() || symbol[0] <= 0) return EFound::Unknown;
+            size_t run = 0;
+            double sum = 0;
+            while (run < symbol.size() && symbol[run] > 0) sum += symbol[run++];
+            if (run == symbol.size()) return EFound::Unknown;
+            bounds.push_back({symbol[0] - Tolerance(symbol[0]), sum + Tolerance(symbol[run - 1]) + kMargin});
+        }
+        return EFound::Bounds;
     }
-    return bounds;
+};
+
+std::vector<CIrpFlashBounds> FirstFlashes(const CIrpProtocol& protocol, const CIrpCompiled& compiled,
+                                          const CIrpStream* stream, size_t count, int bitspec,
+                                          const CIrpStream* then = nullptr, int thenBitspec = -1)
+{
+    if (!stream || count == 0) return {};
+    std::vector<CIrpFlashBounds> bounds;
+    const bool repeated = stream == compiled.shape.pRepeat && count == stream->items.size();
+    CFirstFlashes::EFound found =
+        CFirstFlashes(protocol, compiled, repeated ? 2 : 1).From(*stream, 0, count, bitspec, nullptr, true, 0, bounds);
+    // A prefix that sends nothing (assignments only): the repeated frame starts it.
+    if (found == CFirstFlashes::EFound::Nothing && then)
+        found = CFirstFlashes(protocol, compiled, 2)
+                    .From(*then, 0, then->items.size(), thenBitspec, nullptr, true, 0, bounds);
+    return found == CFirstFlashes::EFound::Bounds ? bounds : std::vector<CIrpFlashBounds>{};
 }
 
 // The durations of a pulse-distance protocol's first frame up to its frame
@@ -355,12 +454,15 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     const CIrpStream* first = prefixFirst ? shape.pPrefix : shape.pRepeat;
     const size_t firstItems = prefixFirst ? shape.nPrefixItems : repeatItems;
     const int firstBitspec = prefixFirst ? shape.nBitspec : shape.nRepeatBitspec;
-    compiled.firstFlashes = FirstFlashes(protocol, compiled, first, firstItems, firstBitspec);
+    compiled.firstFlashes = FirstFlashes(protocol, compiled, first, firstItems, firstBitspec,
+                                         prefixFirst ? shape.pRepeat : nullptr, shape.nRepeatBitspec);
     compiled.repeatFirstFlashes = FirstFlashes(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
     compiled.nFrameReach = FrameReach(protocol, compiled, first, firstItems, firstBitspec);
     compiled.nRepeatFrameReach = FrameReach(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
     compiled.nFrameCount = FixedFrameCount(protocol, compiled, false);
     compiled.nRepeatFrameCount = FixedFrameCount(protocol, compiled, true);
+    // (X)*: no intro, the first frame a match walks is the repeat part's.
+    if (!prefixFirst && shape.nIntroCopies == 0) compiled.nFrameCount = compiled.nRepeatFrameCount;
     if (compiled.bDecodable) {
         compiled.nPrefixLayout = LayoutNumber(protocol, compiled, shape.pPrefix, shape.nPrefixItems, shape.nBitspec);
         compiled.nRepeatLayout = LayoutNumber(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
