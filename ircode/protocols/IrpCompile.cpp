@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "ircode/protocols/IrpFrameBounds.h"
 #include "ircode/protocols/IrpRender.h"
 
 namespace {
@@ -27,50 +28,6 @@ bool BitspecsHoldDurations(const CIrpProtocol& protocol)
                 if (item.kind != EIrpItem::Flash && item.kind != EIrpItem::Gap && item.kind != EIrpItem::Extent)
                     return false;
     return true;
-}
-
-// The flashes a frame can start with: a constant flash, or the first flash
-// of each symbol of a pulse-distance bitspec; empty when not known. A
-// measured flash may be up to three times one, merged with what follows,
-// unless a gap follows it in the frame: a flash only partly matched then
-// leaves the gap nothing to match. A pulse-distance symbol is matched whole
-// or with its gap part of a longer one, so the measured gap after it is
-// at least the symbol's less its tolerance. (Margins of a millionth of a
-// microsecond keep the bounds from being tighter than the matcher's own
-// tests.)
-std::vector<CIrpFlashBounds> FirstFlashes(const CIrpProtocol& protocol, const CIrpCompiled& compiled,
-                                          const CIrpStream* stream, size_t count, int bitspec)
-{
-    constexpr double kMargin = 1e-6;
-    if (!stream || stream->items.empty() || count == 0) return {};
-    const CIrpMatchPolicy& policy = compiled.policy;
-    const auto Tolerance = [&](double us) { return policy.Tolerance(us); };
-    const CIrpItem& item = stream->items[0];
-    std::vector<CIrpFlashBounds> bounds;
-    double us = 0;
-    if (item.kind == EIrpItem::Flash && item.bNumber && ItemDurationUs(protocol, item, CIrpEnv{}, us)) {
-        const bool gapNext = count > 1 && stream->items[1].kind == EIrpItem::Gap && stream->items[1].dConstUs > 0;
-        bounds.push_back({us - Tolerance(us), (gapNext ? us : 3 * us) + Tolerance(us) + (gapNext ? kMargin : 0)});
-        // The gap is matched within its tolerance or as part of a longer
-        // one; as the frame's last item, also from half its length or a
-        // trailing gap's length on.
-        if (gapNext && stream->items[1].dConstUs >= policy.dAbsorbedUs) {
-            const double g = stream->items[1].dConstUs;
-            const double least = count == 2 ? std::min(policy.LeastTrailingUs(g), g - Tolerance(g)) : g - Tolerance(g);
-            bounds.back().dMinGapUs = std::max(0.0, least - kMargin);
-        }
-    } else if (item.kind == EIrpItem::Bitfield && bitspec >= 0 && compiled.bitspecIsPairs[size_t(bitspec)]) {
-        const CIrpExpr& width = item.expr.args[1];
-        const bool consumes = width.op == EIrpOp::Number && width.nValue > 0 && !item.expr.bInfinite;
-        for (const std::vector<double>& symbol : compiled.symbolUs[size_t(bitspec)]) {
-            const double f = symbol[0], g = -symbol[1];
-            if (consumes)
-                bounds.push_back({f - Tolerance(f), f + Tolerance(f) + kMargin, g - Tolerance(g) - kMargin});
-            else
-                bounds.push_back({f - Tolerance(f), 3 * f + Tolerance(f)});
-        }
-    }
-    return bounds;
 }
 
 // The durations of a pulse-distance protocol's first frame up to its frame
@@ -265,8 +222,26 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     const CIrpStream* first = prefixFirst ? shape.pPrefix : shape.pRepeat;
     const size_t firstItems = prefixFirst ? shape.nPrefixItems : repeatItems;
     const int firstBitspec = prefixFirst ? shape.nBitspec : shape.nRepeatBitspec;
-    compiled.firstFlashes = FirstFlashes(protocol, compiled, first, firstItems, firstBitspec);
-    compiled.repeatFirstFlashes = FirstFlashes(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
+    compiled.repeatFirstFlashes =
+        FrameStartFlashes(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec, true);
+    compiled.repeatFrameEnd =
+        FrameEndOf(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec, nullptr, -1);
+    // A prefix of assignments only (CanalSat's T=0) takes no duration: the
+    // repeated frame starts the signal, its time from the same start.
+    const bool assignsOnly =
+        prefixFirst && std::all_of(shape.pPrefix->items.begin(), shape.pPrefix->items.begin() + long(firstItems),
+                                   [](const CIrpItem& item) { return item.kind == EIrpItem::Assign; });
+    if (assignsOnly) {
+        compiled.firstFlashes = compiled.repeatFirstFlashes;
+        compiled.frameEnd = compiled.repeatFrameEnd;
+    } else {
+        compiled.firstFlashes = FrameStartFlashes(protocol, compiled, first, firstItems, firstBitspec, true);
+        // What follows the prefix is its next copy or the repeated frame.
+        const bool once = shape.nPrefixCopies == 1;
+        compiled.frameEnd = FrameEndOf(protocol, compiled, first, firstItems, firstBitspec,
+                                       prefixFirst ? (once ? shape.pRepeat : first) : nullptr,
+                                       once ? shape.nRepeatBitspec : firstBitspec);
+    }
     compiled.nFrameReach = FrameReach(protocol, compiled, first, firstItems, firstBitspec);
     compiled.nRepeatFrameReach = FrameReach(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
     compiled.nFrameCount = FixedFrameCount(protocol, compiled, false);

@@ -20,10 +20,22 @@ struct CIrpPairSymbol {
 };
 
 // A flash a frame may start with, as the bounds a measured one must fall
-// in, and the least the gap after it must be (0: anything).
+// in, and the least and most the gap after it may be (0: anything).
 struct CIrpFlashBounds {
     double dLowUs, dHighUs;
     double dMinGapUs = 0;
+    double dMaxGapUs = 0;
+};
+
+// A first frame that always takes exactly nCount measured durations, each
+// whole, ends with its final gap there: a gap of dUs, or the rest of an
+// extent of dUs, taken by the trailing rule (bTrailing: the frame's own
+// end) or within tolerance. nCount 0: not fixed.
+struct CIrpFrameEnd {
+    int nCount = 0;
+    bool bExtent = false;
+    bool bTrailing = true;
+    double dUs = 0;
 };
 
 struct CIrpCompiled {
@@ -38,6 +50,7 @@ struct CIrpCompiled {
     // The most durations the first frame can take when it must end at a gap
     // of a frame's length (or the capture's end); 0: no such bound.
     int nFrameReach = 0, nRepeatFrameReach = 0;
+    CIrpFrameEnd frameEnd, repeatFrameEnd; // the same two frames' ends, where fixed
     // Per bitspec: each symbol's durations in signed microseconds (flash
     // positive) when they are constants, so that bits match in a plain loop;
     // empty where a symbol needs evaluating.
@@ -70,9 +83,31 @@ inline bool IrpMayStartWith(const std::vector<CIrpFlashBounds>& flashes, const s
     const int us = d[start];
     const bool gapKnown = start + 1 < d.size();
     for (const CIrpFlashBounds& f : flashes)
-        if (us >= f.dLowUs && us <= f.dHighUs && (!gapKnown || f.dMinGapUs <= 0 || -d[start + 1] >= f.dMinGapUs))
+        if (us >= f.dLowUs && us <= f.dHighUs &&
+            (!gapKnown || ((f.dMinGapUs <= 0 || -d[start + 1] >= f.dMinGapUs) &&
+                           (f.dMaxGapUs <= 0 || -d[start + 1] <= f.dMaxGapUs))))
             return true;
     return false;
+}
+
+// Whether a frame of a fixed end may end where it must: the duration there
+// a gap the final item takes (the trailing rule, or within tolerance), or
+// the capture's end in its place. An extent's rest is what the measured
+// durations before it leave, summed as the matcher sums them.
+inline bool IrpMayEndAt(const CIrpFrameEnd& end, const CIrpMatchPolicy& policy, const std::vector<int>& d, size_t start)
+{
+    if (end.nCount == 0) return true;
+    const size_t last = start + size_t(end.nCount) - 1;
+    // Past the end, a flash of the frame would be missing.
+    if (last >= d.size()) return last == d.size();
+    double expected = end.dUs;
+    if (end.bExtent) {
+        double elapsed = 0;
+        for (size_t i = start; i < last; ++i) elapsed += double(d[i] < 0 ? -d[i] : d[i]);
+        expected = std::max(1.0, expected - elapsed);
+    }
+    const double measured = -d[last];
+    return (end.bTrailing && policy.TakesTrailing(measured, expected)) || policy.Fits(measured, expected);
 }
 
 // Whether a match may fit from input.starts[at] (skipLeader: from the
@@ -85,5 +120,7 @@ inline bool IrpMayMatchAt(const CIrpCompiled& compiled, const CIrpInput& input, 
     return IrpFitsFrameCount(skipLeader ? compiled.nRepeatFrameCount : compiled.nFrameCount, counted) &&
            IrpReaches(skipLeader ? compiled.nRepeatFrameReach : compiled.nFrameReach, counted) &&
            IrpMayStartWith(skipLeader ? compiled.repeatFirstFlashes : compiled.firstFlashes, input.durations,
-                           input.starts[at]);
+                           input.starts[at]) &&
+           IrpMayEndAt(skipLeader ? compiled.repeatFrameEnd : compiled.frameEnd, compiled.policy, input.durations,
+                       input.starts[at]);
 }
