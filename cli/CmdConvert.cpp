@@ -86,6 +86,10 @@ int RunConvert(const CGlobalOptions& global, const COptions& options)
         return kExitFailure;
     }
     for (const std::string& line : notes.lines) PrintNote(global, "  " + line);
+    if (text.size() > kMaxFormatBytes) {
+        PrintError(std::string(to->pszName) + ": " + TooLargeToRead(text.size()));
+        return kExitFailure;
+    }
     if (!WriteResult(output, text, error)) {
         PrintError(error);
         return kExitFailure;

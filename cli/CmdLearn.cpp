@@ -136,7 +136,7 @@ int RunLearn(const CGlobalOptions& global, const COptions& options)
     std::string gapNote;
     const std::string learned = FormatLearned(learn.eFormat, result.nStatus, message, result.code, &gapNote);
     int exitCode = WriteOrShow(learn.strOutput, learned);
-    if (!gapNote.empty() && learn.eFormat != ELearnFormat::Text) PrintNote(global, gapNote);
+    if (!gapNote.empty()) PrintNote(global, gapNote);
     if (const std::string warning = RepeatSplitWarning(result); !warning.empty()) PrintError("warning: " + warning);
     if (!learn.strSave.empty()) {
         CFormatNotes notes;

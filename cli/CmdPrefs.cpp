@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/FileCommit.h"
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/PrefsFile.h"
 #include "cli/Session.h"
@@ -64,11 +66,17 @@ bool ParseValue(const CPrefKey& key, std::string value, int& number, std::string
     return false;
 }
 
-int Save(CLearnerSession& session, CPrefs& prefs)
+// Stores the values in one write of the profile, unless an interrupt came
+// first; with askAgain the transmission-type question is asked again too.
+int Save(CLearnerSession& session, CPrefs& prefs, bool askAgain = false)
 {
     CIrLearner& learner = session.Learner();
+    RemoveStaleTemporaries(ProfileWritePath());
+    if (!CInterrupt::BeginCommit()) return kExitCancelled;
+    if (askAgain) Profile::WriteInt("IR Learner", "DontAsk", 0);
     learner.SetPrefs(&prefs.prefs, &prefs.port);
     learner.SavePreferences();
+    CInterrupt::EndCommit(Profile::LastWriteError() == 0);
     if (const int error = Profile::LastWriteError(); error != 0) {
         PrintError("cannot write the profile " + Profile::GetPath() + ": " + std::strerror(error));
         return kExitFailure;
@@ -112,9 +120,7 @@ int RunPrefs(const CGlobalOptions& global, const COptions& options)
         defaults.port = current.port;
         PrintNote(global, "the learner's defaults restored; ComPort kept (" + std::to_string(current.port.nComPort) +
                               "): `" + PrefsCommand("set ComPort=0") + "` clears it");
-        // The transmission-type question is asked again.
-        Profile::WriteInt("IR Learner", "DontAsk", 0);
-        return Save(session, defaults);
+        return Save(session, defaults, true); // the transmission-type question is asked again
     }
     if (action == "show") {
         Show(learner);

@@ -12,8 +12,11 @@ int RunProtocols(const CGlobalOptions&, const COptions& options)
     const CProtocolSet& set = CommandProtocols();
     std::string wanted, error;
     if (!options.positional.empty() && !set.FindProtocol(options.positional[0], wanted, error)) {
-        PrintError(error.rfind("unknown protocol", 0) == 0 ? "no protocol named " + options.positional[0] : error);
-        return kExitFailure;
+        // A name the command line gives is a usage error, as encode and decode --explain have it.
+        return UsageError("protocols",
+                          error.rfind("unknown protocol", 0) == 0
+                              ? "no protocol named " + options.positional[0] + " (irlearner protocols lists them)"
+                              : error);
     }
     for (const std::string& name : set.Names()) {
         if (!wanted.empty() && wanted != name) continue;

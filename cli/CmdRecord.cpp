@@ -151,6 +151,7 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
         std::printf("Type each key's name (LIRC's names, as `irrecord --list-namespace` lists them, such as\n"
                     "KEY_POWER or KEY_VOLUMEUP, let other tools map it); an empty name ends the recording.\n");
     int saved = 0;
+    bool listDone = false; // every key of the list was kept or skipped: nothing left to cancel
     for (size_t next = 0;; ++next) {
         std::string name;
         if (names.empty()) {
@@ -164,6 +165,7 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
         } else if (next < names.size()) {
             name = names[next];
         } else {
+            listDone = true;
             break;
         }
         for (;;) {
@@ -214,7 +216,7 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
         }
     }
     PrintNote(global, std::to_string(saved) + " key(s) saved in " + path);
-    return CInterrupt::Requested() ? kExitCancelled : kExitOk;
+    return CInterrupt::Requested() && !listDone ? kExitCancelled : kExitOk;
 }
 
 constexpr COptionSpec kOptions[] = {

@@ -14,6 +14,8 @@ namespace {
 std::atomic<int> g_nSignals{0};
 std::atomic<bool> g_bBrokenPipe{false};
 std::atomic<bool> g_bSecondEnds{true};
+std::atomic<bool> g_bCommitting{false};
+std::atomic<bool> g_bCommitted{false};
 int g_wakePipe[2] = {-1, -1};
 
 void OnSignal(int signal)
@@ -22,7 +24,7 @@ void OnSignal(int signal)
     // once, however often it comes.
     if (signal == SIGPIPE)
         g_bBrokenPipe.store(true);
-    else if (g_nSignals.fetch_add(1) > 0 && g_bSecondEnds.load())
+    else if (g_nSignals.fetch_add(1) > 0 && g_bSecondEnds.load() && !g_bCommitting.load())
         _exit(kExitCancelled);
     if (g_wakePipe[1] >= 0) {
         const char byte = 1;
@@ -55,6 +57,24 @@ int CInterrupt::Count() { return g_nSignals.load(); }
 void CInterrupt::Forget() { g_nSignals.store(0); }
 
 void CInterrupt::SetSecondEndsProcess(bool ends) { g_bSecondEnds.store(ends); }
+
+bool CInterrupt::BeginCommit()
+{
+    g_bCommitting.store(true);
+    if (Requested() && !g_bCommitted.load()) {
+        g_bCommitting.store(false);
+        return false;
+    }
+    return true;
+}
+
+void CInterrupt::EndCommit(bool committed)
+{
+    if (committed) g_bCommitted.store(true);
+    g_bCommitting.store(false);
+}
+
+bool CInterrupt::Committed() { return g_bCommitted.load(); }
 
 int CInterrupt::WaitReadable(int fd, int timeoutMs)
 {

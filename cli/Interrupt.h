@@ -24,6 +24,15 @@ public:
     // count as a request to stop.
     static void Forget();
 
+    // Around the one step that commits a result (a rename into place): false
+    // when an interrupt came and nothing was committed yet, so the command
+    // cancels instead; otherwise a second interrupt no longer ends the
+    // process until EndCommit. Once a result is committed, the run finishes
+    // and its exit code says so (Committed).
+    static bool BeginCommit();
+    static void EndCommit(bool committed);
+    static bool Committed();
+
     // Waits until fd is readable (1), timeoutMs has passed (0; -1 waits
     // without limit) or an interrupt came (-1). fd < 0 waits for the other two.
     static int WaitReadable(int fd, int timeoutMs);

@@ -49,10 +49,12 @@ int RunCommand(const CCommand& command, CCommandLine& line)
     s_strProfileOption = line.global.strProfile;
     if (!line.global.strTrace.empty()) SetSerialTrace(line.global.strTrace);
     // One handler for the whole run: whatever the command waits on sees the
-    // interrupt, and it always ends the run as cancelled.
+    // interrupt, and it ends the run as cancelled unless the command went on
+    // to commit its result (then nothing was cancelled: the file is new).
     CInterrupt interrupt;
     const int exitCode = command.pfnRun(line.global, options);
-    return CInterrupt::Requested() && exitCode != kExitUsage ? kExitCancelled : exitCode;
+    const bool finished = exitCode == kExitOk && CInterrupt::Committed();
+    return CInterrupt::Requested() && exitCode != kExitUsage && !finished ? kExitCancelled : exitCode;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "cli/OutputFile.h"
 
+#include "cli/FileCommit.h"
 #include "cli/Interrupt.h"
+#include "ircode/formats/Format.h"
 #include "platform/FileReplace.h"
 
 #include <cctype>
@@ -32,17 +34,29 @@ bool WriteResult(const std::string& path, const std::string& text, std::string& 
         }
         return true;
     }
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-        // A device or a pipe is written in place.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        const bool written = fd >= 0 && FileReplace::WriteAll(fd, text);
-        if (!written) error = "cannot write " + path + ": " + std::strerror(errno);
+    CWriteTarget target;
+    if (!ResolveWriteTarget(path, target, error)) return false;
+    switch (target.eKind) {
+    case CWriteTarget::EKind::Descriptor:
+        std::fflush(target.nFd == STDOUT_FILENO ? stdout : stderr);
+        if (FileReplace::WriteAll(target.nFd, text)) return true;
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    case CWriteTarget::EKind::InPlace: {
+        // A device or pipe the user named itself; opened only if it still is one.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        struct stat st {};
+        const bool same = fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+        const bool written = same && FileReplace::WriteAll(fd, text);
+        if (!written) error = "cannot write " + path + ": " + (same || fd < 0 ? std::strerror(errno) : "it changed");
         if (fd >= 0) ::close(fd);
         return written;
     }
-    if (const int failure = FileReplace::Replace(path, text, 0644); failure != 0) {
-        error = "cannot write " + path + ": " + std::strerror(failure);
+    case CWriteTarget::EKind::Replace: break;
+    }
+    if (const int failure = CommitFile(target.strPath, text); failure != 0) {
+        error = failure == ECANCELED ? path + " not written: interrupted"
+                                     : "cannot write " + path + ": " + std::strerror(failure);
         return false;
     }
     return true;
@@ -55,18 +69,18 @@ bool CanWriteFile(const std::string& path, std::string& error)
         error = "cannot write " + path + ": " + why;
         return false;
     };
-    struct stat target {};
-    if (::stat(path.c_str(), &target) == 0) {
-        if (S_ISDIR(target.st_mode)) return refuse("it is a directory");
-        if (S_ISFIFO(target.st_mode)) return true; // written in place once its reader is there
-        if (!S_ISREG(target.st_mode)) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0) return refuse(std::strerror(errno));
-            ::close(fd);
-            return true;
-        }
+    CWriteTarget target;
+    if (!ResolveWriteTarget(path, target, error)) return false;
+    if (target.eKind == CWriteTarget::EKind::Descriptor) return true;
+    if (target.eKind == CWriteTarget::EKind::InPlace) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return true; // written once its reader is there
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return refuse(std::strerror(errno));
+        ::close(fd);
+        return true;
     }
-    const std::string folder = FolderOf(path);
+    const std::string folder = FolderOf(target.strPath);
     struct stat parent {};
     if (::stat(folder.c_str(), &parent) != 0) return refuse(std::string(std::strerror(errno)) + " (" + folder + ")");
     if (!S_ISDIR(parent.st_mode)) return refuse(folder + " is not a directory");
@@ -79,6 +93,12 @@ bool CanWriteFile(const std::string& path, std::string& error)
     ::close(fd);
     ::unlink(trial.c_str());
     return true;
+}
+
+std::string TooLargeToRead(std::size_t bytes)
+{
+    return "the result would be " + std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB, more than the " +
+           std::to_string(kMaxFormatBytes >> 20) + " MiB irlearner reads back; not written (split the remote)";
 }
 
 bool ReadInput(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error)

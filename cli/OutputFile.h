@@ -9,6 +9,9 @@ bool WriteResult(const std::string& path, const std::string& text, std::string& 
 // Whether a file can be written at path (its folder exists and is writable),
 // checked before the work that produces it.
 bool CanWriteFile(const std::string& path, std::string& error);
+// Why a text of that size is not written where a remote or code goes: the
+// reader would refuse it.
+std::string TooLargeToRead(std::size_t bytes);
 // Reads a whole file, "-" being standard input, up to maxBytes.
 bool ReadInput(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error);
 

@@ -1,8 +1,13 @@
 #include "cli/PrefsFile.h"
 
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/Cli.h"
 #include "platform/Profile.h"
@@ -131,8 +136,28 @@ std::vector<const CPrefKey*> MissingPrefKeys(const std::string& text)
 
 std::string ReadProfileText(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    constexpr std::size_t kMaxProfileBytes = 1 << 20;
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= off_t(kMaxProfileBytes)) {
+        char buffer[4096];
+        for (ssize_t n; text.size() <= kMaxProfileBytes && (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            text.append(buffer, size_t(n));
+        }
+    }
+    ::close(fd);
+    return text.size() > kMaxProfileBytes ? std::string() : text;
+}
+
+std::string ProfileWritePath()
+{
+    const std::string path = Profile::GetPath();
+    struct stat st {};
+    char resolved[PATH_MAX];
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !::realpath(path.c_str(), resolved)) return path;
+    return resolved;
 }

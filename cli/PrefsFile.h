@@ -36,5 +36,9 @@ struct CProfileFinding {
 std::vector<CProfileFinding> CheckProfileText(const std::string& text);
 // The keys of the learner's section that the text does not set.
 std::vector<const CPrefKey*> MissingPrefKeys(const std::string& text);
-// The profile file's text; empty when it is missing or unreadable.
+// The profile file's text; empty when it is missing, unreadable, no regular
+// file or larger than any profile.
 std::string ReadProfileText(const std::string& path);
+// The file a write of the profile replaces: the profile, or the file a link
+// there leads to (the library writes through it).
+std::string ProfileWritePath();

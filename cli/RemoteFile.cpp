@@ -9,15 +9,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/FileCommit.h"
+#include "cli/Interrupt.h"
 #include "cli/OutputFile.h"
 #include "ircode/SignalCode.h"
 #include "ircode/formats/KeySignal.h"
-#include "platform/FileReplace.h"
 
 namespace {
 
 // An exclusive lock on the file at path that still is the file at path: a
-// writer before us may have renamed a new file over the one we opened.
+// writer before us may have renamed a new file over the one we opened. The
+// file is opened without following a link and created only where nothing
+// is, so a planted link is never created through.
 class CFileLock {
 public:
     ~CFileLock()
@@ -27,29 +30,39 @@ public:
     bool Acquire(const std::string& path, std::string& error)
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            m_fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (m_fd < 0 && errno == ENOENT) {
+                m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+                if (m_fd < 0 && errno == EEXIST) continue;
+                m_bCreated = m_fd >= 0;
+            }
             if (m_fd < 0) {
                 error = "cannot open " + path + ": " + std::strerror(errno);
                 return false;
             }
+            struct stat held {
+            }, named{};
+            if (::fstat(m_fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+                error = "cannot open " + path + ": not a regular file";
+                return false;
+            }
             int locked;
             do locked = ::flock(m_fd, LOCK_EX);
-            while (locked != 0 && errno == EINTR);
+            while (locked != 0 && errno == EINTR && !CInterrupt::Requested());
             if (locked != 0) {
                 error = "cannot lock " + path + ": " + std::strerror(errno);
                 return false;
             }
-            struct stat held {
-            }, named{};
-            if (::fstat(m_fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-                held.st_dev == named.st_dev)
+            if (::lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
                 return true;
             ::close(m_fd);
             m_fd = -1;
+            m_bCreated = false;
         }
         error = "cannot lock " + path + ": it is replaced again and again";
         return false;
     }
+    bool Created() const { return m_bCreated; }
     bool ReadAll(std::string& text, std::string& error) const
     {
         text.clear();
@@ -72,7 +85,22 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_bCreated = false;
 };
+
+// The regular file a remote at path is: path itself, or the regular file a
+// link there leads to; refused for a link to nothing or to anything else.
+bool RemoteTarget(const std::string& path, std::string& real, std::string& error)
+{
+    CWriteTarget target;
+    if (!ResolveWriteTarget(path, target, error)) return false;
+    if (target.eKind != CWriteTarget::EKind::Replace) {
+        error = path + ": a remote is kept in a regular file";
+        return false;
+    }
+    real = target.strPath;
+    return true;
+}
 
 } // namespace
 
@@ -146,10 +174,10 @@ bool UpdateRemoteFile(const std::string& path, const std::function<bool(CRemote&
 {
     const CFormatRow* format = RemoteSaveFormat(path, error);
     if (!format) return false;
-    std::error_code ec;
-    const bool existed = std::filesystem::exists(path, ec);
+    std::string real;
+    if (!RemoteTarget(path, real, error)) return false;
     CFileLock lock;
-    if (!lock.Acquire(path, error)) return false;
+    if (!lock.Acquire(real, error)) return false;
     std::string text;
     if (!lock.ReadAll(text, error)) {
         error = path + ": " + error;
@@ -168,7 +196,7 @@ bool UpdateRemoteFile(const std::string& path, const std::function<bool(CRemote&
         }
     }
     if (!change(remote, error)) {
-        if (!existed && text.empty()) ::unlink(path.c_str()); // leave no empty file behind
+        if (lock.Created()) ::unlink(real.c_str()); // leave no empty file behind
         return false;
     }
     std::string written;
@@ -178,8 +206,14 @@ bool UpdateRemoteFile(const std::string& path, const std::function<bool(CRemote&
         error = path + ": " + error;
         return false;
     }
-    if (const int failure = FileReplace::Replace(path, written, 0644); failure != 0) {
-        error = "cannot write " + path + ": " + std::strerror(failure);
+    if (written.size() > kMaxFormatBytes) {
+        error = path + ": " + TooLargeToRead(written.size());
+        return false;
+    }
+    if (const int failure = CommitFile(real, written); failure != 0) {
+        error = failure == ECANCELED ? path + " not changed: interrupted"
+                                     : "cannot write " + path + ": " + std::strerror(failure);
+        if (lock.Created()) ::unlink(real.c_str());
         return false;
     }
     return true;
@@ -240,8 +274,10 @@ bool CanSaveKey(const std::string& path, const std::string& name, bool replace, 
             return false;
         }
     }
+    std::string real;
+    if (!RemoteTarget(path, real, error)) return false;
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0)
+    if (!std::filesystem::exists(real, ec) || std::filesystem::file_size(real, ec) == 0)
         return CanWriteFile(path, error);
     CLoadedRemote loaded;
     if (!LoadRemote(path, nullptr, loaded, error)) {

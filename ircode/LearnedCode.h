@@ -35,9 +35,10 @@ std::vector<int> PeriodsToUs(const std::vector<unsigned>& periods, unsigned carr
 void SplitPairs(const CLearnedCode& code, int& intro, int& repeat);
 // The code's last space is the learner's stand-in, not a measured gap: a
 // capture ends at its last mark and the learner gives that mark's length to
-// the space after it. A code found to repeat ends with the gap it measured
-// between frames; one stored as sent once, or stored as continuous with no
-// repeat found (intro 0, its last space the length of its mark), does not.
+// the space after it. A code found to repeat ends with the gap measured
+// between its frames; the stand-in stays in a code stored as sent once and in
+// one stored as continuous with no repeat found (intro 0, its last space as
+// long as its mark).
 bool EndsWithStandInSpace(const CLearnedCode& code);
 // "38.1 kHz (code 105)" or "none (code 43)".
 std::string DescribeCarrier(unsigned carrierCode);

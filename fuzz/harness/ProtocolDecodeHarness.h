@@ -20,6 +20,7 @@
 #include "ircode/protocols/IrpDecode.h"
 #include "ircode/protocols/IrpMatchCompare.h"
 #include "ircode/protocols/ProtocolFile.h"
+#include "ircode/protocols/ProtocolMeta.h"
 #include "ircode/protocols/Protocols.h"
 
 namespace ProtocolDecode {
@@ -31,7 +32,9 @@ struct CPlan {
     CIrpCompiled compiled;
 };
 
-inline std::vector<std::unique_ptr<CPlan>> LoadPlans(const std::string& text, const CIrpMatchPolicy& policy = {})
+// Each protocol under policy, or with the file's own tolerances over it (fileTolerances).
+inline std::vector<std::unique_ptr<CPlan>> LoadPlans(const std::string& text, const CIrpMatchPolicy& policy = {},
+                                                     bool fileTolerances = false)
 {
     std::vector<std::unique_ptr<CPlan>> plans;
     std::vector<CProtocolLine> lines;
@@ -46,7 +49,10 @@ inline std::vector<std::unique_ptr<CPlan>> LoadPlans(const std::string& text, co
         int column = 0;
         if (!ParseIrp(line.strIrp, plan->protocol, error, column)) continue;
         plan->strName = line.strName;
-        plan->compiled = CompileIrp(plan->protocol, policy);
+        CProtocolMeta meta;
+        const CProtocolFact* bad = nullptr;
+        if (fileTolerances && !ReadProtocolMeta(line.facts, plan->protocol, meta, error, bad)) continue;
+        plan->compiled = CompileIrp(plan->protocol, fileTolerances ? MatchPolicyOf(meta, policy) : policy);
         plans.push_back(std::move(plan));
     }
     return plans;
@@ -58,7 +64,7 @@ inline const std::vector<std::unique_ptr<CPlan>>& ShippedPlans()
         std::ifstream in(ShippedProtocolPath());
         std::stringstream text;
         text << in.rdbuf();
-        return LoadPlans(text.str());
+        return LoadPlans(text.str(), {}, true);
     }();
     return s_plans;
 }
@@ -127,8 +133,11 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
         if (set.Irp(match.strProtocol).empty()) return "decoded as an unknown protocol " + match.strProtocol;
         CIrSignal again;
         std::string error;
-        if (!set.Encode(match.strProtocol, match.parameters, again, error))
+        if (!set.Encode(match.strProtocol, match.parameters, again, error)) {
+            // A fit of a part may lack what only the unread part sends (F12x's E).
+            if (match.bPartial) continue;
             return "the fit " + match.strProtocol + " does not encode: " + error;
+        }
         bool found = false;
         for (const CProtocolMatch& back : set.Decode(again))
             found = found || (back.strProtocol == match.strProtocol && back.parameters == match.parameters);

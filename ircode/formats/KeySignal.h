@@ -35,8 +35,9 @@ int DefaultGapUs(const CIrSignal& signal);
 // adds its own gap); only the unmeasured space is replaced.
 bool SignalWithGap(const CRemoteKey& key, const CProtocolSet& protocols, CIrSignal& signal, CFormatNotes& notes,
                    std::string& error, bool markEnd = true);
-// The real gap for a signal whose capture ended at its last mark: the
-// decoded protocol's, else the default; whose names it ("NEC1's").
+// The real gap for a signal whose capture ended at its last mark (the signal
+// ends there, or with the stand-in space after it): the decoded protocol's,
+// else the default of its measured spaces; whose names it ("NEC1's").
 int FinalGapUs(const CIrSignal& signal, const CProtocolSet& protocols, std::string& whose);
 // The learned code in periods with its stand-in final space replaced by that
 // gap, and the note that says so; the code as it is (and false) when its

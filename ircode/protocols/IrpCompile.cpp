@@ -17,23 +17,243 @@
 
 namespace {
 
-// Fixed frames' own gaps keep clear of the band around kIrpFrameGapUs.
-constexpr int kBandLowUs = 5000, kBandHighUs = 15000;
+constexpr int kMaxNesting = 8;             // bitspecs whose symbols are sent through others
+constexpr long long kMaxCombinations = 64; // values tried of parameters that are widths
 
-bool BitspecsHoldDurations(const CIrpProtocol& protocol)
+// A bitfield of known value (a constant) inside a symbol, sent through bitspec.
+bool KnownField(const CIrpProtocol& protocol, const CIrpExpr& field, int bitspec, long long& value, long long& width)
+{
+    const CIrpEnv none;
+    return bitspec >= 0 && EvaluateIrp(protocol, field, none, value) &&
+           EvaluateIrp(protocol, field.args[1], none, width) && width >= 0 && width <= 63 &&
+           width % protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol == 0;
+}
+
+bool SymbolReadable(const CIrpProtocol& protocol, const CIrpStream& symbol, int parent, int depth)
+{
+    if (depth > kMaxNesting) return false;
+    for (const CIrpItem& item : symbol.items) {
+        if (item.kind == EIrpItem::Flash || item.kind == EIrpItem::Gap || item.kind == EIrpItem::Extent ||
+            item.kind == EIrpItem::Assign)
+            continue;
+        long long value = 0, width = 0;
+        if (item.kind != EIrpItem::Bitfield || !KnownField(protocol, item.expr, parent, value, width)) return false;
+        for (const CIrpStream& inner : protocol.bitspecs[size_t(parent)].symbols)
+            if (!SymbolReadable(protocol, inner, protocol.bitspecs[size_t(parent)].nParent, depth + 1)) return false;
+    }
+    return true;
+}
+
+bool BitspecsReadable(const CIrpProtocol& protocol)
 {
     for (const CIrpBitspec& symbols : protocol.bitspecs)
         for (const CIrpStream& symbol : symbols.symbols)
-            for (const CIrpItem& item : symbol.items)
-                if (item.kind != EIrpItem::Flash && item.kind != EIrpItem::Gap && item.kind != EIrpItem::Extent)
-                    return false;
+            if (!SymbolReadable(protocol, symbol, symbols.nParent, 0)) return false;
     return true;
+}
+
+// A symbol as the signed microseconds it sends, its bitfields through the
+// bitspec they were written under; false where one needs evaluating.
+bool SymbolDurations(const CIrpProtocol& protocol, const CIrpStream& symbol, int parent, int depth,
+                     std::vector<double>& us)
+{
+    if (depth > kMaxNesting) return false;
+    for (const CIrpItem& item : symbol.items) {
+        if (item.kind == EIrpItem::Bitfield) {
+            long long value = 0, width = 0;
+            if (!KnownField(protocol, item.expr, parent, value, width)) return false;
+            const CIrpBitspec& outer = protocol.bitspecs[size_t(parent)];
+            const int k = outer.nBitsPerSymbol;
+            for (long long j = 0; j < width; j += k) {
+                long long index = 0;
+                for (int t = 0; t < k; ++t) {
+                    const long long bit = (value >> (protocol.bMsb ? width - 1 - (j + t) : j + t)) & 1;
+                    index = protocol.bMsb ? (index << 1) | bit : index | (bit << t);
+                }
+                if (!SymbolDurations(protocol, outer.symbols[size_t(index)], outer.nParent, depth + 1, us))
+                    return false;
+            }
+            continue;
+        }
+        double value = 0;
+        if (!item.bNumber || (item.kind != EIrpItem::Flash && item.kind != EIrpItem::Gap) ||
+            !ItemDurationUs(protocol, item, CIrpEnv{}, value))
+            return false;
+        us.push_back(item.kind == EIrpItem::Flash ? value : -value);
+    }
+    return true;
+}
+
+void FindWidthParameters(const CIrpProtocol& protocol, const CIrpStream& stream, std::vector<int>& found)
+{
+    for (const CIrpItem& item : stream.items) {
+        for (const CIrpStream& inner : item.stream) FindWidthParameters(protocol, inner, found);
+        if (item.kind != EIrpItem::Bitfield) continue;
+        const CIrpExpr& width = item.expr.args[1];
+        if (width.op != EIrpOp::Name) continue;
+        const int p = protocol.parameterOf[size_t(width.nValue)];
+        if (p >= 0 && std::find(found.begin(), found.end(), p) == found.end()) found.push_back(p);
+    }
+}
+
+bool HoldsBitfield(const CIrpStream& stream, size_t first, size_t count)
+{
+    for (size_t i = first; i < first + count; ++i) {
+        const CIrpItem& item = stream.items[i];
+        if (item.kind == EIrpItem::Bitfield) return true;
+        for (const CIrpStream& inner : item.stream)
+            if (HoldsBitfield(inner, 0, inner.items.size())) return true;
+    }
+    return false;
+}
+
+// The flashes a frame can start with: a constant flash, or the first flash
+// of each symbol of a bitspec; through leading assignments, nested streams
+// and each alternative of a variation. A measured flash may be up to three
+// times one, merged with what follows, unless a gap follows it in the
+// frame: a flash only partly matched then leaves the gap nothing to match.
+// A pulse-distance symbol is matched whole or with its gap part of a
+// longer one, so the measured gap after it is at least the symbol's less
+// its tolerance; another symbol's leading flashes are matched whole or in
+// parts, so the measured flash is at most their sum. (Margins of a
+// millionth of a microsecond keep the bounds from being tighter than the
+// matcher's own tests.)
+class CFirstFlashes {
+public:
+    enum class EFound { Bounds, Unknown, Nothing }; // Nothing: the items send no duration
+
+    // parts: the alternatives a first frame of the stream may send, the
+    // intro's only (1) or the intro's and the repeat's (2).
+    CFirstFlashes(const CIrpProtocol& protocol, const CIrpCompiled& compiled, size_t parts)
+        : m_protocol(protocol), m_compiled(compiled), m_policy(compiled.policy), m_nParts(parts)
+    {
+    }
+
+    // From items [first, count) of stream; after: the item that follows them
+    // in the enclosing stream (nullptr: none), last: they end the frame.
+    EFound From(const CIrpStream& stream, size_t first, size_t count, int bitspec, const CIrpItem* after, bool last,
+                int depth, std::vector<CIrpFlashBounds>& bounds) const
+    {
+        if (depth > 8) return EFound::Unknown;
+        size_t i = first;
+        while (i < count && stream.items[i].kind == EIrpItem::Assign) ++i;
+        if (i == count) return EFound::Nothing;
+        const CIrpItem& item = stream.items[i];
+        const CIrpItem* next = i + 1 < count ? &stream.items[i + 1] : after;
+        const bool nextLast = i + 1 < count ? last && i + 2 == count : false;
+        switch (item.kind) {
+        case EIrpItem::Flash: return Flash(item, next, nextLast, bounds);
+        case EIrpItem::Variation: {
+            // A first frame is the intro's or the repeat's, never the ending's:
+            // it starts with one of their alternatives (m_nParts: which).
+            bool any = false;
+            for (size_t a = 0; a < m_nParts; ++a) {
+                if (a >= item.stream.size() || item.stream[a].items.empty()) {
+                    // The stream sends nothing in that part: a prefix's first
+                    // frame is then the repeated one's; the repeated stream's
+                    // is a copy of another part's.
+                    if (depth > 0) return EFound::Unknown;
+                    if (m_nParts == 1) return EFound::Nothing;
+                    continue;
+                }
+                any = true;
+                const CIrpStream& alternative = item.stream[a];
+                EFound found = From(alternative, 0, alternative.items.size(), bitspec, next, last && i + 1 == count,
+                                    depth + 1, bounds);
+                if (found == EFound::Nothing)
+                    found = From(stream, i + 1, count, bitspec, after, last, depth + 1, bounds);
+                if (found != EFound::Bounds) return EFound::Unknown;
+            }
+            return any ? EFound::Bounds : EFound::Unknown;
+        }
+        case EIrpItem::Stream: {
+            const CIrpStream& inner = item.stream[0];
+            if (inner.nMinCopies < 1 && !inner.bRepeats) return EFound::Unknown;
+            const int innerBitspec = inner.nBitspec >= 0 ? inner.nBitspec : bitspec;
+            const EFound found = From(inner, 0, inner.items.size(), innerBitspec, nullptr, false, depth + 1, bounds);
+            return found == EFound::Nothing ? EFound::Unknown : found;
+        }
+        case EIrpItem::Bitfield: return Bitfield(item, bitspec, bounds);
+        default: return EFound::Unknown;
+        }
+    }
+
+private:
+    static constexpr double kMargin = 1e-6;
+    const CIrpProtocol& m_protocol;
+    const CIrpCompiled& m_compiled;
+    const CIrpMatchPolicy& m_policy;
+    size_t m_nParts;
+
+    double Tolerance(double us) const { return m_policy.Tolerance(us); }
+
+    EFound Flash(const CIrpItem& item, const CIrpItem* next, bool nextLast, std::vector<CIrpFlashBounds>& bounds) const
+    {
+        double us = 0;
+        if (!item.bNumber || !ItemDurationUs(m_protocol, item, CIrpEnv{}, us)) return EFound::Unknown;
+        const bool gapNext = next && next->kind == EIrpItem::Gap && next->dConstUs > 0;
+        bounds.push_back({us - Tolerance(us), (gapNext ? us : 3 * us) + Tolerance(us) + (gapNext ? kMargin : 0)});
+        // The gap is matched within its tolerance or as part of a longer
+        // one; as the frame's last item, also from half its length or a
+        // trailing gap's length on.
+        if (gapNext && next->dConstUs >= m_policy.dAbsorbedUs) {
+            const double g = next->dConstUs;
+            const double least = nextLast ? std::min(m_policy.LeastTrailingUs(g), g - Tolerance(g)) : g - Tolerance(g);
+            bounds.back().dMinGapUs = std::max(0.0, least - kMargin);
+        }
+        return EFound::Bounds;
+    }
+
+    EFound Bitfield(const CIrpItem& item, int bitspec, std::vector<CIrpFlashBounds>& bounds) const
+    {
+        if (bitspec < 0 || m_compiled.symbolUs[size_t(bitspec)].empty()) return EFound::Unknown;
+        const CIrpExpr& width = item.expr.args[1];
+        const bool consumes = width.op == EIrpOp::Number && width.nValue > 0 && !item.expr.bInfinite;
+        if (m_compiled.bitspecIsPairs[size_t(bitspec)]) {
+            for (const std::vector<double>& symbol : m_compiled.symbolUs[size_t(bitspec)]) {
+                const double f = symbol[0], g = -symbol[1];
+                if (consumes)
+                    bounds.push_back({f - Tolerance(f), f + Tolerance(f) + kMargin, g - Tolerance(g) - kMargin});
+                else
+                    bounds.push_back({f - Tolerance(f), 3 * f + Tolerance(f)});
+            }
+            return EFound::Bounds;
+        }
+        if (!consumes) return EFound::Unknown;
+        for (const std::vector<double>& symbol : m_compiled.symbolUs[size_t(bitspec)]) {
+            // A symbol that starts with a gap, or is flashes only, leaves the
+            // frame's first flash to what follows.
+            if (symbol.empty() || symbol[0] <= 0) return EFound::Unknown;
+            size_t run = 0;
+            double sum = 0;
+            while (run < symbol.size() && symbol[run] > 0) sum += symbol[run++];
+            if (run == symbol.size()) return EFound::Unknown;
+            bounds.push_back({symbol[0] - Tolerance(symbol[0]), sum + Tolerance(symbol[run - 1]) + kMargin});
+        }
+        return EFound::Bounds;
+    }
+};
+
+std::vector<CIrpFlashBounds> FirstFlashes(const CIrpProtocol& protocol, const CIrpCompiled& compiled,
+                                          const CIrpStream* stream, size_t count, int bitspec,
+                                          const CIrpStream* then = nullptr, int thenBitspec = -1)
+{
+    if (!stream || count == 0) return {};
+    std::vector<CIrpFlashBounds> bounds;
+    const bool repeated = stream == compiled.shape.pRepeat && count == stream->items.size();
+    CFirstFlashes::EFound found =
+        CFirstFlashes(protocol, compiled, repeated ? 2 : 1).From(*stream, 0, count, bitspec, nullptr, true, 0, bounds);
+    // A prefix that sends nothing (assignments only): the repeated frame starts it.
+    if (found == CFirstFlashes::EFound::Nothing && then)
+        found = CFirstFlashes(protocol, compiled, 2)
+                    .From(*then, 0, then->items.size(), thenBitspec, nullptr, true, 0, bounds);
+    return found == CFirstFlashes::EFound::Bounds ? bounds : std::vector<CIrpFlashBounds>{};
 }
 
 // The durations of a pulse-distance protocol's first frame up to its frame
 // gap (the intro's, or the repeat part's), the same whatever the values:
-// checked at the lowest and at the highest; 0 when not fixed or not clear
-// of the counting band.
+// checked at the lowest and at the highest; 0 when not fixed or when the
+// policy lets a gap of the frame be taken on either side of kIrpFrameGapUs.
 int FixedFrameCount(const CIrpProtocol& protocol, const CIrpCompiled& compiled, bool repeatPart)
 {
     for (bool pairs : compiled.bitspecIsPairs)
@@ -47,9 +267,14 @@ int FixedFrameCount(const CIrpProtocol& protocol, const CIrpCompiled& compiled, 
         std::string error;
         if (!RenderIrp(protocol, env, rendered, error)) return 0;
         const std::vector<int>& part = repeatPart ? rendered.repeat : rendered.intro;
+        // The frame's own gaps, however long measured, stay short of a frame
+        // gap, and its closing gap, however short the match takes it, is one.
+        const CIrpMatchPolicy& policy = compiled.policy;
         size_t i = 1;
-        while (i < part.size() && part[i] < kBandLowUs) i += 2;
-        if (i >= part.size() || part[i] < kBandHighUs) return 0;
+        while (i < part.size() && part[i] + policy.Tolerance(part[i]) < kIrpFrameGapUs) i += 2;
+        if (i >= part.size()) return 0;
+        const double closing = part[i];
+        if (std::min(policy.LeastTrailingUs(closing), closing - policy.Tolerance(closing)) < kIrpFrameGapUs) return 0;
         if (count >= 0 && count != static_cast<int>(i + 1)) return 0;
         count = static_cast<int>(i + 1);
     }
@@ -182,18 +407,26 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     compiled.policy = policy;
     compiled.nSerial = ++s_serial;
     compiled.shape = ShapeOf(protocol);
-    compiled.bDecodable = BitspecsHoldDurations(protocol) && !compiled.shape.bVariations;
+    compiled.bDecodable = BitspecsReadable(protocol);
+    FindWidthParameters(protocol, protocol.body, compiled.widthParameters);
+    for (int p : compiled.widthParameters) {
+        const CIrpParameter& parameter = protocol.parameters[size_t(p)];
+        const long long span = parameter.nMax - parameter.nMin + 1;
+        if (!parameter.bRanged || span < 1 || span > kMaxCombinations ||
+            compiled.nWidthCombinations * span > kMaxCombinations) {
+            compiled.bDecodable = false;
+            break;
+        }
+        compiled.nWidthCombinations *= span;
+    }
+    const CIrpShape& parts = compiled.shape;
+    compiled.bEndingReads = (parts.bRepeatInEnding && HoldsBitfield(*parts.pRepeat, 0, parts.pRepeat->items.size())) ||
+                            (parts.pEnding && HoldsBitfield(*parts.pEnding, parts.nEndingFirst, parts.nEndingItems));
     for (const CIrpBitspec& bitspec : protocol.bitspecs) {
         std::vector<std::vector<double>> symbols;
         for (const CIrpStream& symbol : bitspec.symbols) {
             std::vector<double> us;
-            for (const CIrpItem& item : symbol.items) {
-                double value = 0;
-                if (!item.bNumber || item.kind == EIrpItem::Extent || !ItemDurationUs(protocol, item, CIrpEnv{}, value))
-                    break;
-                us.push_back(item.kind == EIrpItem::Flash ? value : -value);
-            }
-            if (us.size() != symbol.items.size()) {
+            if (!SymbolDurations(protocol, symbol, bitspec.nParent, 0, us)) {
                 symbols.clear();
                 break;
             }
@@ -222,8 +455,9 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     const CIrpStream* first = prefixFirst ? shape.pPrefix : shape.pRepeat;
     const size_t firstItems = prefixFirst ? shape.nPrefixItems : repeatItems;
     const int firstBitspec = prefixFirst ? shape.nBitspec : shape.nRepeatBitspec;
-    compiled.repeatFirstFlashes =
-        FrameStartFlashes(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec, true);
+    compiled.firstFlashes = FirstFlashes(protocol, compiled, first, firstItems, firstBitspec,
+                                         prefixFirst ? shape.pRepeat : nullptr, shape.nRepeatBitspec);
+    compiled.repeatFirstFlashes = FirstFlashes(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
     compiled.repeatFrameEnd =
         FrameEndOf(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec, nullptr, -1);
     // A prefix of assignments only (CanalSat's T=0) takes no duration: the
@@ -231,21 +465,18 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     const bool assignsOnly =
         prefixFirst && std::all_of(shape.pPrefix->items.begin(), shape.pPrefix->items.begin() + long(firstItems),
                                    [](const CIrpItem& item) { return item.kind == EIrpItem::Assign; });
-    if (assignsOnly) {
-        compiled.firstFlashes = compiled.repeatFirstFlashes;
-        compiled.frameEnd = compiled.repeatFrameEnd;
-    } else {
-        compiled.firstFlashes = FrameStartFlashes(protocol, compiled, first, firstItems, firstBitspec, true);
-        // What follows the prefix is its next copy or the repeated frame.
-        const bool once = shape.nPrefixCopies == 1;
-        compiled.frameEnd = FrameEndOf(protocol, compiled, first, firstItems, firstBitspec,
-                                       prefixFirst ? (once ? shape.pRepeat : first) : nullptr,
-                                       once ? shape.nRepeatBitspec : firstBitspec);
-    }
+    // What follows the prefix is its next copy or the repeated frame.
+    const bool once = shape.nPrefixCopies == 1;
+    compiled.frameEnd = assignsOnly ? compiled.repeatFrameEnd
+                                    : FrameEndOf(protocol, compiled, first, firstItems, firstBitspec,
+                                                 prefixFirst ? (once ? shape.pRepeat : first) : nullptr,
+                                                 once ? shape.nRepeatBitspec : firstBitspec);
     compiled.nFrameReach = FrameReach(protocol, compiled, first, firstItems, firstBitspec);
     compiled.nRepeatFrameReach = FrameReach(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
     compiled.nFrameCount = FixedFrameCount(protocol, compiled, false);
     compiled.nRepeatFrameCount = FixedFrameCount(protocol, compiled, true);
+    // (X)*: no intro, the first frame a match walks is the repeat part's.
+    if (!prefixFirst && shape.nIntroCopies == 0) compiled.nFrameCount = compiled.nRepeatFrameCount;
     if (compiled.bDecodable) {
         compiled.nPrefixLayout = LayoutNumber(protocol, compiled, shape.pPrefix, shape.nPrefixItems, shape.nBitspec);
         compiled.nRepeatLayout = LayoutNumber(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);

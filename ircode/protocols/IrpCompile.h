@@ -20,11 +20,10 @@ struct CIrpPairSymbol {
 };
 
 // A flash a frame may start with, as the bounds a measured one must fall
-// in, and the least and most the gap after it may be (0: anything).
+// in, and the least the gap after it must be (0: anything).
 struct CIrpFlashBounds {
     double dLowUs, dHighUs;
     double dMinGapUs = 0;
-    double dMaxGapUs = 0;
 };
 
 // A first frame that always takes exactly nCount measured durations, each
@@ -57,7 +56,13 @@ struct CIrpCompiled {
     std::vector<std::vector<std::vector<double>>> symbolUs;
     std::vector<bool> bitspecIsPairs;                     // per bitspec: every symbol is one flash then one gap
     std::vector<std::vector<CIrpPairSymbol>> pairSymbols; // per bitspec that is pairs: its symbols
-    bool bDecodable = true;                               // bitspecs hold durations only
+    // Bitspecs hold durations, assignments and bitfields of known value
+    // (sent through the bitspec they were written under); a width that is
+    // a parameter has few values to try.
+    bool bDecodable = true;
+    std::vector<int> widthParameters; // parameters a bitfield's width names: each value is tried
+    long long nWidthCombinations = 1; // their values' combinations
+    bool bEndingReads = false;        // the ending has bitfields: what no frame read stays open for it
     // Protocols of one number walk their prefix (or repeated frame) alike:
     // plain durations and bitfields only, up to 64 bits. 0: walked alone.
     std::uint64_t nPrefixLayout = 0, nRepeatLayout = 0;
@@ -65,6 +70,27 @@ struct CIrpCompiled {
 
 // The plan for protocol, which must outlive it (the shape points into it).
 CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& policy = {});
+
+// A bitfield's target that is a name moved up k bits (XMP-1's (F*256):16,
+// F<<8): the field's bits are the name's own from k down, and those below
+// k are zeros. Both matchers read such a field as the name's bits.
+inline bool IrpShiftedName(const CIrpExpr& target, long long& name, long long& k)
+{
+    if ((target.op != EIrpOp::Mul && target.op != EIrpOp::Shl) || target.args.size() != 2 ||
+        target.args[0].op != EIrpOp::Name || target.args[1].op != EIrpOp::Number)
+        return false;
+    const long long factor = target.args[1].nValue;
+    if (target.op == EIrpOp::Shl) {
+        if (factor < 0 || factor > 62) return false;
+        k = factor;
+    } else {
+        if (factor <= 0 || (factor & (factor - 1)) != 0) return false;
+        for (k = 0; (1LL << k) != factor; ++k) {
+        }
+    }
+    name = target.args[0].nValue;
+    return true;
+}
 
 // The prefilters, inline: each protocol asks them at each start.
 // Whether a frame that can take at most reach durations gets to the first
@@ -83,9 +109,7 @@ inline bool IrpMayStartWith(const std::vector<CIrpFlashBounds>& flashes, const s
     const int us = d[start];
     const bool gapKnown = start + 1 < d.size();
     for (const CIrpFlashBounds& f : flashes)
-        if (us >= f.dLowUs && us <= f.dHighUs &&
-            (!gapKnown || ((f.dMinGapUs <= 0 || -d[start + 1] >= f.dMinGapUs) &&
-                           (f.dMaxGapUs <= 0 || -d[start + 1] <= f.dMaxGapUs))))
+        if (us >= f.dLowUs && us <= f.dHighUs && (!gapKnown || f.dMinGapUs <= 0 || -d[start + 1] >= f.dMinGapUs))
             return true;
     return false;
 }

@@ -21,6 +21,7 @@ struct CIrpDecoded {
     size_t nStart = 0, nEnd = 0; // the durations the frames cover
     int nFrames = 0;
     bool bRepeatDecoded = false;
+    bool bEndingDecoded = false; // the frames are followed by the protocol's ending, read and agreeing
 };
 
 // Pulse-distance bit choices for one symbol timing, worked out for every
@@ -81,6 +82,7 @@ public:
     std::vector<CIrpFinishMemo> m_finishMemo; // a slot per protocol's serial number, modulo its size
     std::vector<long long> m_savedValues;     // a frame's values before it, to undo one that does not fit
     std::vector<std::uint64_t> m_savedKnown;
+    std::vector<bool> m_savedDefaulted;
     std::vector<std::uint64_t> m_decodedBits; // per parameter, while settling
 };
 

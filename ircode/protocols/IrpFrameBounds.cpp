@@ -66,7 +66,10 @@ CIrpFrameEnd EndOf(const CIrpProtocol& protocol, const CIrpCompiled& compiled, c
             if (!flashNext || !pairs || width.op != EIrpOp::Number || width.nValue < 0 || width.nValue > 64 ||
                 item.expr.bInfinite)
                 return {};
-            durations += 2 * (width.nValue / std::max(1, protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol));
+            // A width that is no whole number of symbols shares one with the next field.
+            const int k = std::max(1, protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol);
+            if (width.nValue % k != 0) return {};
+            durations += 2 * (width.nValue / k);
             break;
         }
         default: return {};
@@ -81,61 +84,6 @@ CIrpFrameEnd EndOf(const CIrpProtocol& protocol, const CIrpCompiled& compiled, c
 }
 
 } // namespace
-
-// A flash followed by a gap is matched whole (else the gap finds a flash
-// left over and fails), so its measure lies within its tolerance; one
-// without a gap after it may be merged with what follows, up to three
-// times it. The gap after it is matched whole or as part of a longer one:
-// at least its own less its tolerance (as the frame's last item, also from
-// the trailing rule's least on); and at most its own plus its tolerance
-// where a flash must follow it. A bitfield of flash-and-gap symbols starts
-// so with one of its symbols.
-std::vector<CIrpFlashBounds> FrameStartFlashes(const CIrpProtocol& protocol, const CIrpCompiled& compiled,
-                                               const CIrpStream* stream, size_t count, int bitspec, bool frame)
-{
-    if (!stream || count == 0 || count > stream->items.size()) return {};
-    const CIrpMatchPolicy& policy = compiled.policy;
-    size_t i = 0;
-    while (i < count && stream->items[i].kind == EIrpItem::Assign) ++i;
-    if (i == count) return {};
-    const CIrpItem& item = stream->items[i];
-    std::vector<CIrpFlashBounds> bounds;
-    double us = 0;
-    if (item.kind == EIrpItem::Flash && item.bNumber && ItemDurationUs(protocol, item, CIrpEnv{}, us)) {
-        const CIrpItem* gap = i + 1 < count ? &stream->items[i + 1] : nullptr;
-        const bool gapNext = gap && gap->kind == EIrpItem::Gap && gap->dConstUs > 0;
-        bounds.push_back(
-            {us - policy.Tolerance(us), (gapNext ? us : 3 * us) + policy.Tolerance(us) + (gapNext ? kMargin : 0)});
-        if (gapNext && gap->dConstUs >= policy.dAbsorbedUs) {
-            const double g = gap->dConstUs;
-            const bool last = frame && i + 2 == count;
-            const double least =
-                last ? std::min(policy.LeastTrailingUs(g), g - policy.Tolerance(g)) : g - policy.Tolerance(g);
-            bounds.back().dMinGapUs = std::max(0.0, least - kMargin);
-            if (!last && StartsWithFlash(compiled, *stream, i + 2, count, bitspec))
-                bounds.back().dMaxGapUs = g + policy.Tolerance(g) + kMargin;
-        }
-        return bounds;
-    }
-    if (item.kind == EIrpItem::Stream) {
-        const CIrpStream& inner = item.stream[0];
-        const int copies = inner.bRepeats ? std::max(1, inner.nMinCopies) : inner.nMinCopies;
-        if (copies == 0) return {};
-        return FrameStartFlashes(protocol, compiled, &inner, inner.items.size(),
-                                 inner.nBitspec >= 0 ? inner.nBitspec : bitspec, false);
-    }
-    if (item.kind == EIrpItem::Bitfield && PairLike(compiled, bitspec) && TakesSymbols(item)) {
-        const int k = std::max(1, protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol);
-        const bool flashNext =
-            item.expr.args[1].nValue / k >= 2 || StartsWithFlash(compiled, *stream, i + 1, count, bitspec);
-        for (const std::vector<double>& symbol : compiled.symbolUs[size_t(bitspec)]) {
-            const double f = symbol[0], g = -symbol[1];
-            bounds.push_back({f - policy.Tolerance(f), f + policy.Tolerance(f) + kMargin,
-                              g - policy.Tolerance(g) - kMargin, flashNext ? g + policy.Tolerance(g) + kMargin : 0});
-        }
-    }
-    return bounds;
-}
 
 // A frame of flashes and gaps in turn, each constant and long enough to be
 // measured, and bitfields of such pairs, takes one measured duration per

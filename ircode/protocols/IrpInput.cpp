@@ -21,7 +21,7 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
 {
     std::vector<int>& d = input.durations;
     d.clear();
-    d.reserve(signal.introUs.size() + signal.repeatUs.size());
+    d.reserve(signal.introUs.size() + 2 * signal.repeatUs.size() + signal.endingUs.size() + 2);
     input.nCarrierHz = signal.nCarrierHz;
     input.nRepeatStart = static_cast<size_t>(-1);
     // Durations alternate mark and space by position; a glitch (a piece too
@@ -93,6 +93,11 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
         standIn();
     } else {
         input.nCoverageBase = d.size();
+        standIn();
+    }
+    // What a protocol sends once after a key is released follows it all.
+    if (!signal.endingUs.empty()) {
+        take(signal.endingUs);
         standIn();
     }
     while (!d.empty() && d.front() < 0) {

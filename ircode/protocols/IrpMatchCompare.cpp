@@ -39,6 +39,7 @@ std::string CompareIrpMatchers(const CIrpProtocol& protocol, const CIrpCompiled&
            std::to_string(plain.nStart) + ".." + std::to_string(plain.nEnd));
     differ("frames", std::to_string(fast.nFrames), std::to_string(plain.nFrames));
     differ("repeat decoded", std::to_string(fast.bRepeatDecoded), std::to_string(plain.bRepeatDecoded));
+    differ("ending decoded", std::to_string(fast.bEndingDecoded), std::to_string(plain.bEndingDecoded));
     if (std::fabs(fast.dError - plain.dError) > 1e-9)
         differ("error", std::to_string(fast.dError), std::to_string(plain.dError));
     return problem;

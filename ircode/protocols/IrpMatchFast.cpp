@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr long kMaxSteps = 200000; // streams entered per match
+constexpr long kMaxSteps = 200000;         // streams entered per match
+constexpr long long kMaxRunBits = 64 * 16; // bits of a run of bitfields read as one
 
 struct CDeferred {
     const CIrpExpr* field;
@@ -30,30 +31,126 @@ public:
     {
     }
 
+    // The part being matched: 0 the intro, 1 the repeat, 2 the ending.
+    int m_nPart = 0;
+
     bool Items(const CIrpStream& stream, size_t count, int bitspec, CIrpCursor& c, bool frame)
+    {
+        return Items(stream, 0, count, bitspec, c, frame);
+    }
+
+    bool Items(const CIrpStream& stream, size_t first, size_t count, int bitspec, CIrpCursor& c, bool frame)
     {
         // A user's definition may nest copies deeply: its match is bounded.
         if (++m_nDepth > 32 || ++m_nSteps > kMaxSteps) return Leave(false);
+        if (m_compiled.shape.bVariations && Dropped(stream, first, count)) return Leave(true);
         // An extent runs from the stream's start or the end of the extent before it.
         double from = c.time;
-        for (size_t i = 0; i < count; ++i) {
+        const size_t end = first + count;
+        for (size_t i = first; i < end; ++i) {
             const CIrpItem& item = stream.items[i];
-            const bool trailing = frame && i + 1 == count;
+            if (item.kind == EIrpItem::Bitfield && bitspec >= 0 &&
+                m_protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol > 1) {
+                size_t last = i;
+                bool whole = true; // every field whole symbols of a fixed width: read field by field
+                const int k = m_protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol;
+                while (last < end &&
+                       (stream.items[last].kind == EIrpItem::Bitfield || stream.items[last].kind == EIrpItem::Assign)) {
+                    const CIrpExpr& field = stream.items[last].expr;
+                    whole = whole && stream.items[last].kind == EIrpItem::Bitfield &&
+                            field.args[1].op == EIrpOp::Number && field.args[1].nValue % k == 0;
+                    ++last;
+                }
+                if (!whole) {
+                    if (!Run(stream, i, last, bitspec, c)) return Leave(false);
+                    i = last - 1;
+                    continue;
+                }
+            }
+            const bool trailing = frame && i + 1 == end;
             if (!Item(item, bitspec, from, c, trailing)) return Leave(false);
             if (item.kind == EIrpItem::Extent) from = c.time;
+            if (item.kind == EIrpItem::Variation) from = m_dVariationFrom;
         }
         return Leave(true);
     }
 
-    // A bitspec symbol: durations only, counted as a part of its bitfield.
+    // A variation without an alternative for this part: the stream sends nothing in it.
+    bool Dropped(const CIrpStream& stream, size_t first, size_t count) const
+    {
+        for (size_t i = first; i < first + count; ++i) {
+            const CIrpItem& item = stream.items[i];
+            if (item.kind != EIrpItem::Variation) continue;
+            const size_t part = size_t(m_nPart);
+            return part >= item.stream.size() || item.stream[part].items.empty();
+        }
+        return false;
+    }
+
+    // A bitspec symbol that needs evaluating, counted as a part of its
+    // bitfield; its own bitfields go through the bitspec it was written under.
     bool Symbol(const CIrpStream& symbol, int bitspec, CIrpCursor& c)
     {
+        const int parent = m_protocol.bitspecs[size_t(bitspec)].nParent;
         double from = c.time;
         for (const CIrpItem& item : symbol.items) {
-            if (!Item(item, bitspec, from, c, false)) return false;
+            if (!(item.kind == EIrpItem::Bitfield ? Sent(item.expr, parent, c) : Item(item, parent, from, c, false)))
+                return false;
             if (item.kind == EIrpItem::Extent) from = c.time;
         }
         return true;
+    }
+
+    // The parameters that no frame read: open again for an ending to send.
+    void Reopen()
+    {
+        std::vector<std::uint64_t>& read = m_decoder.m_decodedBits;
+        for (size_t p = 0; p < m_protocol.parameters.size(); ++p)
+            if (read[p] == 0) {
+                const size_t name = size_t(m_protocol.parameters[p].nName);
+                m_env.values[name] = 0;
+                m_env.known[name] = 0;
+            }
+    }
+
+    // After an ending: what it read of the reopened parameters is theirs;
+    // the rest take back their settled values (in saved). Checks and ranges again.
+    bool SettleEnding(CIrpDecoded& decoded, const std::vector<long long>& savedValues,
+                      const std::vector<std::uint64_t>& savedKnown)
+    {
+        const std::vector<std::uint64_t>& read = m_decoder.m_decodedBits;
+        for (size_t p = 0; p < m_protocol.parameters.size(); ++p) {
+            if (read[p] != 0) continue;
+            const CIrpParameter& parameter = m_protocol.parameters[p];
+            const size_t name = size_t(parameter.nName);
+            if (m_env.known[name] == 0) {
+                m_env.values[name] = savedValues[name];
+                m_env.known[name] = savedKnown[name];
+                continue;
+            }
+            const std::uint64_t bits = m_env.known[name];
+            m_env.Set(parameter.nName, m_env.values[name]);
+            decoded.defaulted[p] = false;
+            long long value = 0;
+            if (parameter.bHasDefault && EvaluateIrp(m_protocol, parameter.defaultValue, m_env, value) &&
+                value == m_env.values[name]) {
+                decoded.defaulted[p] = true;
+                m_nChecked += IrpCountBits(bits);
+            }
+        }
+        if (!CheckDeferred()) return false;
+        for (const CIrpParameter& parameter : m_protocol.parameters) {
+            const long long value = m_env.values[size_t(parameter.nName)];
+            if (value < parameter.nMin || value > parameter.nMax) return false;
+        }
+        return true;
+    }
+
+    bool AnyParameterRead() const
+    {
+        for (const CIrpParameter& parameter : m_protocol.parameters)
+            if (m_env.known[size_t(parameter.nName)] != 0) return true;
+        return false;
     }
 
     // Resolves what the frame left open: defaults, checks on expressions,
@@ -69,6 +166,11 @@ public:
                           std::equal(m_env.values.begin(), m_env.values.begin() + names, memo.valuesIn.begin()) &&
                           std::equal(m_env.known.begin(), m_env.known.begin() + names, memo.knownIn.begin());
         if (same) {
+            if (m_compiled.bEndingReads) {
+                std::vector<std::uint64_t>& read = m_decoder.m_decodedBits;
+                read.resize(m_protocol.parameters.size());
+                for (size_t p = 0; p < read.size(); ++p) read[p] = memo.knownIn[size_t(m_protocol.parameters[p].nName)];
+            }
             std::copy_n(memo.valuesOut.begin(), names, m_env.values.begin());
             std::copy_n(memo.knownOut.begin(), names, m_env.known.begin());
             decoded.defaulted = memo.defaulted;
@@ -196,6 +298,7 @@ private:
     std::array<CDeferred, 16> m_deferred; // the first m_nDeferred are set
     std::array<std::pair<int, size_t>, 4> m_choices{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}}; // bitspec, its choices
     size_t m_nDeferred = 0;
+    double m_dVariationFrom = 0;
     bool m_bRecording = false;     // FirstFrame is keeping the bits read
     bool m_bRefused = false;       // a field refused the bits read while recording
     std::uint64_t m_nRecorded = 0; // the bits read while recording, the first symbol lowest
@@ -352,9 +455,116 @@ private:
             return true;
         }
         case EIrpItem::Bitfield: return Bitfield(item.expr, bitspec, c);
-        case EIrpItem::Variation: return false; // not decoded yet: such protocols are not decodable
+        case EIrpItem::Variation: {
+            // The alternative's items belong to the enclosing stream (an empty
+            // one dropped it before it was entered).
+            const CIrpStream& alternative = item.stream[size_t(m_nPart)];
+            double start = from;
+            for (size_t i = 0; i < alternative.items.size(); ++i) {
+                const CIrpItem& inner = alternative.items[i];
+                if (!Item(inner, bitspec, start, c, trailing && i + 1 == alternative.items.size())) return false;
+                if (inner.kind == EIrpItem::Extent) start = c.time;
+            }
+            m_dVariationFrom = start; // where the enclosing stream's next extent runs from
+            return true;
+        }
         }
         return false;
+    }
+
+    // The closest alternative at c; one that ends inside a duration only
+    // wins when none ends cleanly: that is a bi-phase half merged with the next.
+    int BestSymbol(int bitspec, CIrpCursor& c)
+    {
+        const CIrpBitspec& symbols = m_protocol.bitspecs[size_t(bitspec)];
+        const std::vector<std::vector<double>>& fast = m_compiled.symbolUs[size_t(bitspec)];
+        int best = -1;
+        CIrpCursor bestCursor;
+        for (size_t a = 0; a < symbols.symbols.size(); ++a) {
+            CIrpCursor trial = c;
+            if (!fast.empty()) {
+                bool ok = true;
+                for (double us : fast[a])
+                    if (!(ok = Duration(trial, us > 0, std::fabs(us), false))) break;
+                if (!ok) continue;
+            } else if (!Symbol(symbols.symbols[a], bitspec, trial)) {
+                continue;
+            }
+            const bool clean = trial.consumed == 0;
+            const bool bestClean = best >= 0 && bestCursor.consumed == 0;
+            if (best < 0 || (clean && !bestClean) || (clean == bestClean && trial.error < bestCursor.error - 1e-9)) {
+                best = static_cast<int>(a);
+                bestCursor = trial;
+            }
+        }
+        if (best >= 0) c = bestCursor;
+        return best;
+    }
+
+    // A bitfield of known value inside a symbol: the symbols of its bits.
+    bool Sent(const CIrpExpr& field, int bitspec, CIrpCursor& c)
+    {
+        long long value = 0, width = 0;
+        if (bitspec < 0 || !EvaluateIrp(m_protocol, field, m_env, value) || !Value(field.args[1], width) || width < 0 ||
+            width > 63)
+            return false;
+        const CIrpBitspec& symbols = m_protocol.bitspecs[size_t(bitspec)];
+        const int k = symbols.nBitsPerSymbol;
+        if (width % k != 0) return false;
+        for (long long j = 0; j < width; j += k) {
+            long long symbol = 0;
+            for (int t = 0; t < k; ++t) {
+                const long long bit = (value >> (m_protocol.bMsb ? width - 1 - (j + t) : j + t)) & 1;
+                symbol = m_protocol.bMsb ? (symbol << 1) | bit : symbol | (bit << t);
+            }
+            if (!Symbol(symbols.symbols[size_t(symbol)], bitspec, c)) return false;
+        }
+        return true;
+    }
+
+    // Bitfields items[first, end) in a row under a bitspec of several bits
+    // a symbol, some not whole symbols: the run's bits read symbol by
+    // symbol, then dealt to the fields in the order they are sent.
+    bool Run(const CIrpStream& stream, size_t first, size_t end, int bitspec, CIrpCursor& c)
+    {
+        const int k = m_protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol;
+        long long total = 0;
+        for (size_t i = first; i < end; ++i) {
+            if (stream.items[i].kind != EIrpItem::Bitfield) continue;
+            const CIrpExpr& field = stream.items[i].expr;
+            long long width = 0, shift = 0;
+            if (!Value(field.args[1], width) || !Value(field.args[2], shift) || width < 0 || width > 63 || shift < 0 ||
+                shift + width > 63)
+                return false;
+            total += width;
+        }
+        if (total % k != 0 || total > kMaxRunBits) return false;
+        std::array<unsigned char, kMaxRunBits> bits;
+        long long at = 0;
+        for (long long j = 0; j < total; j += k) {
+            const int best = BestSymbol(bitspec, c);
+            if (best < 0) return false;
+            for (int t = 0; t < k; ++t)
+                bits[size_t(at++)] = static_cast<unsigned char>((best >> (m_protocol.bMsb ? k - 1 - t : t)) & 1);
+        }
+        at = 0;
+        double from = c.time;
+        for (size_t i = first; i < end; ++i) {
+            const CIrpItem& item = stream.items[i];
+            if (item.kind != EIrpItem::Bitfield) {
+                Item(item, bitspec, from, c, false);
+                continue;
+            }
+            long long width = 0, shift = 0;
+            Value(item.expr.args[1], width);
+            Value(item.expr.args[2], shift);
+            long long value = 0;
+            for (long long t = 0; t < width; ++t, ++at)
+                value = m_protocol.bMsb ? (value << 1) | bits[size_t(at)]
+                                        : value | (static_cast<long long>(bits[size_t(at)]) << t);
+            if (!Assign(item.expr, value, width, shift)) return false;
+        }
+        return true;
     }
 
     bool Bitfield(const CIrpExpr& field, int bitspec, CIrpCursor& c)
@@ -426,30 +636,8 @@ private:
                 c.count += static_cast<int>(2 * (p - first));
                 if (j == symbolCount) break;
             }
-            int best = -1;
-            CIrpCursor bestCursor;
-            for (size_t a = 0; a < symbols.symbols.size(); ++a) {
-                CIrpCursor trial = c;
-                if (!fast.empty()) {
-                    bool ok = true;
-                    for (double us : fast[a])
-                        if (!(ok = Duration(trial, us > 0, std::fabs(us), false))) break;
-                    if (!ok) continue;
-                } else if (!Symbol(symbols.symbols[a], bitspec, trial)) {
-                    continue;
-                }
-                // An alternative that ends inside a duration only wins when
-                // none ends cleanly: that is a bi-phase half merged with the next.
-                const bool clean = trial.consumed == 0;
-                const bool bestClean = best >= 0 && bestCursor.consumed == 0;
-                if (best < 0 || (clean && !bestClean) ||
-                    (clean == bestClean && trial.error < bestCursor.error - 1e-9)) {
-                    best = static_cast<int>(a);
-                    bestCursor = trial;
-                }
-            }
+            const int best = BestSymbol(bitspec, c);
             if (best < 0) return false;
-            c = bestCursor;
             if (m_protocol.bMsb)
                 value = (value << k) | best;
             else
@@ -472,12 +660,19 @@ private:
         const CIrpExpr& target = field.args[0];
         const long long mask = IrpMask(width);
         m_bAnyBits = true;
-        if (target.op == EIrpOp::Name && m_protocol.definitionOf[size_t(target.nValue)] < 0) {
+        long long named = target.op == EIrpOp::Name ? target.nValue : -1, up = 0;
+        if (named < 0) IrpShiftedName(target, named, up);
+        if (named >= 0 && m_protocol.definitionOf[size_t(named)] < 0) {
             long long raw = field.bReverse ? IrpReverse(value, width) : value;
             if (field.bComplement) raw = ~raw & mask;
-            const auto bits = static_cast<std::uint64_t>(raw) << shift;
-            const auto bitMask = static_cast<std::uint64_t>(mask) << shift;
-            const size_t name = static_cast<size_t>(target.nValue);
+            // A name moved up: the bits below its move are zeros, the rest its own.
+            const long long low = std::min(width, std::max(0LL, up - shift));
+            if (raw & IrpMask(low)) return false;
+            m_nChecked += static_cast<int>(low);
+            const long long at = shift + low - up;
+            const auto bits = (static_cast<std::uint64_t>(raw) >> low) << at;
+            const auto bitMask = static_cast<std::uint64_t>(IrpMask(width - low)) << at;
+            const size_t name = static_cast<size_t>(named);
             auto& current = reinterpret_cast<std::uint64_t&>(m_env.values[name]);
             const std::uint64_t overlap = m_env.known[name] & bitMask;
             if ((current ^ bits) & overlap) return false;
@@ -523,6 +718,7 @@ bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compi
     if (!compiled.bDecodable || input.durations.empty()) return false;
     const std::vector<int>& d = input.durations;
     const CIrpShape& shape = compiled.shape;
+    const size_t repeatItems = shape.pRepeat ? shape.pRepeat->items.size() : 0;
     // A leader of durations only may be missing from a capture that starts
     // after it; the repeated frames then stand alone.
     const int attempts = compiled.bPrefixIsLeader ? 2 : 1;
@@ -531,73 +727,116 @@ bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compi
             const bool skipLeader = attempt == 1;
             const size_t at = static_cast<size_t>(&start - input.starts.data());
             if (!IrpMayMatchAt(compiled, input, at, skipLeader)) continue;
-            decoded.env.Reset(protocol.names.size());
-            CMatcher matcher(protocol, compiled, *this, decoded.env);
-            CIrpCursor c;
-            c.index = start;
-            int frames = 0, repeats = 0;
-            bool inRepeatRegion = false;
-            bool ok = true;
-            bool finished = false;
-            if (shape.nPrefixItems > 0 && !skipLeader) {
-                ok = matcher.FirstFrame(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, compiled.nPrefixLayout, c);
-                for (int copy = 1; ok && copy < shape.nPrefixCopies; ++copy) {
-                    c.bFrameStart = true;
-                    ok = matcher.Items(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, c, true);
+            for (long long combination = 0; combination < compiled.nWidthCombinations; ++combination) {
+                decoded.env.Reset(protocol.names.size());
+                // A width that is a parameter: each value of its range in turn.
+                long long rest = combination;
+                for (int p : compiled.widthParameters) {
+                    const CIrpParameter& parameter = protocol.parameters[size_t(p)];
+                    const long long span = parameter.nMax - parameter.nMin + 1;
+                    decoded.env.Set(parameter.nName, parameter.nMin + rest % span);
+                    rest /= span;
                 }
-                if (!ok) continue;
-                // A prefix of durations only (a leader) leaves the values to the
-                // first repeated frame.
-                if (matcher.m_bAnyBits) {
-                    if (!matcher.Finish(decoded)) continue;
+                CMatcher matcher(protocol, compiled, *this, decoded.env);
+                CIrpCursor c;
+                c.index = start;
+                int frames = 0;
+                bool inRepeatRegion = false;
+                bool ok = true;
+                bool finished = false;
+                if (shape.nPrefixItems > 0 && !skipLeader) {
+                    ok = matcher.FirstFrame(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, compiled.nPrefixLayout,
+                                            c);
+                    for (int copy = 1; ok && copy < shape.nPrefixCopies; ++copy) {
+                        c.bFrameStart = true;
+                        ok = matcher.Items(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, c, true);
+                    }
+                    if (!ok) continue;
+                    // A prefix of durations or constant fields only (a leader, a
+                    // start frame) leaves the values to the first repeated frame.
+                    if (matcher.m_bAnyBits && (!shape.pRepeat || matcher.AnyParameterRead())) {
+                        if (!matcher.Finish(decoded)) continue;
+                        finished = true;
+                    }
+                    frames = 1;
+                }
+                if (skipLeader) frames = 0;
+                int repeatFrames = 0;
+                const bool introSendsRepeat =
+                    shape.pRepeat && (!shape.bVariations || !matcher.Dropped(*shape.pRepeat, 0, repeatItems));
+                while (shape.pRepeat && c.index < d.size()) {
+                    matcher.m_nPart = introSendsRepeat && repeatFrames < shape.nIntroCopies ? 0 : 1;
+                    CIrpCursor trial = c;
+                    trial.bFrameStart = true;
+                    m_savedValues.assign(decoded.env.values.begin(), decoded.env.values.end());
+                    m_savedKnown.assign(decoded.env.known.begin(), decoded.env.known.end());
+                    const int checked = matcher.m_nChecked;
+                    // The first frame of protocols without a prefix starts afresh.
+                    const bool fresh = frames == 0 && repeatFrames == 0 && (shape.nPrefixItems == 0 || skipLeader);
+                    bool frameOk =
+                        (fresh ? matcher.FirstFrame(*shape.pRepeat, repeatItems, shape.nRepeatBitspec,
+                                                    compiled.nRepeatLayout, trial)
+                               : matcher.Items(*shape.pRepeat, repeatItems, shape.nRepeatBitspec, trial, true)) &&
+                        trial.consumed == 0 && trial.index > c.index;
+                    frameOk = frameOk && (finished ? matcher.CheckDeferred() : matcher.Finish(decoded));
+                    if (!frameOk) {
+                        std::copy(m_savedValues.begin(), m_savedValues.end(), decoded.env.values.begin());
+                        std::copy(m_savedKnown.begin(), m_savedKnown.end(), decoded.env.known.begin());
+                        matcher.m_nChecked = checked;
+                        break;
+                    }
+                    // A frame's checks count once, not once per copy.
+                    if (finished) matcher.m_nChecked = checked;
                     finished = true;
+                    if (c.index >= input.nRepeatStart) inRepeatRegion = true;
+                    c = trial;
+                    ++frames;
+                    ++repeatFrames;
                 }
-                frames = 1;
-            }
-            if (skipLeader) frames = 0;
-            int repeatFrames = 0;
-            while (shape.pRepeat && c.index < d.size()) {
-                CIrpCursor trial = c;
-                trial.bFrameStart = true;
-                m_savedValues.assign(decoded.env.values.begin(), decoded.env.values.end());
-                m_savedKnown.assign(decoded.env.known.begin(), decoded.env.known.end());
-                const int checked = matcher.m_nChecked;
-                // The first frame of protocols without a prefix starts afresh.
-                const bool fresh = frames == 0 && repeatFrames == 0 && (shape.nPrefixItems == 0 || skipLeader);
-                bool frameOk = (fresh ? matcher.FirstFrame(*shape.pRepeat, shape.pRepeat->items.size(),
-                                                           shape.nRepeatBitspec, compiled.nRepeatLayout, trial)
-                                      : matcher.Items(*shape.pRepeat, shape.pRepeat->items.size(), shape.nRepeatBitspec,
-                                                      trial, true)) &&
-                               trial.consumed == 0 && trial.index > c.index;
-                frameOk = frameOk && (finished ? matcher.CheckDeferred() : matcher.Finish(decoded));
-                if (!frameOk) {
-                    std::copy(m_savedValues.begin(), m_savedValues.end(), decoded.env.values.begin());
-                    std::copy(m_savedKnown.begin(), m_savedKnown.end(), decoded.env.known.begin());
-                    matcher.m_nChecked = checked;
-                    break;
+                if (!finished || c.consumed != 0 || frames == 0) continue;
+                // The ending, when the capture holds it: it may stop before.
+                bool endingRead = false;
+                if (c.index < d.size() && (shape.bRepeatInEnding || shape.nEndingItems > 0)) {
+                    matcher.m_nPart = 2;
+                    CIrpCursor trial = c;
+                    trial.bFrameStart = true;
+                    m_savedValues.assign(decoded.env.values.begin(), decoded.env.values.end());
+                    m_savedKnown.assign(decoded.env.known.begin(), decoded.env.known.end());
+                    m_savedDefaulted.assign(decoded.defaulted.begin(), decoded.defaulted.end());
+                    const int checked = matcher.m_nChecked;
+                    if (compiled.bEndingReads) matcher.Reopen();
+                    bool endingOk = !shape.bRepeatInEnding ||
+                                    matcher.Items(*shape.pRepeat, repeatItems, shape.nRepeatBitspec, trial, true);
+                    if (endingOk && shape.nEndingItems > 0)
+                        endingOk = matcher.Items(*shape.pEnding, shape.nEndingFirst, shape.nEndingItems, shape.nBitspec,
+                                                 trial, true);
+                    endingOk = endingOk && trial.consumed == 0 && trial.index > c.index &&
+                               (compiled.bEndingReads ? matcher.SettleEnding(decoded, m_savedValues, m_savedKnown)
+                                                      : matcher.CheckDeferred());
+                    if (endingOk) {
+                        c = trial;
+                        endingRead = true;
+                    } else {
+                        std::copy(m_savedValues.begin(), m_savedValues.end(), decoded.env.values.begin());
+                        std::copy(m_savedKnown.begin(), m_savedKnown.end(), decoded.env.known.begin());
+                        std::copy(m_savedDefaulted.begin(), m_savedDefaulted.end(), decoded.defaulted.begin());
+                        matcher.m_nChecked = checked;
+                    }
                 }
-                // A frame's checks count once, not once per copy.
-                if (finished) matcher.m_nChecked = checked;
-                finished = true;
-                if (c.index >= input.nRepeatStart) inRepeatRegion = true;
-                c = trial;
-                ++frames;
-                ++repeatFrames;
+                // The frames must be most of what was captured.
+                if ((c.index - start) * 2 < std::min(d.size(), input.nCoverageBase)) continue;
+                decoded.nStart = start;
+                decoded.nEnd = c.index;
+                decoded.nFrames = frames;
+                decoded.nChecked = matcher.m_nChecked;
+                decoded.dError = c.count > 0 ? c.error / c.count : 0;
+                decoded.bRepeatDecoded =
+                    inRepeatRegion || repeatFrames >= (shape.nPrefixItems > 0 ? shape.nIntroCopies + 1 : 2);
+                decoded.bEndingDecoded = endingRead;
+                if (input.nCarrierHz > 0 && protocol.dFrequencyHz > 0)
+                    decoded.dError += std::fabs(input.nCarrierHz - protocol.dFrequencyHz) / protocol.dFrequencyHz;
+                return true;
             }
-            if (!finished || c.consumed != 0) continue;
-            repeats = repeatFrames;
-            if (frames == 0) continue;
-            // The frames must be most of what was captured.
-            if ((c.index - start) * 2 < std::min(d.size(), input.nCoverageBase)) continue;
-            decoded.nStart = start;
-            decoded.nEnd = c.index;
-            decoded.nFrames = frames;
-            decoded.nChecked = matcher.m_nChecked;
-            decoded.dError = c.count > 0 ? c.error / c.count : 0;
-            decoded.bRepeatDecoded = inRepeatRegion || repeats >= (shape.nPrefixItems > 0 ? shape.nIntroCopies + 1 : 2);
-            if (input.nCarrierHz > 0 && protocol.dFrequencyHz > 0)
-                decoded.dError += std::fabs(input.nCarrierHz - protocol.dFrequencyHz) / protocol.dFrequencyHz;
-            return true;
         }
     return false;
 }

@@ -16,7 +16,8 @@ namespace {
 
 constexpr long kMaxSteps = 200000; // streams entered per match: a user's definition may nest copies deeply
 constexpr int kMaxDepth = 32;
-constexpr size_t kMaxDeferred = 16; // checks on expressions left to the end of the first frame
+constexpr long long kMaxRunBits = 64 * 16; // bits of a run of bitfields read as one
+constexpr size_t kMaxDeferred = 16;        // checks on expressions left to the end of the first frame
 
 struct CPos {
     size_t index = 0;
@@ -52,16 +53,52 @@ public:
     int m_nChecked = 0;
     bool m_bAnyBits = false;
 
+    // The part being matched: 0 the intro, 1 the repeat, 2 the ending; a
+    // variation sends its alternative for it.
+    int m_nPart = 0;
+
     bool Stream(const CIrpStream& stream, size_t count, int bitspec, CPos& c, bool frame)
     {
+        return Stream(stream, 0, count, bitspec, c, frame);
+    }
+
+    bool Stream(const CIrpStream& stream, size_t first, size_t count, int bitspec, CPos& c, bool frame)
+    {
         if (m_nDepth >= kMaxDepth || ++m_nSteps > kMaxSteps) return Fail(c, "the match nests too deeply");
+        // A variation without an alternative for this part: the stream sends nothing in it.
+        if (Dropped(stream, first, count)) return true;
         ++m_nDepth;
         // An extent runs from the stream's start or the end of the extent before it.
         double from = c.time;
         bool ok = true;
-        for (size_t i = 0; ok && i < count; ++i) ok = Item(stream.items[i], bitspec, from, c, frame && i + 1 == count);
+        for (size_t i = first; ok && i < first + count; ++i) {
+            const CIrpItem& item = stream.items[i];
+            if (item.kind == EIrpItem::Bitfield && bitspec >= 0 &&
+                m_protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol > 1) {
+                // Bitfields in a row are one run of bits cut into symbols.
+                size_t end = i;
+                while (end < first + count &&
+                       (stream.items[end].kind == EIrpItem::Bitfield || stream.items[end].kind == EIrpItem::Assign))
+                    ++end;
+                ok = Run(stream, i, end, bitspec, c);
+                i = end - 1;
+                continue;
+            }
+            ok = Item(item, bitspec, from, c, frame && i + 1 == first + count);
+        }
         --m_nDepth;
         return ok;
+    }
+
+    bool Dropped(const CIrpStream& stream, size_t first, size_t count) const
+    {
+        for (size_t i = first; i < first + count; ++i) {
+            const CIrpItem& item = stream.items[i];
+            if (item.kind != EIrpItem::Variation) continue;
+            const size_t part = size_t(m_nPart);
+            return part >= item.stream.size() || item.stream[part].items.empty();
+        }
+        return false;
     }
 
     // Defaults, checks on expressions and ranges, once the first frame's
@@ -69,7 +106,8 @@ public:
     bool Settle(CIrpDecoded& decoded, const CPos& c)
     {
         const size_t n = m_protocol.parameters.size();
-        std::vector<std::uint64_t> decodedBits(n);
+        std::vector<std::uint64_t>& decodedBits = m_decodedBits;
+        decodedBits.assign(n, 0);
         for (size_t p = 0; p < n; ++p) {
             const int name = m_protocol.parameters[p].nName;
             decodedBits[p] = m_env.known[size_t(name)];
@@ -101,6 +139,61 @@ public:
                 }
             } else if (decodedBits[p] == 0) {
                 decoded.defaulted[p] = parameter.bHasDefault;
+            }
+        }
+        if (!Checks(c)) return false;
+        for (const CIrpParameter& parameter : m_protocol.parameters) {
+            const long long value = m_env.values[size_t(parameter.nName)];
+            if (value < parameter.nMin || value > parameter.nMax)
+                return Fail(c, m_protocol.names[size_t(parameter.nName)] + "=" + std::to_string(value) +
+                                   " is out of range " + std::to_string(parameter.nMin) + ".." +
+                                   std::to_string(parameter.nMax));
+        }
+        return true;
+    }
+
+    // Whether a frame read bits of any parameter: a prefix of constant
+    // fields (a start frame) leaves the values to the frames after it.
+    bool AnyParameterRead() const
+    {
+        for (const CIrpParameter& parameter : m_protocol.parameters)
+            if (m_env.known[size_t(parameter.nName)] != 0) return true;
+        return false;
+    }
+
+    // Before an ending: parameters no frame read are open again, since the
+    // ending may send them (F12x's E).
+    void Reopen()
+    {
+        for (size_t p = 0; p < m_protocol.parameters.size(); ++p)
+            if (m_decodedBits[p] == 0) {
+                const size_t name = size_t(m_protocol.parameters[p].nName);
+                m_env.values[name] = 0;
+                m_env.known[name] = 0;
+            }
+    }
+
+    // After an ending: what it read of the reopened parameters is theirs;
+    // the rest take back their settled values. Checks and ranges again.
+    bool SettleEnding(CIrpDecoded& decoded, const CIrpEnv& settled, const CPos& c)
+    {
+        for (size_t p = 0; p < m_protocol.parameters.size(); ++p) {
+            if (m_decodedBits[p] != 0) continue;
+            const CIrpParameter& parameter = m_protocol.parameters[p];
+            const size_t name = size_t(parameter.nName);
+            if (m_env.known[name] == 0) {
+                m_env.values[name] = settled.values[name];
+                m_env.known[name] = settled.known[name];
+                continue;
+            }
+            const std::uint64_t read = m_env.known[name];
+            m_env.Set(parameter.nName, m_env.values[name]);
+            decoded.defaulted[p] = false;
+            long long value = 0;
+            if (parameter.bHasDefault && EvaluateIrp(m_protocol, parameter.defaultValue, m_env, value) &&
+                value == m_env.values[name]) {
+                decoded.defaulted[p] = true;
+                m_nChecked += IrpCountBits(read);
             }
         }
         if (!Checks(c)) return false;
@@ -150,6 +243,7 @@ private:
     int m_nDepth = 0;
     long m_nSteps = 0;
     std::vector<CCheck> m_checks;
+    std::vector<std::uint64_t> m_decodedBits; // per parameter: the bits the first frame read
     // What is being matched, for a miss: a duration item or a bit of a field.
     const CIrpItem* m_pItem = nullptr;
     const CIrpExpr* m_pField = nullptr;
@@ -276,7 +370,14 @@ private:
             break;
         }
         case EIrpItem::Bitfield: ok = Bitfield(item.expr, bitspec, c); break;
-        case EIrpItem::Variation: ok = Fail(c, "variations are not decoded"); break;
+        case EIrpItem::Variation: {
+            // The alternative's items belong to the enclosing stream (an empty
+            // one dropped it before it was entered).
+            const CIrpStream& alternative = item.stream[size_t(m_nPart)];
+            for (size_t i = 0; ok && i < alternative.items.size(); ++i)
+                ok = Item(alternative.items[i], bitspec, from, c, trailing && i + 1 == alternative.items.size());
+            break;
+        }
         }
         m_pItem = outer;
         return ok;
@@ -284,9 +385,121 @@ private:
 
     bool Symbol(const CIrpStream& symbol, int bitspec, CPos& c)
     {
+        // A symbol's own bitfields are sent through the bitspec it was written under.
+        const int parent = m_protocol.bitspecs[size_t(bitspec)].nParent;
         double from = c.time;
-        for (const CIrpItem& item : symbol.items)
-            if (!Item(item, bitspec, from, c, false)) return false;
+        for (const CIrpItem& item : symbol.items) {
+            const bool ok =
+                item.kind == EIrpItem::Bitfield ? Sent(item.expr, parent, c) : Item(item, parent, from, c, false);
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    // A bitfield of known value inside a symbol: the symbols of its bits.
+    bool Sent(const CIrpExpr& field, int bitspec, CPos& c)
+    {
+        long long value = 0, width = 0;
+        if (bitspec < 0 || !Value(field, value) || !Value(field.args[1], width) || width < 0 || width > 63)
+            return Fail(c, "a symbol's bitfield has no value");
+        const CIrpBitspec& symbols = m_protocol.bitspecs[size_t(bitspec)];
+        const int k = symbols.nBitsPerSymbol;
+        if (width % k != 0) return Fail(c, "a symbol's bitfield is not whole symbols");
+        for (long long j = 0; j < width; j += k) {
+            long long symbol = 0;
+            for (int t = 0; t < k; ++t) {
+                const long long bit = (value >> (m_protocol.bMsb ? width - 1 - (j + t) : j + t)) & 1;
+                symbol = m_protocol.bMsb ? (symbol << 1) | bit : symbol | (bit << t);
+            }
+            if (!Symbol(symbols.symbols[size_t(symbol)], bitspec, c)) return false;
+        }
+        return true;
+    }
+
+    // The closest alternative at c; one that ends inside a duration only
+    // wins when none ends cleanly: a bi-phase half merged with the next.
+    int BestSymbol(int bitspec, CPos& c)
+    {
+        const CIrpBitspec& symbols = m_protocol.bitspecs[size_t(bitspec)];
+        int best = -1;
+        CPos bestPos;
+        for (size_t a = 0; a < symbols.symbols.size(); ++a) {
+            CPos trial = c;
+            if (!Symbol(symbols.symbols[a], bitspec, trial)) continue;
+            const bool clean = trial.consumed == 0;
+            const bool bestClean = best >= 0 && bestPos.consumed == 0;
+            // A tie goes to the first symbol however the sums round (550 us
+            // against 422 and 1266 us under wide tolerances).
+            if (best < 0 || (clean && !bestClean) || (clean == bestClean && trial.error < bestPos.error - 1e-9)) {
+                best = static_cast<int>(a);
+                bestPos = trial;
+            }
+        }
+        if (best >= 0) c = bestPos;
+        return best;
+    }
+
+    // Bitfields items[first, end) (with assignments among them) under a
+    // bitspec of several bits a symbol: the run's bits read symbol by
+    // symbol, then dealt to the fields in the order they are sent.
+    bool Run(const CIrpStream& stream, size_t first, size_t end, int bitspec, CPos& c)
+    {
+        const int k = m_protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol;
+        long long total = 0;
+        for (size_t i = first; i < end; ++i) {
+            const CIrpExpr& field = stream.items[i].expr;
+            long long width = 0, shift = 0;
+            if (stream.items[i].kind != EIrpItem::Bitfield) continue;
+            if (!Value(field.args[1], width) || !Value(field.args[2], shift) || width < 0 || width > 63 || shift < 0 ||
+                shift + width > 63)
+                return Fail(c, "a bitfield's width or shift cannot be read (" + FieldText(field) + ")");
+            total += width;
+        }
+        if (total % k != 0) return Fail(c, "bitfields in a row do not fill whole symbols");
+        if (total > kMaxRunBits) return Fail(c, "a run of bitfields is too long to read");
+        std::vector<unsigned char> bits;
+        size_t field = first;
+        long long fieldStart = 0;
+        for (long long j = 0; j < total; j += k) {
+            // For a miss: the field and bit this symbol starts.
+            long long width = 0;
+            while (true) {
+                if (stream.items[field].kind == EIrpItem::Bitfield) {
+                    Value(stream.items[field].expr.args[1], width);
+                    if (j < fieldStart + width) break;
+                    fieldStart += width;
+                }
+                ++field;
+            }
+            m_pItem = &stream.items[field];
+            m_pField = &stream.items[field].expr;
+            m_nBit = m_protocol.bMsb ? width - 1 - (j - fieldStart) : j - fieldStart;
+            const int best = BestSymbol(bitspec, c);
+            m_pField = nullptr;
+            if (best < 0) return false;
+            for (int t = 0; t < k; ++t)
+                bits.push_back(static_cast<unsigned char>((best >> (m_protocol.bMsb ? k - 1 - t : t)) & 1));
+        }
+        m_pItem = nullptr;
+        size_t at = 0;
+        double from = c.time;
+        for (size_t i = first; i < end; ++i) {
+            const CIrpItem& item = stream.items[i];
+            if (item.kind != EIrpItem::Bitfield) {
+                Item(item, bitspec, from, c, false);
+                continue;
+            }
+            long long width = 0, shift = 0;
+            Value(item.expr.args[1], width);
+            Value(item.expr.args[2], shift);
+            long long value = 0;
+            for (long long t = 0; t < width; ++t, ++at)
+                value = m_protocol.bMsb ? (value << 1) | bits[at] : value | (static_cast<long long>(bits[at]) << t);
+            m_pItem = &item;
+            const bool ok = Assign(item.expr, value, width, shift, c);
+            m_pItem = nullptr;
+            if (!ok) return false;
+        }
         return true;
     }
 
@@ -306,25 +519,9 @@ private:
         for (long long j = 0; j < symbolCount; ++j) {
             m_pField = &field;
             m_nBit = m_protocol.bMsb ? width - 1 - j * k : j * k;
-            // The closest alternative; one that ends inside a duration only
-            // wins when none ends cleanly: a bi-phase half merged with the next.
-            int best = -1;
-            CPos bestPos;
-            for (size_t a = 0; a < symbols.symbols.size(); ++a) {
-                CPos trial = c;
-                if (!Symbol(symbols.symbols[a], bitspec, trial)) continue;
-                const bool clean = trial.consumed == 0;
-                const bool bestClean = best >= 0 && bestPos.consumed == 0;
-                // A tie goes to the first symbol however the sums round (550 us
-                // against 422 and 1266 us under wide tolerances).
-                if (best < 0 || (clean && !bestClean) || (clean == bestClean && trial.error < bestPos.error - 1e-9)) {
-                    best = static_cast<int>(a);
-                    bestPos = trial;
-                }
-            }
+            const int best = BestSymbol(bitspec, c);
             m_pField = nullptr;
             if (best < 0) return false;
-            c = bestPos;
             if (m_protocol.bMsb)
                 value = (value << k) | best;
             else
@@ -338,12 +535,21 @@ private:
         const CIrpExpr& target = field.args[0];
         const long long mask = IrpMask(width);
         m_bAnyBits = true;
-        if (target.op == EIrpOp::Name && m_protocol.definitionOf[size_t(target.nValue)] < 0) {
+        long long named = target.op == EIrpOp::Name ? target.nValue : -1, up = 0;
+        if (named < 0) IrpShiftedName(target, named, up);
+        if (named >= 0 && m_protocol.definitionOf[size_t(named)] < 0) {
             long long raw = field.bReverse ? IrpReverse(value, width) : value;
             if (field.bComplement) raw = ~raw & mask;
-            const auto bits = static_cast<std::uint64_t>(raw) << shift;
-            const auto bitMask = static_cast<std::uint64_t>(mask) << shift;
-            const size_t name = static_cast<size_t>(target.nValue);
+            // A name moved up (F*256): the bits below its move are zeros, the rest its own.
+            const long long low = std::min(width, std::max(0LL, up - shift));
+            if (raw & IrpMask(low))
+                return Fail(c, FieldText(field) + " read " + Hex(value) + ", whose low " + std::to_string(low) +
+                                   " bits must be 0");
+            m_nChecked += static_cast<int>(low);
+            const long long at = shift + low - up;
+            const auto bits = (static_cast<std::uint64_t>(raw) >> low) << at;
+            const auto bitMask = static_cast<std::uint64_t>(IrpMask(width - low)) << at;
+            const size_t name = static_cast<size_t>(named);
             const auto current = static_cast<std::uint64_t>(m_env.values[name]);
             const std::uint64_t overlap = m_env.known[name] & bitMask;
             if ((current ^ bits) & overlap)
@@ -375,88 +581,132 @@ bool Match(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIr
     if (!compiled.bDecodable || input.durations.empty()) {
         if (miss) {
             miss->bAny = true;
-            miss->strReason = input.durations.empty() ? "the signal is empty"
-                                                      : "its bitspec holds more than durations: not decodable";
+            miss->strReason = input.durations.empty() ? "the signal is empty" : "the protocol is not decodable";
         }
         return false;
     }
     const std::vector<int>& d = input.durations;
     const CIrpShape& shape = compiled.shape;
     const size_t repeatItems = shape.pRepeat ? shape.pRepeat->items.size() : 0;
+    // A width that is a parameter (Zenith's F:D): each value of its range
+    // in turn, the lowest first.
+    const std::vector<int>& widths = compiled.widthParameters;
+    const long long combinations = compiled.nWidthCombinations;
     // A leader of durations only may be missing from a capture that starts
     // after it; the repeated frames then stand alone.
     const int attempts = compiled.bPrefixIsLeader ? 2 : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const bool skipLeader = attempt == 1;
-        for (const size_t start : input.starts) {
-            decoded.env.Reset(protocol.names.size());
-            CPlain m(protocol, compiled, input, decoded.env, start, miss);
-            CPos c;
-            c.index = start;
-            int frames = 0;
-            bool finished = false;
-            if (shape.nPrefixItems > 0 && !skipLeader) {
-                bool ok = true;
-                for (int copy = 0; ok && copy < shape.nPrefixCopies; ++copy) {
-                    c.bFrameStart = true;
-                    ok = m.Stream(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, c, true);
+        for (const size_t start : input.starts)
+            for (long long combination = 0; combination < combinations; ++combination) {
+                decoded.env.Reset(protocol.names.size());
+                long long rest = combination;
+                for (int p : widths) {
+                    const CIrpParameter& parameter = protocol.parameters[size_t(p)];
+                    const long long span = parameter.nMax - parameter.nMin + 1;
+                    decoded.env.Set(parameter.nName, parameter.nMin + rest % span);
+                    rest /= span;
                 }
-                if (!ok) continue;
-                // A prefix of durations only (a leader) leaves the values to the
-                // first repeated frame.
-                if (m.m_bAnyBits) {
-                    if (!m.Settle(decoded, c)) continue;
+                CPlain m(protocol, compiled, input, decoded.env, start, miss);
+                CPos c;
+                c.index = start;
+                int frames = 0;
+                bool finished = false;
+                if (shape.nPrefixItems > 0 && !skipLeader) {
+                    bool ok = true;
+                    for (int copy = 0; ok && copy < shape.nPrefixCopies; ++copy) {
+                        c.bFrameStart = true;
+                        ok = m.Stream(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, c, true);
+                    }
+                    if (!ok) continue;
+                    // A prefix of durations or constant fields only (a leader,
+                    // a start frame) leaves the values to the first repeated frame.
+                    if (m.m_bAnyBits && (!shape.pRepeat || m.AnyParameterRead())) {
+                        if (!m.Settle(decoded, c)) continue;
+                        finished = true;
+                    }
+                    frames = 1;
+                }
+                if (skipLeader) frames = 0;
+                int repeatFrames = 0;
+                bool inRepeatRegion = false;
+                // The repeated stream's first copies are the intro's, unless
+                // the intro sends none of it.
+                m.m_nPart = 0;
+                const bool introSendsRepeat = shape.pRepeat && !m.Dropped(*shape.pRepeat, 0, repeatItems);
+                while (shape.pRepeat && c.index < d.size()) {
+                    m.m_nPart = introSendsRepeat && repeatFrames < shape.nIntroCopies ? 0 : 1;
+                    CPos trial = c;
+                    trial.bFrameStart = true;
+                    const CIrpEnv saved = decoded.env;
+                    const int checked = m.m_nChecked;
+                    bool ok = m.Stream(*shape.pRepeat, repeatItems, shape.nRepeatBitspec, trial, true);
+                    if (ok && (trial.consumed != 0 || trial.index == c.index))
+                        ok = m.Fail(trial, "a frame ends inside a duration or takes none");
+                    ok = ok && (finished ? m.Checks(trial) : m.Settle(decoded, trial));
+                    if (!ok) {
+                        decoded.env = saved;
+                        m.m_nChecked = checked;
+                        break;
+                    }
+                    // A frame's checks count once, not once per copy.
+                    if (finished) m.m_nChecked = checked;
                     finished = true;
+                    if (c.index >= input.nRepeatStart) inRepeatRegion = true;
+                    c = trial;
+                    ++frames;
+                    ++repeatFrames;
                 }
-                frames = 1;
-            }
-            if (skipLeader) frames = 0;
-            int repeatFrames = 0;
-            bool inRepeatRegion = false;
-            while (shape.pRepeat && c.index < d.size()) {
-                CPos trial = c;
-                trial.bFrameStart = true;
-                const CIrpEnv saved = decoded.env;
-                const int checked = m.m_nChecked;
-                bool ok = m.Stream(*shape.pRepeat, repeatItems, shape.nRepeatBitspec, trial, true);
-                if (ok && (trial.consumed != 0 || trial.index == c.index))
-                    ok = m.Fail(trial, "a frame ends inside a duration or takes none");
-                ok = ok && (finished ? m.Checks(trial) : m.Settle(decoded, trial));
-                if (!ok) {
-                    decoded.env = saved;
-                    m.m_nChecked = checked;
-                    break;
+                if (!finished || c.consumed != 0 || frames == 0) {
+                    if (!finished && frames > 0) m.Fail(c, "no frame with its values was read");
+                    continue;
                 }
-                // A frame's checks count once, not once per copy.
-                if (finished) m.m_nChecked = checked;
-                finished = true;
-                if (c.index >= input.nRepeatStart) inRepeatRegion = true;
-                c = trial;
-                ++frames;
-                ++repeatFrames;
+                // The ending, when the capture holds it: it may stop before.
+                bool endingRead = false;
+                if (c.index < d.size() && (shape.bRepeatInEnding || shape.nEndingItems > 0)) {
+                    m.m_nPart = 2;
+                    CPos trial = c;
+                    trial.bFrameStart = true;
+                    const CIrpEnv saved = decoded.env;
+                    const std::vector<bool> defaulted = decoded.defaulted;
+                    const int checked = m.m_nChecked;
+                    m.Reopen();
+                    bool ok = !shape.bRepeatInEnding ||
+                              m.Stream(*shape.pRepeat, repeatItems, shape.nRepeatBitspec, trial, true);
+                    if (ok && shape.nEndingItems > 0)
+                        ok = m.Stream(*shape.pEnding, shape.nEndingFirst, shape.nEndingItems, shape.nBitspec, trial,
+                                      true);
+                    if (ok && (trial.consumed != 0 || trial.index == c.index))
+                        ok = m.Fail(trial, "the ending ends inside a duration or takes none");
+                    ok = ok && m.SettleEnding(decoded, saved, trial);
+                    if (ok) {
+                        c = trial;
+                        endingRead = true;
+                    } else {
+                        decoded.env = saved;
+                        decoded.defaulted = defaulted;
+                        m.m_nChecked = checked;
+                    }
+                }
+                // The frames must be most of what was captured.
+                const size_t base = std::min(d.size(), input.nCoverageBase);
+                if ((c.index - start) * 2 < base) {
+                    m.Fail(c, "the frames cover durations " + std::to_string(start) + " to " + std::to_string(c.index) +
+                                  ", less than half of the " + std::to_string(base) + " a fit must explain");
+                    continue;
+                }
+                decoded.nStart = start;
+                decoded.nEnd = c.index;
+                decoded.nFrames = frames;
+                decoded.nChecked = m.m_nChecked;
+                decoded.dError = c.count > 0 ? c.error / c.count : 0;
+                decoded.bRepeatDecoded =
+                    inRepeatRegion || repeatFrames >= (shape.nPrefixItems > 0 ? shape.nIntroCopies + 1 : 2);
+                decoded.bEndingDecoded = endingRead;
+                if (input.nCarrierHz > 0 && protocol.dFrequencyHz > 0)
+                    decoded.dError += std::fabs(input.nCarrierHz - protocol.dFrequencyHz) / protocol.dFrequencyHz;
+                return true;
             }
-            if (!finished || c.consumed != 0 || frames == 0) {
-                if (!finished && frames > 0) m.Fail(c, "no frame with its values was read");
-                continue;
-            }
-            // The frames must be most of what was captured.
-            const size_t base = std::min(d.size(), input.nCoverageBase);
-            if ((c.index - start) * 2 < base) {
-                m.Fail(c, "the frames cover durations " + std::to_string(start) + " to " + std::to_string(c.index) +
-                              ", less than half of the " + std::to_string(base) + " a fit must explain");
-                continue;
-            }
-            decoded.nStart = start;
-            decoded.nEnd = c.index;
-            decoded.nFrames = frames;
-            decoded.nChecked = m.m_nChecked;
-            decoded.dError = c.count > 0 ? c.error / c.count : 0;
-            decoded.bRepeatDecoded =
-                inRepeatRegion || repeatFrames >= (shape.nPrefixItems > 0 ? shape.nIntroCopies + 1 : 2);
-            if (input.nCarrierHz > 0 && protocol.dFrequencyHz > 0)
-                decoded.dError += std::fabs(input.nCarrierHz - protocol.dFrequencyHz) / protocol.dFrequencyHz;
-            return true;
-        }
     }
     return false;
 }

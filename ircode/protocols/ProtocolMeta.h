@@ -4,6 +4,7 @@
 // Read here into plain data; the protocol set and the formats act on it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ircode/protocols/Irp.h"
+#include "ircode/protocols/IrpMatchPolicy.h"
 #include "ircode/protocols/ProtocolFile.h"
 
 // Preferred over another protocol when both fit, while the condition (over
@@ -49,6 +51,18 @@ struct CProtocolMeta {
     std::vector<CCodeNameRow> irNames;    // '@ir': the first whose condition holds
     std::vector<CCodeEncodeRow> irEncode; // '@ir-encode'
 };
+
+// The match policy a protocol is decoded with: base with the absolute part
+// narrowed where the protocol's own absolute tolerance is narrower (Humax
+// 4Phase's 105 us steps). The database's figures bound a duration on their
+// own, where ours add a relative part to the absolute one: a wider figure
+// would widen the sum, and its relative figures (4 % for XMP) are below the
+// 15 % jitter a learner's code shows, so neither is taken.
+inline CIrpMatchPolicy MatchPolicyOf(const CProtocolMeta& meta, CIrpMatchPolicy base = {})
+{
+    if (meta.absoluteToleranceUs) base.dAbsoluteUs = std::min(base.dAbsoluteUs, *meta.absoluteToleranceUs);
+    return base;
+}
 
 // The names that '@ir-encode' expressions are written over.
 const CIrpProtocol& CodeEncodeNames();

@@ -50,7 +50,7 @@ std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const
                 ": " + line.strName + ": " + message;
         return nullptr;
     }
-    entry->compiled = CompileIrp(entry->irp);
+    entry->compiled = CompileIrp(entry->irp, MatchPolicyOf(entry->meta));
     entry->bHasToggle = entry->irp.Parameter("T") != nullptr;
     MarkEndingOnly(*entry);
     for (size_t p = 0; p < entry->irp.parameters.size(); ++p) entry->parametersByName.push_back(p);
@@ -103,6 +103,7 @@ struct CFitMemo {
     std::vector<long long> values;
     std::vector<bool> defaulted;
     bool bRepeatDecoded = false;
+    bool bEndingDecoded = false;
     CProtocolFit fit;
 };
 
@@ -185,8 +186,9 @@ void MakeFit(const CProtocolEntry& entry, const CIrpDecoded& decoded, CIrpEnv& a
     fit.bPartial = false;
     for (size_t p : entry.parametersByName) {
         const CIrpParameter& parameter = irp.parameters[p];
-        if (entry.endingOnly[p]) fit.bPartial = true;
-        if ((decoded.defaulted[p] && !parameter.bMemory) || entry.endingOnly[p]) continue;
+        const bool unread = entry.endingOnly[p] && !decoded.bEndingDecoded;
+        if (unread) fit.bPartial = true;
+        if ((decoded.defaulted[p] && !parameter.bMemory) || unread) continue;
         fit.parameters[fit.nParameters++] = {irp.names[size_t(parameter.nName)],
                                              decoded.env.values[size_t(parameter.nName)]};
     }
@@ -298,7 +300,7 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
         CFitMemo& last = memo[order];
         const CIrpProtocol& irp = entry.irp;
         bool same = last.nSerial == entry.compiled.nSerial && last.bRepeatDecoded == decoded.bRepeatDecoded &&
-                    last.values.size() == irp.names.size();
+                    last.bEndingDecoded == decoded.bEndingDecoded && last.values.size() == irp.names.size();
         for (size_t p = 0; same && p < irp.parameters.size(); ++p) {
             const size_t name = size_t(irp.parameters[p].nName);
             same = last.values[name] == decoded.env.values[name] && last.defaulted[p] == decoded.defaulted[p];
@@ -307,6 +309,7 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
             MakeFit(entry, decoded, room.values, last.fit);
             last.nSerial = entry.compiled.nSerial;
             last.bRepeatDecoded = decoded.bRepeatDecoded;
+            last.bEndingDecoded = decoded.bEndingDecoded;
             last.values.resize(irp.names.size());
             last.defaulted.resize(irp.parameters.size());
             for (size_t p = 0; p < irp.parameters.size(); ++p) {

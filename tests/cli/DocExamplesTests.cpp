@@ -184,7 +184,15 @@ void RunInOneShell(const std::vector<CExample>& examples)
     ASSERT_TRUE(shell.Start({"/bin/sh", "-c", "exec /bin/bash --norc --noprofile --noediting -i 2>&1"}, options));
     shell.Write("stty -echo\n");
     std::map<std::string, std::string> names;
-    std::vector<pid_t> jobs;
+    // The shell's jobs end with the test, on every path out of it.
+    struct CJobs {
+        std::vector<pid_t> pids;
+        ~CJobs()
+        {
+            for (pid_t pid : pids) ::kill(pid, SIGTERM);
+        }
+    } started;
+    std::vector<pid_t>& jobs = started.pids;
     for (const CExample& example : examples) {
         const std::string command = Replaced(example.strCommand, names);
         SCOPED_TRACE(command);
@@ -212,7 +220,6 @@ void RunInOneShell(const std::vector<CExample>& examples)
             }
         }
     }
-    for (pid_t job : jobs) ::kill(job, SIGTERM);
     shell.Write("exit\n");
     shell.Wait(10000);
 }

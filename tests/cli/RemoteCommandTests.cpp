@@ -196,6 +196,51 @@ TEST_F(RemoteCommands, RecordStoppedAtAQuestionKeepsTheKeysSavedAndExits130)
     EXPECT_EQ(ReadRemote("tv.ir").KeyNames(), (std::vector<std::string>{"Power"}));
 }
 
+// record keeps what a remote holds as learn --save does: a name already
+// there is refused before the learner is armed, unless --replace; and a code
+// that equals a key already kept is warned about, as irrecord does (a wrong
+// key pressed), while a key that replaces its own name is not.
+TEST_F(RemoteCommands, RecordRefusesAKeyTheRemoteHasAndWarnsOfACodeItHolds)
+{
+    const std::string held = "{\"remote\": \"tv\", \"keys\": [{\"name\": \"A\", \"frequency_hz\": 38000, "
+                             "\"intro_us\": [2400, 600, 1200, 600, 600, 40000]}]}";
+    WriteText(Dir().File("rec2.json"), held);
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec", "0.1");
+    for (const std::vector<std::string>& keys :
+         std::vector<std::vector<std::string>>{{"--keys", "A,D"}, {"--keys", "D,A"}}) {
+        SCOPED_TRACE(keys[1]);
+        const CChildResult refused = Run({"--port", sim->Path(), "record", "rec2.json", keys[0], keys[1]});
+        EXPECT_EQ(refused.nExit, 2);
+        EXPECT_NE(refused.strErr.find("already has a key 'A' (--replace replaces it)"), std::string::npos)
+            << refused.strErr;
+    }
+    EXPECT_EQ(ReadText(Dir().File("rec2.json")), held);
+    EXPECT_EQ(sim->Report().find("armed"), std::string::npos) << sim->Report();
+
+    CChildOptions options = Options();
+    options.bInputPty = true;
+    CChildProcess record;
+    ASSERT_TRUE(
+        record.Start(Command({"--port", sim->Path(), "record", "rec2.json", "--keys", "A,D", "--replace"}), options));
+    for (const char* key : {"A", "D"}) {
+        SCOPED_TRACE(key);
+        const size_t asked = record.Out().find(std::string("press '") + key + "'");
+        ASSERT_TRUE(record.WaitForOut("[k/r/s] ", 15000, asked == std::string::npos ? 0 : asked))
+            << record.Out() << record.Err();
+        record.Write("k\n");
+        if (key[0] == 'A') {
+            ASSERT_TRUE(record.WaitForOut("press 'D'", 15000)) << record.Out();
+        }
+    }
+    const CChildResult result = record.Wait(15000);
+    EXPECT_EQ(result.nExit, 0) << result.strErr;
+    EXPECT_EQ(ReadRemote("rec2.json").KeyNames(), (std::vector<std::string>{"A", "D"}));
+    EXPECT_EQ(result.strErr.find("'A' has the same code"), std::string::npos) << result.strErr;
+    EXPECT_NE(result.strErr.find("warning: 'D' has the same code as 'A' in rec2.json: was the right key pressed?"),
+              std::string::npos)
+        << result.strErr;
+}
+
 TEST_F(RemoteCommands, ConvertReportsWhatTheFormatCannotCarry)
 {
     WriteText(Dir().File("held.json"), "{\"remote\": \"tv\", \"keys\": [{\"name\": \"vol+\", \"frequency_hz\": 38000, "

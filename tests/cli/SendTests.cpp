@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "tests/cli/CliFixture.h"
@@ -214,6 +215,103 @@ TEST_F(Send, GroupingThatDistortsTheCodeIsRefusedUnlessForced)
     EXPECT_EQ(result.nExit, 0) << result.strErr;
     EXPECT_NE(result.strErr.find("grouped 20 distinct durations into"), std::string::npos) << result.strErr;
     EXPECT_TRUE(sim->WaitFor("sending frame")) << sim->Report();
+}
+
+// The last number of the line that holds the text (or of the text's end).
+long LastNumberOn(const std::string& text, const std::string& marker)
+{
+    size_t end = text.find('\n', text.find(marker));
+    if (end == std::string::npos) end = text.size();
+    size_t digits = text.find_last_of("0123456789ABCDEFabcdef", end - 1);
+    size_t begin = text.find_last_not_of("0123456789ABCDEFabcdef", digits);
+    const std::string word = text.substr(begin + 1, digits - begin);
+    return std::strtol(word.c_str(), nullptr, marker == "pronto" ? 16 : 10);
+}
+
+// A key that sends one frame has no gap the learner could measure: stored
+// continuous (all of it the repeat) or once, its last space is its mark's
+// length. Where frames follow each other (send, Pronto, lircd.conf's gap,
+// sendir's repeat) it gets a real gap, and the conversion says so.
+TEST_F(Send, AOneFrameKeyGetsARealGapWhereItsFramesRepeat)
+{
+    struct Row {
+        const char* name;
+        const char* answer;
+        long intro, repeat;
+    };
+    const Row rows[] = {
+        {"continuous, as taken with no terminal", nullptr, 0, 34},
+        {"continuous, asked for", "--continuous", 0, 34},
+        {"sent once", "--single", 34, 0},
+        {"no repeat search", "--no-repeat", 34, 0},
+    };
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec-single");
+    constexpr long kLeastGapUs = 20000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> learn{"--port", sim->Path(), "learn", "--format", "json", "-o", "c.json"};
+        if (row.answer) learn.push_back(row.answer);
+        CChildResult result = Run(learn);
+        ASSERT_EQ(result.nExit, 0) << result.strErr;
+        const CJsonObject json(ReadText(Dir().File("c.json")));
+        ASSERT_EQ(json.Number("intro_pairs"), row.intro);
+        ASSERT_EQ(json.Number("repeat_pairs"), row.repeat);
+        const double periodUs = json.Number("carrier_code") * 0.25;
+        // The learner's own fields stay as it stored them.
+        const std::vector<long> us = json.Array("durations_us");
+        ASSERT_GE(us.size(), 2u);
+        EXPECT_EQ(us.back(), us[us.size() - 2]);
+        EXPECT_GE(LastNumberOn(json.String("pronto"), "pronto") * periodUs, kLeastGapUs) << json.String("pronto");
+
+        result = Run({"convert", "c.json", "--to", "lirc", "--raw"});
+        ASSERT_EQ(result.nExit, 0) << result.strErr;
+        EXPECT_GE(LastNumberOn(result.strOut, "  gap "), kLeastGapUs) << result.strOut;
+        EXPECT_NE(result.strErr.find("a final gap of"), std::string::npos) << result.strErr;
+        result = Run({"convert", "c.json", "--to", "sendir"});
+        ASSERT_EQ(result.nExit, 0) << result.strErr;
+        EXPECT_GE(LastNumberOn(result.strOut, "sendir") * periodUs, kLeastGapUs) << result.strOut;
+        result = Run({"convert", "c.json", "--to", "pronto"});
+        ASSERT_EQ(result.nExit, 0) << result.strErr;
+        EXPECT_GE(LastNumberOn(result.strOut, "pronto") * periodUs, kLeastGapUs) << result.strOut;
+        EXPECT_NE(result.strErr.find("a final gap of"), std::string::npos) << result.strErr;
+
+        const size_t before = sim->Report().size();
+        result = Run({"--port", sim->Path(), "send", "c.json", "--seconds", "0.1"});
+        ASSERT_EQ(result.nExit, 0) << result.strErr;
+        ASSERT_TRUE(sim->WaitFor("stopped\n", 10000, before)) << sim->Report();
+        const CSentFrame frame = ParseSentFrame(sim->Report().substr(before));
+        EXPECT_EQ(frame.nIntro, row.intro);
+        EXPECT_EQ(frame.nRepeat, row.repeat);
+        ASSERT_FALSE(frame.indices.empty());
+        ASSERT_LT(size_t(frame.indices.back()), frame.table.size());
+        EXPECT_GE(frame.table[size_t(frame.indices.back())] * periodUs, kLeastGapUs) << sim->Report().substr(before);
+    }
+}
+
+// Once is one frame, whichever file the code comes from: a protocol's code
+// rendered as its frame and then the frame repeated goes without the repeat.
+TEST_F(Send, OnceSendsOneFrameFromEveryFormat)
+{
+    const CChildResult encoded = Run({"encode", "--format", "json", "RC5", "D=0", "F=12"});
+    ASSERT_EQ(encoded.nExit, 0) << encoded.strErr;
+    WriteText(Dir().File("rc5.json"), encoded.strOut);
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec");
+    for (const char* file : {"rc5.json", "rc5.ir", "rc5.lircd.conf", "rc5.broadlink", "rc5.mode2"}) {
+        SCOPED_TRACE(file);
+        const std::string name = file;
+        if (name != "rc5.json") {
+            const std::string to = name.substr(name.find('.') + 1) == "lircd.conf" ? "lirc" : name.substr(4);
+            const CChildResult converted =
+                Run({"convert", "rc5.json", "--to", to == "ir" ? "flipper" : to, "-o", file});
+            ASSERT_EQ(converted.nExit, 0) << converted.strErr;
+        }
+        const size_t before = sim->Report().size();
+        const CChildResult result = Run({"--port", sim->Path(), "send", "--once", file});
+        ASSERT_EQ(result.nExit, 0) << result.strErr;
+        ASSERT_TRUE(sim->WaitFor("stopped\n", 10000, before)) << sim->Report();
+        const CSentFrame frame = ParseSentFrame(sim->Report().substr(before));
+        EXPECT_EQ(frame.nIntro + frame.nRepeat, 12) << sim->Report().substr(before);
+    }
 }
 
 } // namespace

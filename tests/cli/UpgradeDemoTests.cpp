@@ -65,6 +65,8 @@ TEST_F(UpgradeDemo, UpgradeRefusals)
         EXPECT_NE(result.strErr.find(row.errorPart), std::string::npos) << result.strErr;
         EXPECT_EQ(result.strErr.find("<Unknown>"), std::string::npos) << result.strErr;
         EXPECT_EQ(sim->Report().find("firmware upload"), std::string::npos);
+        // The learner is detected before an upload is announced.
+        EXPECT_EQ(result.strErr.find("uploading"), std::string::npos) << result.strErr;
     }
     // A file that fails the check never reaches the learner: no line rate
     // change, nothing sent.

@@ -36,11 +36,12 @@ struct CRandom {
     }
 };
 
-// Everything as one list of durations, the intro then the repeat part.
+// Everything as one list of durations: the intro, the repeat part, the ending.
 std::vector<int> Whole(const CIrSignal& s)
 {
     std::vector<int> d = s.introUs;
     d.insert(d.end(), s.repeatUs.begin(), s.repeatUs.end());
+    d.insert(d.end(), s.endingUs.begin(), s.endingUs.end());
     return d;
 }
 
@@ -63,14 +64,14 @@ constexpr CKind kKinds[] = {
     {"jittered 15 %",
      [](const CIrSignal& s, CRandom& r) {
          CIrSignal out = s;
-         for (auto* part : {&out.introUs, &out.repeatUs})
+         for (auto* part : {&out.introUs, &out.repeatUs, &out.endingUs})
              for (int& us : *part) us = static_cast<int>(us * (0.85 + 0.3 * double(r.Next() % 1001) / 1000));
          return out;
      }},
     {"jittered 25 %",
      [](const CIrSignal& s, CRandom& r) {
          CIrSignal out = s;
-         for (auto* part : {&out.introUs, &out.repeatUs})
+         for (auto* part : {&out.introUs, &out.repeatUs, &out.endingUs})
              for (int& us : *part) us = static_cast<int>(us * (0.75 + 0.5 * double(r.Next() % 1001) / 1000));
          return out;
      }},
@@ -78,7 +79,7 @@ constexpr CKind kKinds[] = {
      [](const CIrSignal& s, CRandom& r) {
          CIrSignal out = s;
          const int bias = static_cast<int>(r.In(60, 160));
-         for (auto* part : {&out.introUs, &out.repeatUs})
+         for (auto* part : {&out.introUs, &out.repeatUs, &out.endingUs})
              for (size_t i = 0; i < part->size(); ++i) (*part)[i] += i % 2 == 0 ? bias : -bias;
          return out;
      }},
@@ -86,7 +87,7 @@ constexpr CKind kKinds[] = {
      [](const CIrSignal& s, CRandom& r) {
          CIrSignal out = s;
          const int bias = static_cast<int>(r.In(60, 160));
-         for (auto* part : {&out.introUs, &out.repeatUs})
+         for (auto* part : {&out.introUs, &out.repeatUs, &out.endingUs})
              for (size_t i = 0; i < part->size(); ++i) (*part)[i] += i % 2 == 0 ? -bias : bias;
          return out;
      }},
@@ -123,6 +124,19 @@ constexpr CKind kKinds[] = {
          std::vector<int> d = s.introUs;
          for (int k = 0; k < 3; ++k) d.insert(d.end(), s.repeatUs.begin(), s.repeatUs.end());
          return Single(s, d);
+     }},
+    {"held, then released",
+     [](const CIrSignal& s, CRandom&) {
+         std::vector<int> d = s.introUs;
+         for (int k = 0; k < 3; ++k) d.insert(d.end(), s.repeatUs.begin(), s.repeatUs.end());
+         d.insert(d.end(), s.endingUs.begin(), s.endingUs.end());
+         return Single(s, d);
+     }},
+    {"the ending's first duration lost",
+     [](const CIrSignal& s, CRandom&) {
+         CIrSignal out = s;
+         if (out.endingUs.size() >= 2) out.endingUs.erase(out.endingUs.begin(), out.endingUs.begin() + 2);
+         return out;
      }},
     {"repeat part cut elsewhere",
      [](const CIrSignal& s, CRandom& r) {
