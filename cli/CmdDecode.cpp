@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "ircode/SignalCode.h"
 #include "ircode/formats/Format.h"
@@ -36,6 +37,9 @@ constexpr COptionSpec kDecodeOptions[] = {
 };
 
 constexpr size_t kMaxLineBytes = 16 << 20;
+// The fits a signal lists, best first; the rest are counted. Thousands of
+// user protocols can fit one signal, and their text would swamp the output.
+constexpr size_t kMaxFitsListed = 8;
 constexpr const char* kWhatIsASignal = "give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines";
 
 // Hex digits and blanks, the first word four digits: a Pronto code or a
@@ -140,9 +144,14 @@ public:
                 m_buffer.resize(m_buffer.size() * 2);
             }
             std::fflush(stdout);
-            ssize_t n;
-            do n = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
-            while (n < 0 && errno == EINTR);
+            // The wait sees an interrupt however late it comes; a read alone
+            // would miss one that came just before it.
+            ssize_t n = 0;
+            if (CInterrupt::WaitReadable(m_fd, -1) > 0) {
+                do n = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
+                while (n < 0 && errno == EINTR && !CInterrupt::Requested());
+                if (n < 0 && errno == EINTR) n = 0; // interrupted: the input ends here
+            }
             if (n > 0) m_nEnd += size_t(n);
             if (n < 0) m_bFailed = true;
             if (n <= 0) m_bEof = true;
@@ -294,13 +303,16 @@ public:
         // reused while the fits stay the same.
         if (!m_bHaveText || !SameFits(m_fits, m_lastFits)) {
             m_text.clear();
+            const size_t listed = std::min(m_fits.size(), kMaxFitsListed), more = m_fits.size() - listed;
             if (m_bJson) {
-                AppendDecodedJson(m_text, m_fits);
+                AppendDecodedJson(m_text, {m_fits.begin(), m_fits.begin() + std::ptrdiff_t(listed)});
+                if (more) m_text += ", \"more\": " + std::to_string(more);
             } else {
-                for (size_t i = 0; i < m_fits.size(); ++i) {
+                for (size_t i = 0; i < listed; ++i) {
                     if (i) m_text += "; ";
                     AppendMatchText(m_text, m_fits[i]);
                 }
+                if (more) m_text += "; and " + std::to_string(more) + " more";
                 if (m_fits.empty()) m_text += "no protocol fits";
             }
             m_lastFits = m_fits;
@@ -483,8 +495,9 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
         // input's start is kept for the hint.
         EMode2 word;
         long value = 0;
+        if (CInterrupt::Requested()) break;
         if (number > 0 && pronto.empty() && head.size() >= kHeadBytes)
-            while (reader.NextMode2(word, value)) {
+            while (!CInterrupt::Requested() && reader.NextMode2(word, value)) {
                 ++number;
                 if (!decoder.Mode2Quick(word, value)) decoder.Mode2Value(number, word, value);
             }
@@ -528,6 +541,10 @@ int RunDecode(const CGlobalOptions&, const COptions& options)
             continue;
         }
         decoder.Error(number, "not a signal (" + why + "): " + kWhatIsASignal);
+    }
+    if (CInterrupt::Requested()) { // what was decoded is out; the rest is not read
+        if (file != stdin) std::fclose(file);
+        return kExitCancelled;
     }
     flushPronto();
     const bool failed = reader.Failed();

@@ -124,7 +124,7 @@ int RunLearn(const CGlobalOptions& global, const COptions& options)
             PrintError(kLearnerWentAway);
             return kExitFailure;
         }
-        PrintError(session.StatusText(result.nStatus));
+        PrintError(session.StatusReport(result.nStatus));
         CIrLearner::tagPreferences prefs;
         CIrLearner::tagPortSettings port;
         session.Learner().GetPrefs(&prefs, &port);

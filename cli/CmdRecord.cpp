@@ -182,7 +182,7 @@ int RunRecord(const CGlobalOptions& global, const COptions& options)
             }
             std::string answer;
             if (!result.bHasCode) {
-                PrintError(session.StatusText(result.nStatus));
+                PrintError(session.StatusReport(result.nStatus));
                 answer = Ask("retry or skip? [r/s] ");
             } else {
                 const std::string message = session.Learner().GetErrorMessage(result.nStatus).Str();

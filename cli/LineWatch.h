@@ -28,6 +28,7 @@ public:
     void Write(const char* data, std::size_t length) override;
     int Read() override;
     int CheckCts() override { return m_pBelow->CheckCts(); }
+    int Descriptor() const override { return m_pBelow->Descriptor(); }
 
 private:
     void RunHook()

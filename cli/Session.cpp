@@ -215,8 +215,30 @@ std::string CLearnerSession::StatusText(int status)
     return text + " (status " + std::to_string(status) + (*meaning ? std::string(": ") + meaning : "") + ")";
 }
 
+std::string CLearnerSession::StatusReport(int status)
+{
+    std::string text = StatusText(status);
+    CIrLearner::tagPreferences prefs;
+    CIrLearner::tagPortSettings port;
+    m_pLearner->GetPrefs(&prefs, &port);
+    // A learner whose upgrade was cut off still answers the probe and its
+    // version, and nothing else: the version is the one place it says why.
+    if (status != IRL_ERR_COMM || m_watch.LineGone() || SerialPortDescriptor() < 0 || prefs.nHardwareType != 2)
+        return text;
+    CStringArray lines;
+    m_pLearner->GetHardwareVersion(&lines, 2);
+    m_pLearner->m_nLastError = status;
+    for (int i = 0; i < lines.GetSize(); ++i) {
+        const std::string line = static_cast<const char*>(lines[i]);
+        if (line.find("upgrade needed") != std::string::npos)
+            return text + "; the learner says '" + line +
+                   "': its firmware is missing (an upgrade was cut off); run `irlearner upgrade FILE` again";
+    }
+    return text;
+}
+
 int CLearnerSession::Fail(int status)
 {
-    PrintError(m_watch.LineGone() ? std::string(kLearnerWentAway) + ": " + StatusText(status) : StatusText(status));
+    PrintError(m_watch.LineGone() ? std::string(kLearnerWentAway) + ": " + StatusText(status) : StatusReport(status));
     return kExitFailure;
 }

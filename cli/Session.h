@@ -50,8 +50,12 @@ public:
     int Status() const { return m_pLearner->m_nLastError; }
     // "Communications error (status 102: ...)".
     std::string StatusText(int status);
-    // Prints the status as an error (that the learner went away, when the
-    // line failed under the call); returns kExitFailure.
+    // StatusText, and for a learner that stopped answering commands while its
+    // line still holds, what its version lines say of its firmware (asked of
+    // it now) when they say it must be upgraded.
+    std::string StatusReport(int status);
+    // Prints the status report as an error (that the learner went away, when
+    // the line failed under the call); returns kExitFailure.
     int Fail(int status);
 
 private:

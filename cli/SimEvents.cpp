@@ -52,5 +52,11 @@ std::vector<std::string> CSimEvents::Changes(const CDeviceModel& device)
             lines.push_back("firmware upload: " + std::to_string(device.UploadedLines().size()) + " lines, verdict " +
                             std::string(1, m_chVerdict));
     }
+    if (device.FirmwareMissing() != m_bFirmwareMissing) {
+        m_bFirmwareMissing = device.FirmwareMissing();
+        lines.push_back(m_bFirmwareMissing ? "firmware upload started: the learner has no working firmware until an "
+                                             "upload ends with verdict G"
+                                           : "firmware working again");
+    }
     return lines;
 }

@@ -20,4 +20,5 @@ private:
     int m_nStops = 0;
     bool m_bSending = false;
     char m_chVerdict = 0;
+    bool m_bFirmwareMissing = false;
 };

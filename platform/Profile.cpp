@@ -90,19 +90,36 @@ std::string HomeDirectory()
 
 enum class ReadResult { Ok, Missing, Failed };
 
+// No profile is anywhere near this; a file past it is not one.
+constexpr size_t kMaxProfileBytes = 1 << 20;
+
+// Only a regular file is read, opened without waiting (a FIFO planted as the
+// profile must not hold the host up) and up to the cap; anything else reads
+// as a profile that cannot be read, and so is never replaced either.
 ReadResult ReadFile(const std::string& path, std::string& text)
 {
     text.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    char buffer[4096];
+    struct stat st {};
     ReadResult result = ReadResult::Ok;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kMaxProfileBytes)) {
+        ::close(fd);
+        errno = EINVAL;
+        return ReadResult::Failed;
+    }
+    char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) result = ReadResult::Failed;
         if (n <= 0) break;
         text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > kMaxProfileBytes) { // grown while read
+            result = ReadResult::Failed;
+            errno = EFBIG;
+            break;
+        }
     }
     ::close(fd);
     return result;

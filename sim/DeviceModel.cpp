@@ -11,6 +11,7 @@ constexpr std::uint8_t kEscape = 0x1B;
 constexpr int kTypeOne = 1 << 1;
 constexpr int kTypeTwo = 1 << 2;
 constexpr int kBothTypes = kTypeOne | kTypeTwo;
+constexpr int kLoader = 1 << 3;
 constexpr std::size_t kLineRoom = 1024; // longer command text is no command
 
 // Ten bits a byte: start, eight data, stop.
@@ -27,9 +28,9 @@ bool AllOf(const std::string& text, int (*pred)(int))
 // First match wins: the fixed commands come before the stored-code forms,
 // which take any command character.
 const CDeviceModel::tagCommand CDeviceModel::s_commands[] = {
-    {EXACT, "B1", kTypeTwo, &CDeviceModel::CmdFastRate},
-    {EXACT, "B0", kTypeTwo, &CDeviceModel::CmdStartRate},
-    {EXACT, "V", kBothTypes, &CDeviceModel::CmdVersion},
+    {EXACT, "B1", kTypeTwo | kLoader, &CDeviceModel::CmdFastRate},
+    {EXACT, "B0", kTypeTwo | kLoader, &CDeviceModel::CmdStartRate},
+    {EXACT, "V", kBothTypes | kLoader, &CDeviceModel::CmdVersion},
     {EXACT, "Z", kTypeOne, &CDeviceModel::CmdArmType1},
     {EXACT, "A", kTypeTwo, &CDeviceModel::CmdArmAuto},
     {DECIMAL, "M", kTypeTwo, &CDeviceModel::CmdSampleLength},
@@ -141,6 +142,10 @@ void CDeviceModel::Refill()
 void CDeviceModel::OnCommandByte(std::uint8_t byte)
 {
     if (byte == '\n') return;
+    if (m_bFirmwareMissing) {
+        OnLoaderByte(byte);
+        return;
+    }
     if (byte == 'L' && m_nHardwareType == 2 && m_strLine.empty()) {
         StartUpload();
         return;
@@ -157,6 +162,34 @@ void CDeviceModel::OnCommandByte(std::uint8_t byte)
         m_strLine.push_back(static_cast<char>(byte));
     else
         m_strLine = std::string(kLineRoom + 1, '?');
+}
+
+// The loader echoes only what may still become one of its commands, so a
+// host waiting for the echo or the line end of anything else hears nothing.
+bool CDeviceModel::IsLoaderCommand(const std::string& text, bool whole)
+{
+    for (const tagCommand& row : s_commands)
+        if ((row.nTypes & kLoader) && (whole ? text == row.szName : std::string(row.szName).rfind(text, 0) == 0))
+            return true;
+    return false;
+}
+
+void CDeviceModel::OnLoaderByte(std::uint8_t byte)
+{
+    if (byte == 'L' && m_strLine.empty()) {
+        StartUpload();
+        return;
+    }
+    if (byte == '\r') {
+        const std::string line = m_strLine;
+        m_strLine.clear();
+        if (!IsLoaderCommand(line, true)) return;
+        Emit("\r\n");
+        Dispatch(line);
+        return;
+    }
+    if (m_strLine.size() < kLineRoom) m_strLine.push_back(static_cast<char>(byte));
+    if (IsLoaderCommand(m_strLine, false)) Emit(std::string(1, static_cast<char>(byte)));
 }
 
 void CDeviceModel::Escape()

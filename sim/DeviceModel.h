@@ -92,6 +92,10 @@ public:
     // ('G', 'B' or 0 while none).
     const std::vector<std::string>& UploadedLines() const { return m_uploadedLines; }
     char UploadVerdict() const { return m_chUploadVerdict; }
+    // An upload erases the firmware as it starts: until one is confirmed good
+    // the device runs only its loader, which answers the escape byte, V, B0,
+    // B1 and L, and ignores every other command without an echo.
+    bool FirmwareMissing() const { return m_bFirmwareMissing; }
 
     // The byte a line at the wrong rate makes of b: never a protocol character.
     static std::uint8_t Garble(std::uint8_t b);
@@ -102,7 +106,7 @@ private:
     struct tagCommand {
         EMatch eMatch;
         const char* szName;
-        int nTypes; // bit 1: type 1, bit 2: type 2
+        int nTypes; // bit 1: type 1, bit 2: type 2, bit 3: the loader answers it too
         void (CDeviceModel::*pHandler)(const std::string& argument);
     };
     struct tagOutByte {
@@ -119,8 +123,10 @@ private:
     void Refill();
     std::int64_t FrontDueNs() const;
     void OnCommandByte(std::uint8_t byte);
+    void OnLoaderByte(std::uint8_t byte);
     void Escape();
     void Dispatch(const std::string& line);
+    static bool IsLoaderCommand(const std::string& text, bool whole);
     void CmdFastRate(const std::string&);
     void CmdStartRate(const std::string&);
     void CmdVersion(const std::string&);
@@ -203,6 +209,7 @@ private:
     // A firmware upload.
     std::string m_strRecord;
     bool m_bUploadGood = true;
+    bool m_bFirmwareMissing = false;
     std::string m_strUploadName;
     unsigned m_nUploadSum = 0;
 };

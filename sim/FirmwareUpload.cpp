@@ -1,6 +1,8 @@
 // The device model's firmware loader (type 2): a single 'L' answers '.',
 // then S-record lines, each checked on its own (type, byte count, checksum),
-// until the terminating record; 'G' when every record held, else 'B'.
+// until the terminating record; 'G' when every record held, else 'B'. The
+// old firmware is gone once the upload starts: a device cut off before a
+// good verdict is left with only its loader and says so in its version.
 #include "sim/DeviceModel.h"
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 namespace {
 
 constexpr std::size_t kRecordRoom = 600;
+constexpr const char* kMissingFirmwareLine = "Firmware missing: upgrade needed";
 
 int HexDigit(char c)
 {
@@ -35,6 +38,8 @@ void CDeviceModel::StartUpload()
     m_strRecord.clear();
     m_strUploadName.clear();
     m_nUploadSum = 0;
+    m_bFirmwareMissing = true;
+    m_versionLines[1] = kMissingFirmwareLine;
     Emit(".");
 }
 
@@ -86,6 +91,7 @@ void CDeviceModel::FinishUpload()
     m_chUploadVerdict = m_bUploadGood ? 'G' : 'B';
     Emit(std::string(1, m_chUploadVerdict));
     if (!m_bUploadGood) return;
+    m_bFirmwareMissing = false;
     std::string name = m_strUploadName;
     if (name.empty()) {
         char text[16];

@@ -104,6 +104,24 @@ TEST_F(UpgradeDemo, CtrlCDuringAnUploadWarnsFirstAndStopsOnlyWhenRepeated)
         EXPECT_NE(result.strErr.find("upgrade stopped after"), std::string::npos) << result.strErr;
         EXPECT_NE(result.strErr.find("may have no working firmware"), std::string::npos) << result.strErr;
         EXPECT_EQ(sim->Report().find("verdict"), std::string::npos) << sim->Report();
+        // The learner is left as warned, and is brought back by an upgrade.
+        const CChildResult detect = Run({"--port", sim->Path(), "detect"});
+        EXPECT_EQ(detect.nExit, 0) << detect.strErr;
+        EXPECT_NE(detect.strOut.find("upgrade needed"), std::string::npos) << detect.strOut;
+        for (const char* command : {"learn", "stop"}) {
+            SCOPED_TRACE(command);
+            const CChildResult refused = Run({"--port", sim->Path(), command});
+            EXPECT_EQ(refused.nExit, 1);
+            EXPECT_NE(refused.strErr.find("its firmware is missing (an upgrade was cut off); run `irlearner upgrade"),
+                      std::string::npos)
+                << refused.strErr;
+        }
+        WriteText(Dir().File("short.s19"), Firmware(2));
+        const CChildResult upgraded = Run({"--port", sim->Path(), "upgrade", "short.s19"}, "", 60000);
+        EXPECT_EQ(upgraded.nExit, 0) << upgraded.strErr;
+        EXPECT_TRUE(sim->WaitFor("firmware working again")) << sim->Report();
+        const CChildResult learned = Run({"--port", sim->Path(), "learn"});
+        EXPECT_EQ(learned.nExit, 0) << learned.strErr;
     }
 }
 

@@ -42,7 +42,9 @@ TEST_F(FirmwareModelTest, DeviceVerdictOnEveryRecord)
         EXPECT_EQ(learner->m_prefs.nHardwareType, 0);
         EXPECT_EQ(m_device.UploadVerdict(), row.verdict);
         EXPECT_EQ(m_device.UploadedLines().size(), 6u);
-        EXPECT_EQ(m_device.VersionLines().at(1) == versionBefore, row.verdict == 'B');
+        // A refused image leaves the learner asking for another.
+        EXPECT_NE(m_device.VersionLines().at(1), versionBefore);
+        EXPECT_EQ(m_device.FirmwareMissing(), row.verdict == 'B');
     }
 }
 

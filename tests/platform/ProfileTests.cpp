@@ -2,7 +2,9 @@
 // writing that keeps every other line and replaces the file atomically.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -207,6 +209,36 @@ TEST(ProfileFileTest, AProfileThatCannotBeReadIsNotReplaced)
     EXPECT_NE(Profile::WriteInt("IR Learner", "ComPort", 2), 0);
     EXPECT_TRUE(std::filesystem::is_directory(profile.Path()));
     EXPECT_EQ(ReadText(profile.Path() + "/inside"), "kept");
+}
+
+[[noreturn]] void ReadInABoundedChild(const std::string& path)
+{
+    ::alarm(10);
+    rlimit memory{};
+    memory.rlim_cur = memory.rlim_max = 512 << 20;
+    ::setrlimit(RLIMIT_AS, &memory);
+    Profile::SetPath(path);
+    std::_Exit(Profile::GetInt("IR Learner", "ComPort", 7) == 7 ? 0 : 1);
+}
+
+// A FIFO, a device and a file larger than any profile read as a profile that
+// cannot be read: the defaults, at once and in bounded memory (each is read
+// in a child that an alarm ends and a memory limit holds), and never replaced.
+TEST(ProfileFileTest, WhatNoProfileCanBeIsReadAsUnreadableAtOnce)
+{
+    CTempProfile profile;
+    const std::string fifo = profile.Dir().File("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = profile.Dir().File("large.ini");
+    WriteText(large, "[IR Learner]\nComPort=3\n" + std::string(2 << 20, ';') + "\n");
+    for (const std::string& path : {fifo, std::string("/dev/zero"), large}) {
+        SCOPED_TRACE(path);
+        EXPECT_EXIT(ReadInABoundedChild(path), ::testing::ExitedWithCode(0), "");
+    }
+    Profile::SetPath(large);
+    EXPECT_NE(Profile::WriteInt("IR Learner", "ComPort", 2), 0);
+    EXPECT_EQ(ReadText(large).rfind("[IR Learner]\nComPort=3\n;;;", 0), 0u);
+    Profile::SetPath(profile.Path());
 }
 
 TEST(ProfileFileTest, AWriteThroughALinkUpdatesTheLinkedFile)

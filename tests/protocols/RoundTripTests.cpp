@@ -228,7 +228,7 @@ TEST(ProtocolRoundTrip, EveryFitIsListedAndOnlyFitsOfTheWholeSignal)
          {{"D", 4}, {"F", 8}},
          0,
          " [NEC D=4 F=8] [NEC-f16 D=4 F=8] [Pioneer D=4 F=8] [Pioneer-2Part D0=4 F0=8] [NEC1-ext D=64260 F=8] "
-         "[NEC-Shirriff-32 data=551489775]"},
+         "[NEC-Shirriff-32 data=551489775] [Pioneer-ir D=4 F=8]"},
         // F with no complement: NEC and NEC1-ext refuse the bits NEC-f16 takes.
         {"NEC1-f16",
          {{"D", 4}, {"F", 0x34}, {"E", 0x12}},
@@ -238,16 +238,17 @@ TEST(ProtocolRoundTrip, EveryFitIsListedAndOnlyFitsOfTheWholeSignal)
         {"NEC2",
          {{"D", 4}, {"F", 8}},
          2,
-         " [NEC2 D=4 F=8] [NEC2-f16 D=4 F=8] [Pioneer D=4 F=8] [Pioneer-2Part D0=4 F0=8]"},
+         " [NEC2 D=4 F=8] [NEC2-f16 D=4 F=8] [Pioneer D=4 F=8] [Pioneer-ir D=4 F=8] [Pioneer-2Part D0=4 F0=8]"},
         // Pioneer's device numbers make the 40 kHz frames Pioneer; with others they are NEC2.
         {"Pioneer",
          {{"D", 0xA5}, {"F", 8}},
          2,
-         " [Pioneer D=165 F=8] [NEC2 D=165 F=8] [NEC2-f16 D=165 F=8] [Pioneer-2Part D0=165 F0=8]"},
+         " [Pioneer D=165 F=8] [NEC2 D=165 F=8] [NEC2-f16 D=165 F=8] [Pioneer-ir D=165 F=8] [Pioneer-2Part D0=165 "
+         "F0=8]"},
         {"Pioneer",
          {{"D", 4}, {"F", 8}},
          2,
-         " [NEC2 D=4 F=8] [Pioneer D=4 F=8] [NEC2-f16 D=4 F=8] [Pioneer-2Part D0=4 F0=8]"},
+         " [NEC2 D=4 F=8] [Pioneer D=4 F=8] [NEC2-f16 D=4 F=8] [Pioneer-ir D=4 F=8] [Pioneer-2Part D0=4 F0=8]"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " with " + std::to_string(row.repeats) + " repeats");

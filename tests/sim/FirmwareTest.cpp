@@ -71,7 +71,57 @@ TEST(DeviceFirmware, RecordsAreCheckedOneByOne)
         EXPECT_EQ(std::string(1, row.verdict), Collect(device, 19200, nowUs + kSecondUs));
         EXPECT_EQ(row.verdict, device.UploadVerdict());
         EXPECT_EQ(row.lines, device.UploadedLines());
-        EXPECT_EQ(row.verdict == 'G', device.VersionLines()[1] != before);
+        EXPECT_EQ(row.verdict == 'G', device.VersionLines()[1] != before && !device.FirmwareMissing());
+        EXPECT_EQ(row.verdict != 'G', device.VersionLines()[1].find("upgrade needed") != std::string::npos);
+    }
+}
+
+// An upload that does not end with a good verdict leaves only the loader:
+// the escape byte, V (saying an upgrade is needed), the rate switch and L
+// answer; arming and frames get not even an echo, so the host's wait for them
+// fails. A good upload after it brings the commands back.
+TEST(DeviceFirmware, AnUnfinishedUploadLeavesOnlyTheLoaderUntilAGoodOne)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> lines; // sent after L, then the escape byte
+        bool missing;
+    };
+    const Row rows[] = {
+        {"cut off after the header", {GoodImage()[0]}, true},
+        {"cut off before any record", {}, true},
+        {"a bad record", {"hello\r\n", GoodImage().back()}, true},
+        {"a good image", GoodImage(), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CDeviceModel device(2);
+        std::int64_t nowUs = 0;
+        const auto answer = [&](const std::string& text) {
+            const int baud = device.DeviceBaud(); // the answer to B1 still comes at the old rate
+            SendText(device, text, baud, nowUs += kSecondUs);
+            return Collect(device, baud, nowUs += kSecondUs);
+        };
+        SendText(device, "L", 19200, 0);
+        for (const std::string& line : row.lines) SendText(device, line, 19200, nowUs += 50'000);
+        answer("\x1B");
+        EXPECT_EQ(row.missing, device.FirmwareMissing());
+        EXPECT_EQ(row.missing ? "" : "A\r\n\n", answer("A\r"));
+        EXPECT_EQ(">", answer("\x1B"));
+        EXPECT_EQ(row.missing ? "" : "S\r\n", answer("S\r"));
+        EXPECT_EQ(">", answer("\x1B"));
+        const std::string version = answer("V\r");
+        EXPECT_EQ(0u, version.rfind("V\r\nIR Learner type 2\r\n", 0)) << version;
+        EXPECT_EQ(row.missing, version.find("upgrade needed") != std::string::npos) << version;
+        EXPECT_EQ("B1\r\n", answer("B1\r"));
+        EXPECT_EQ(38400, device.DeviceBaud());
+        if (!row.missing) continue;
+        // Recovery: a good upload at the fast rate.
+        EXPECT_EQ(".", answer("L"));
+        for (const std::string& line : GoodImage()) SendText(device, line, 38400, nowUs += 50'000);
+        EXPECT_EQ("G", Collect(device, 38400, nowUs += kSecondUs));
+        EXPECT_FALSE(device.FirmwareMissing());
+        EXPECT_EQ("A\r\n\n", answer("A\r"));
     }
 }
 
