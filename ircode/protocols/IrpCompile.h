@@ -3,6 +3,7 @@
 // prefilters that rule a protocol out at a start before any match is tried.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -117,19 +118,16 @@ inline bool IrpMayStartWith(const std::vector<CIrpFlashBounds>& flashes, const s
 // Whether a frame of a fixed end may end where it must: the duration there
 // a gap the final item takes (the trailing rule, or within tolerance), or
 // the capture's end in its place. An extent's rest is what the measured
-// durations before it leave, summed as the matcher sums them.
-inline bool IrpMayEndAt(const CIrpFrameEnd& end, const CIrpMatchPolicy& policy, const std::vector<int>& d, size_t start)
+// durations before it leave; their sum is exact, as the matcher's is.
+inline bool IrpMayEndAt(const CIrpFrameEnd& end, const CIrpMatchPolicy& policy, const CIrpInput& input, size_t start)
 {
     if (end.nCount == 0) return true;
+    const std::vector<int>& d = input.durations;
     const size_t last = start + size_t(end.nCount) - 1;
     // Past the end, a flash of the frame would be missing.
     if (last >= d.size()) return last == d.size();
-    double expected = end.dUs;
-    if (end.bExtent) {
-        double elapsed = 0;
-        for (size_t i = start; i < last; ++i) elapsed += double(d[i] < 0 ? -d[i] : d[i]);
-        expected = std::max(1.0, expected - elapsed);
-    }
+    const double expected =
+        end.bExtent ? std::max(1.0, end.dUs - double(input.sumsUs[last] - input.sumsUs[start])) : end.dUs;
     const double measured = -d[last];
     return (end.bTrailing && policy.TakesTrailing(measured, expected)) || policy.Fits(measured, expected);
 }
@@ -145,6 +143,6 @@ inline bool IrpMayMatchAt(const CIrpCompiled& compiled, const CIrpInput& input, 
            IrpReaches(skipLeader ? compiled.nRepeatFrameReach : compiled.nFrameReach, counted) &&
            IrpMayStartWith(skipLeader ? compiled.repeatFirstFlashes : compiled.firstFlashes, input.durations,
                            input.starts[at]) &&
-           IrpMayEndAt(skipLeader ? compiled.repeatFrameEnd : compiled.frameEnd, compiled.policy, input.durations,
+           IrpMayEndAt(skipLeader ? compiled.repeatFrameEnd : compiled.frameEnd, compiled.policy, input,
                        input.starts[at]);
 }
