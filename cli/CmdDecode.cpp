@@ -37,6 +37,7 @@ constexpr COptionSpec kDecodeOptions[] = {
 };
 
 constexpr size_t kMaxLineBytes = 16 << 20;
+constexpr int kMaxPresses = 16; // presses read from one capture
 // The fits a signal lists, best first; the rest are counted. Thousands of
 // user protocols can fit one signal, and their text would swamp the output.
 constexpr size_t kMaxFitsListed = 8;
@@ -318,12 +319,39 @@ public:
             m_lastFits = m_fits;
             m_bHaveText = true;
         }
+        // Two presses in one capture (a frame, its repeat code, another
+        // frame): the first fit explains a part, and what follows it is
+        // decoded as a press of its own, on the same line.
+        m_then.clear();
+        const CIrSignal* rest = &signal;
+        for (int press = 1; press < kMaxPresses && !m_fits.empty() && m_fits.front().bPartial; ++press) {
+            if (!CommandProtocols().RestAfter(*rest, m_fits.front(), m_rest[press % 2])) break;
+            rest = &m_rest[press % 2];
+            CommandProtocols().DecodeFits(*rest, m_fits);
+            if (m_fits.empty()) break;
+            m_then += m_bJson ? ", " : "; then ";
+            const size_t listed = std::min(m_fits.size(), kMaxFitsListed), more = m_fits.size() - listed;
+            if (m_bJson) {
+                AppendDecodedJson(m_then, {m_fits.begin(), m_fits.begin() + std::ptrdiff_t(listed)});
+            } else {
+                for (size_t i = 0; i < listed; ++i) {
+                    if (i) m_then += "; ";
+                    AppendMatchText(m_then, m_fits[i]);
+                }
+                if (more) m_then += "; and " + std::to_string(more) + " more";
+            }
+        }
         // One line built in a reused buffer, written at once.
         std::string& text = m_line;
         text = m_bJson ? "{\"line\": " : "line ";
         text += std::to_string(line);
         text += m_bJson ? ", \"decoded\": " : ": ";
         text += m_text;
+        if (!m_then.empty()) {
+            if (m_bJson) text += ", \"then\": [";
+            text += m_bJson ? m_then.substr(2) : m_then;
+            if (m_bJson) text += "]";
+        }
         text += m_bJson ? "}\n" : "\n";
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
@@ -437,6 +465,8 @@ private:
     std::string m_line;
     std::vector<CProtocolFit> m_fits, m_lastFits;
     std::string m_text; // what m_lastFits look like
+    std::string m_then; // the presses after the first, as the line adds them
+    CIrSignal m_rest[2];
     bool m_bHaveText = false;
     CIrSignal m_mode2;
     int m_nMode2Line = 0;

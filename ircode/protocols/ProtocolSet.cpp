@@ -334,6 +334,7 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     for (size_t i = 0; i < nKept; ++i) {
         if (fits.size() == nFits) fits.emplace_back();
         CopyFit(*ranked[i].pFit, fits[nFits]);
+        fits[nFits].nEnd = ranked[i].nStart + ranked[i].nCovered;
         fits[nFits++].bPartial = ranked[i].pFit->bPartial || !ExplainsAll(input, ranked[i]);
     }
     fits.resize(nFits);
@@ -364,6 +365,24 @@ std::vector<CProtocolMatch> CProtocolSet::Decode(const CIrSignal& signal) const
     std::vector<CProtocolMatch> matches(fits.size());
     for (size_t i = 0; i < fits.size(); ++i) MatchOf(fits[i], matches[i]);
     return matches;
+}
+
+bool CProtocolSet::RestAfter(const CIrSignal& signal, const CProtocolFit& fit, CIrSignal& rest) const
+{
+    // A flash, a gap and a flash at least: less is no frame.
+    constexpr size_t kLeast = 3;
+    if (signal.HasRepeat() || !signal.endingUs.empty()) return false;
+    CIrpInput input;
+    PrepareIrpInput(signal, input);
+    const std::vector<int>& d = input.durations;
+    size_t at = fit.nEnd;
+    while (at < d.size() && d[at] < 0) ++at;
+    if (at == 0 || at + kLeast > d.size()) return false;
+    rest = CIrSignal{};
+    rest.nCarrierHz = signal.nCarrierHz;
+    rest.dDutyCycle = signal.dDutyCycle;
+    for (size_t i = at; i < d.size(); ++i) rest.introUs.push_back(std::abs(d[i]));
+    return true;
 }
 
 bool CProtocolSet::Explain(const CIrSignal& signal, const std::string& protocol,

@@ -45,6 +45,7 @@ struct CProtocolFit {
     bool bHasToggle = false;
     int nMinFrames = 1;
     bool bPartial = false;
+    size_t nEnd = 0; // where the durations it explains end, in the signal as the decoder prepared it
 };
 
 // One protocol tried alone against a signal.
@@ -73,6 +74,10 @@ public:
     std::vector<CProtocolMatch> Decode(const CIrSignal& signal) const;
     // The same fits, in the same order, into a list the caller keeps.
     void DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>& fits) const;
+    // What follows the durations a fit explains in a recording (no repeat
+    // part), when it may be another press: the frame, repeat code and second
+    // frame of two presses. False when nothing of a frame follows.
+    bool RestAfter(const CIrSignal& signal, const CProtocolFit& fit, CIrSignal& rest) const;
     // Whether one protocol fits the signal on its own (not ranked against the
     // others): its fit, or why not. False when the protocol is unknown.
     bool Explain(const CIrSignal& signal, const std::string& protocol, CProtocolExplanation& explanation) const;
