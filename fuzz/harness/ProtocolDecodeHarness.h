@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -121,6 +122,21 @@ inline std::string RunOwnProtocol(const std::uint8_t* data, std::size_t size)
     return differs.empty() ? differs : "fast and plain matchers differ: " + differs;
 }
 
+// A fit that explains a part leaves out what only the ending sends, which
+// the input never holds; rendered again without its ending, any value of
+// those gives the same signal.
+inline std::map<std::string, long long> WithEndingValues(const CProtocolMatch& match)
+{
+    std::map<std::string, long long> values = match.parameters;
+    if (!match.bPartial) return values;
+    for (const auto& plan : ShippedPlans()) {
+        if (plan->strName != match.strProtocol) continue;
+        for (const CIrpParameter& parameter : plan->protocol.parameters)
+            if (!parameter.bHasDefault) values.emplace(plan->protocol.names[size_t(parameter.nName)], parameter.nMin);
+    }
+    return values;
+}
+
 inline std::string Run(const std::uint8_t* data, std::size_t size)
 {
     if (size > 0 && data[0] == '{') return RunOwnProtocol(data, size);
@@ -133,11 +149,9 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
         if (set.Irp(match.strProtocol).empty()) return "decoded as an unknown protocol " + match.strProtocol;
         CIrSignal again;
         std::string error;
-        if (!set.Encode(match.strProtocol, match.parameters, again, error)) {
-            // A fit of a part may lack what only the unread part sends (F12x's E).
-            if (match.bPartial) continue;
+        if (!set.Encode(match.strProtocol, WithEndingValues(match), again, error))
             return "the fit " + match.strProtocol + " does not encode: " + error;
-        }
+        again.endingUs.clear(); // as the input: its values stay unread
         bool found = false;
         for (const CProtocolMatch& back : set.Decode(again))
             found = found || (back.strProtocol == match.strProtocol && back.parameters == match.parameters);

@@ -410,13 +410,14 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     FindWidthParameters(protocol, protocol.body, compiled.widthParameters);
     for (int p : compiled.widthParameters) {
         const CIrpParameter& parameter = protocol.parameters[size_t(p)];
-        const long long span = parameter.nMax - parameter.nMin + 1;
-        if (!parameter.bRanged || span < 1 || span > kMaxCombinations ||
-            compiled.nWidthCombinations * span > kMaxCombinations) {
+        // An unranged parameter spans every value: its span would overflow.
+        long long span = 0;
+        if (!parameter.bRanged || __builtin_sub_overflow(parameter.nMax, parameter.nMin, &span) || span < 0 ||
+            span >= kMaxCombinations || compiled.nWidthCombinations * (span + 1) > kMaxCombinations) {
             compiled.bDecodable = false;
             break;
         }
-        compiled.nWidthCombinations *= span;
+        compiled.nWidthCombinations *= span + 1;
     }
     const CIrpShape& parts = compiled.shape;
     compiled.bEndingReads = (parts.bRepeatInEnding && HoldsBitfield(*parts.pRepeat, 0, parts.pRepeat->items.size())) ||

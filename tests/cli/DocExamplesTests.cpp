@@ -3,6 +3,8 @@
 // the lines after it what it shows. A doc that changes is tested as it reads.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -134,6 +136,13 @@ struct CDocRow {
     const char* pszAnswers; // what the reader types to a command that asks (record's keep)
 };
 
+// A sanitizer build makes no LIRC plugin that Debian's lircd can load.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr CDocRow kDocs[] = {
     {"readme", "README.md", true, "k\nk\n"},
     {"lirc", "docs/lirc.md", false, ""},
@@ -228,6 +237,10 @@ TEST(DocExamples, EveryExampleRunsAsWritten)
 {
     for (const CDocRow& row : kDocs) {
         SCOPED_TRACE(row.name);
+        if (!row.bSimApart && kSanitized) {
+            std::fprintf(stderr, "%s: not run in a sanitizer build (its lircd cannot load the plugin)\n", row.pszFile);
+            continue;
+        }
         const std::vector<CExample> examples = ReadExamples(std::string(IRLEARNER_SOURCE_DIR) + "/" + row.pszFile);
         ASSERT_FALSE(examples.empty()) << row.pszFile << " has no examples";
         if (row.bSimApart)
