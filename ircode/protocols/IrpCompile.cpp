@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "ircode/protocols/IrpFrameBounds.h"
 #include "ircode/protocols/IrpRender.h"
 
 namespace {
@@ -458,6 +459,19 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     compiled.firstFlashes = FirstFlashes(protocol, compiled, first, firstItems, firstBitspec,
                                          prefixFirst ? shape.pRepeat : nullptr, shape.nRepeatBitspec);
     compiled.repeatFirstFlashes = FirstFlashes(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
+    compiled.repeatFrameEnd =
+        FrameEndOf(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec, nullptr, -1);
+    // A prefix of assignments only (CanalSat's T=0) takes no duration: the
+    // repeated frame starts the signal, its time from the same start.
+    const bool assignsOnly =
+        prefixFirst && std::all_of(shape.pPrefix->items.begin(), shape.pPrefix->items.begin() + long(firstItems),
+                                   [](const CIrpItem& item) { return item.kind == EIrpItem::Assign; });
+    // What follows the prefix is its next copy or the repeated frame.
+    const bool once = shape.nPrefixCopies == 1;
+    compiled.frameEnd = assignsOnly ? compiled.repeatFrameEnd
+                                    : FrameEndOf(protocol, compiled, first, firstItems, firstBitspec,
+                                                 prefixFirst ? (once ? shape.pRepeat : first) : nullptr,
+                                                 once ? shape.nRepeatBitspec : firstBitspec);
     compiled.nFrameReach = FrameReach(protocol, compiled, first, firstItems, firstBitspec);
     compiled.nRepeatFrameReach = FrameReach(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
     compiled.nFrameCount = FixedFrameCount(protocol, compiled, false);
