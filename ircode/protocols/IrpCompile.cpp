@@ -221,14 +221,16 @@ private:
         }
         if (!consumes) return EFound::Unknown;
         for (const std::vector<double>& symbol : m_compiled.symbolUs[size_t(bitspec)]) {
-            // A symbol that starts with a gap, or is flashes only, leaves the
-            // frame's first flash to what follows.
+            // A symbol that starts with a gap leaves the frame's first flash
+            // to what follows.
             if (symbol.empty() || symbol[0] <= 0) return EFound::Unknown;
             size_t run = 0;
             double sum = 0;
             while (run < symbol.size() && symbol[run] > 0) sum += symbol[run++];
-            if (run == symbol.size()) return EFound::Unknown;
-            bounds.push_back({symbol[0] - Tolerance(symbol[0]), sum + Tolerance(symbol[run - 1]) + kMargin});
+            // A symbol of flashes only may merge with the next: no upper bound.
+            const double high = run == symbol.size() ? std::numeric_limits<double>::infinity()
+                                                     : sum + Tolerance(symbol[run - 1]) + kMargin;
+            bounds.push_back({symbol[0] - Tolerance(symbol[0]), high});
         }
         return EFound::Bounds;
     }
