@@ -1,11 +1,12 @@
-// LIRC's lircd.conf: one remote, written as raw_codes (frequency,
-// duty_cycle, gap, eps/aeps) or, where every key decodes to the same
-// pulse-distance protocol, to RC5 or to RC6 mode 0, as a parametric
-// SPACE_ENC, RC5 or RC6 remote with begin codes. Reads raw_codes and the
-// parametric SPACE_ENC, RC5 and RC6 forms. Keeps
-// names, order, carrier and duty; holds one gap for the whole remote, no
-// repeat split in raw_codes (the intro and one repeat frame are written),
-// no learner code, comments or learn time.
+// LIRC's lircd.conf: one remote per carrier (a file holds several), each
+// written as raw_codes (frequency, duty_cycle, gap, eps/aeps) or, where every
+// key of it decodes to the same pulse-distance protocol, to RC5 or to RC6
+// mode 0, as a parametric SPACE_ENC, RC5 or RC6 remote with begin codes.
+// Reads raw_codes and the parametric SPACE_ENC, RC5 and RC6 forms, every
+// remote of the file into one. Keeps names, carrier and duty, and the order
+// within each carrier; holds one gap for each remote, no repeat split in
+// raw_codes (the intro and one repeat frame are written), no learner code,
+// comments or learn time.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -71,9 +72,11 @@ class CLircParser {
 public:
     explicit CLircParser(std::string_view text) : m_cursor(text) {}
 
+    // The next remote of the file; More() tells whether another follows it.
     bool Parse(CLircRemote& remote, std::string& error)
     {
-        enum { Outside, InRemote, InCodes, InRaw, Done } state = Outside;
+        enum { Outside, InRemote, InCodes, InRaw, Done } state = m_bAnother ? InRemote : Outside;
+        m_bAnother = false;
         std::string* rawName = nullptr;
         while (m_cursor.Next()) {
             std::string_view line = m_cursor.Line();
@@ -85,8 +88,9 @@ public:
             auto pair = [&](const char* what) { return words.size() == 2 && words[0] == "begin" && words[1] == what; };
             auto ends = [&](const char* what) { return words.size() == 2 && words[0] == "end" && words[1] == what; };
             if (state == Done) {
-                if (pair("remote")) return Fail("a second remote: irlearner reads one remote per file", error);
-                return Fail("text after 'end remote'", error);
+                if (!pair("remote")) return Fail("text after 'end remote'", error);
+                m_bAnother = true;
+                return true;
             }
             if (state == Outside) {
                 if (!pair("remote")) return Fail("expected 'begin remote', found " + Quoted(line), error);
@@ -150,6 +154,8 @@ public:
         if (state != Done) return Fail("the file ends inside the remote (no 'end remote')", error);
         return true;
     }
+    bool More() const { return m_bAnother; }
+    std::string At() const { return m_cursor.At(); }
 
 private:
     bool Fail(const std::string& why, std::string& error)
@@ -235,6 +241,7 @@ private:
     }
 
     CLineCursor m_cursor;
+    bool m_bAnother = false; // the 'begin remote' of the next remote has been read
 };
 
 // Durations as LIRC sends them: pulses and spaces merged where two of a kind meet.
@@ -337,14 +344,24 @@ bool BuildParametric(const CLircRemote& remote, unsigned long long code, CIrSign
     return true;
 }
 
-bool ReadLirc(std::string_view text, CRemote& result, std::string& error)
+// One remote's keys, added to result.
+bool AddRemoteKeys(CLircRemote& remote, CRemote& result, std::string& error)
 {
-    CLircRemote remote;
-    CLircParser parser(text);
-    if (!parser.Parse(remote, error)) return false;
-    result.strName = remote.strName.empty() ? kDefaultRemoteName : remote.strName;
     const int hz = remote.nFrequency;
     const double duty = remote.nDuty > 0 && remote.nDuty < 100 ? remote.nDuty / 100.0 : 0;
+    const size_t before = result.keys.size();
+    const auto add = [&](CRemoteKey&& key) {
+        if (result.IndexOf(key.Name()) >= 0) {
+            error = "key '" + key.Name() + "' is in two remotes of the file";
+            return false;
+        }
+        if (result.keys.size() >= kMaxKeys) {
+            error = "more than " + std::to_string(kMaxKeys) + " keys";
+            return false;
+        }
+        result.keys.push_back(std::move(key));
+        return true;
+    };
     for (auto& [name, durations] : remote.rawCodes) {
         CRemoteKey key;
         key.named.strName = name;
@@ -356,7 +373,7 @@ bool ReadLirc(std::string_view text, CRemote& result, std::string& error)
         key.named.signal.dDutyCycle = duty;
         key.named.signal.introUs = std::move(durations);
         if (EndsWithMark(key.named.signal.introUs) && remote.nGap > 0) key.named.signal.introUs.push_back(remote.nGap);
-        result.keys.push_back(std::move(key));
+        if (!add(std::move(key))) return false;
     }
     for (const auto& [name, code] : remote.codes) {
         CRemoteKey key;
@@ -368,12 +385,36 @@ bool ReadLirc(std::string_view text, CRemote& result, std::string& error)
         }
         key.named.signal.nCarrierHz = hz;
         key.named.signal.dDutyCycle = duty;
-        result.keys.push_back(std::move(key));
+        if (!add(std::move(key))) return false;
     }
-    if (result.keys.empty()) {
-        error = "the remote has no keys";
+    if (result.keys.size() == before) {
+        error = "the remote " + (remote.strName.empty() ? std::string() : "'" + remote.strName + "' ") + "has no keys";
         return false;
     }
+    return true;
+}
+
+// The name a remote written for one of several carriers has: NAME_36kHz.
+std::string CarrierSuffix(int hz) { return hz == 0 ? "_unmodulated" : "_" + std::to_string((hz + 500) / 1000) + "kHz"; }
+
+bool ReadLirc(std::string_view text, CRemote& result, std::string& error)
+{
+    CLircParser parser(text);
+    bool first = true;
+    do {
+        CLircRemote remote;
+        if (!parser.Parse(remote, error)) return false;
+        if (first) {
+            first = false;
+            result.strName = remote.strName.empty() ? kDefaultRemoteName : remote.strName;
+            // A remote split by carrier is read back under the name it had.
+            const std::string suffix = CarrierSuffix(remote.nFrequency);
+            if (parser.More() && result.strName.size() > suffix.size() &&
+                result.strName.compare(result.strName.size() - suffix.size(), suffix.size(), suffix) == 0)
+                result.strName.resize(result.strName.size() - suffix.size());
+        }
+        if (!AddRemoteKeys(remote, result, error)) return false;
+    } while (parser.More());
     return true;
 }
 
@@ -523,29 +564,11 @@ bool FitBiphase(const CBiphaseRow& row, const std::vector<CKeySignal>& keys, con
     return !keys.empty();
 }
 
-bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
-               std::string& error)
+// One remote of keys that share a carrier (the first key's is written).
+void WriteOneRemote(const std::vector<CKeySignal>& keys, const std::string& name, const CWriteOptions& options,
+                    const CFormatNotes& gapNotes, std::string& text, CFormatNotes& notes)
 {
-    if (remote.keys.empty()) {
-        error = "a lircd.conf remote needs at least one key";
-        return false;
-    }
     const CProtocolSet& protocols = ProtocolsOf(options);
-    std::vector<CKeySignal> keys;
-    CFormatNotes gapNotes;
-    for (const CRemoteKey& key : remote.keys) {
-        if (!NameFits(key.Name(), error)) return false;
-        if (key.Name().find_first_of(" \t#") != std::string::npos) {
-            error = key.Name() + ": a LIRC key name holds no blank or '#'";
-            return false;
-        }
-        CKeySignal each{&key, {}};
-        if (!SignalWithGap(key, protocols, each.signal, gapNotes, error)) {
-            error = key.Name() + ": " + error;
-            return false;
-        }
-        keys.push_back(std::move(each));
-    }
     const CIrSignal& lead = keys[0].signal;
     // Parametric where every key decodes to one protocol and the description fits them all.
     CLircRemote parametric;
@@ -557,14 +580,14 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
     // stays out of it.
     std::vector<CKeySignal> ideal;
     std::vector<CProtocolMatch> matches;
-    for (size_t k = 0; k < remote.keys.size() && useParametric; ++k) {
-        const std::optional<CProtocolMatch> match = DecodeKey(remote.keys[k], protocols);
+    for (size_t k = 0; k < keys.size() && useParametric; ++k) {
+        const std::optional<CProtocolMatch> match = DecodeKey(*keys[k].pKey, protocols);
         if (match) matches.push_back(*match);
         useParametric = match && (protocol.empty() || match->strProtocol == protocol);
         if (!useParametric) break;
         protocol = match->strProtocol;
         toggles = toggles || match->bHasToggle;
-        CKeySignal clean{&remote.keys[k], {}};
+        CKeySignal clean{keys[k].pKey, {}};
         std::string ignored;
         useParametric = protocols.Encode(match->strProtocol, match->parameters, clean.signal, ignored);
         ideal.push_back(std::move(clean));
@@ -572,13 +595,7 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
     const CBiphaseRow* biphase = FindBiphase(protocol);
     useParametric =
         useParametric && (biphase ? FitBiphase(*biphase, ideal, matches, parametric) : FitSpaceEnc(ideal, parametric));
-    std::string name = remote.strName.empty() ? kDefaultRemoteName : remote.strName;
-    for (char& ch : name)
-        if (ch == ' ' || ch == '\t' || ch == '#') ch = '_';
-    if (!remote.strName.empty() && name != remote.strName)
-        notes.lines.push_back("the remote's name '" + remote.strName + "' is written '" + name +
-                              "' (a LIRC name holds no blank or '#')");
-    text = "# written by irlearner\nbegin remote\n\n";
+    text += "begin remote\n\n";
     AppendField(text, "name", name);
     if (useParametric) {
         AppendField(text, "bits", std::to_string(parametric.nBits));
@@ -624,15 +641,18 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
     AppendField(text, "gap", std::to_string(gap));
     for (const CKeySignal& each : keys) {
         if (each.signal.nCarrierHz != lead.nCarrierHz)
-            notes.Add(each.pKey->Name(), "its carrier (" + std::to_string(each.signal.nCarrierHz) +
-                                             " Hz) is not kept: the remote has one frequency");
+            notes.Add(each.pKey->Name(), "its carrier (" + std::to_string(each.signal.nCarrierHz) + " Hz) is written " +
+                                             std::to_string(lead.nCarrierHz) + " Hz, its remote's");
         if (!useParametric && each.signal.HasRepeat())
             notes.Add(each.pKey->Name(), "the repeat split is not kept (intro and one repeat written)");
         if (!useParametric && HeldDurations(each.signal, 1).back() != gap)
             notes.Add(each.pKey->Name(), "its final gap (" + std::to_string(HeldDurations(each.signal, 1).back()) +
                                              " us) is not kept: the remote has one gap");
     }
-    if (!useParametric) notes.lines.insert(notes.lines.end(), gapNotes.lines.begin(), gapNotes.lines.end());
+    if (!useParametric)
+        for (const CKeySignal& each : keys)
+            for (const std::string& line : gapNotes.lines)
+                if (line.rfind(each.pKey->Name() + ": ", 0) == 0) notes.lines.push_back(line);
     if (useParametric)
         notes.lines.push_back("written as a parametric " + protocol +
                               " remote: the protocol's timing, not the codes' own (--raw keeps them)");
@@ -644,7 +664,7 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
             text += "    " + key + std::string(key.size() < 24 ? 24 - key.size() : 0, ' ') + value;
         }
         text += "  end codes\n\nend remote\n";
-        return true;
+        return;
     }
     text += "\n  begin raw_codes\n";
     for (const CKeySignal& each : keys) {
@@ -659,6 +679,59 @@ bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string&
         }
     }
     text += "\n  end raw_codes\n\nend remote\n";
+}
+
+// Keys whose carriers a receiver would tell apart go to remotes of their own.
+// A learned carrier varies by about a percent between presses; 36, 38 and
+// 40 kHz are 5 % apart.
+bool SameCarrier(int a, int b) { return (a == 0) == (b == 0) && std::abs(a - b) * 1000 <= 25 * std::max(a, b); }
+
+bool WriteLirc(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
+               std::string& error)
+{
+    if (remote.keys.empty()) {
+        error = "a lircd.conf remote needs at least one key";
+        return false;
+    }
+    const CProtocolSet& protocols = ProtocolsOf(options);
+    std::vector<std::vector<CKeySignal>> groups;
+    CFormatNotes gapNotes;
+    for (const CRemoteKey& key : remote.keys) {
+        if (!NameFits(key.Name(), error)) return false;
+        if (key.Name().find_first_of(" \t#") != std::string::npos) {
+            error = key.Name() + ": a LIRC key name holds no blank or '#'";
+            return false;
+        }
+        CKeySignal each{&key, {}};
+        if (!SignalWithGap(key, protocols, each.signal, gapNotes, error)) {
+            error = key.Name() + ": " + error;
+            return false;
+        }
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const std::vector<CKeySignal>& keys) {
+            return SameCarrier(keys[0].signal.nCarrierHz, each.signal.nCarrierHz);
+        });
+        if (group == groups.end()) group = groups.insert(groups.end(), std::vector<CKeySignal>{});
+        group->push_back(std::move(each));
+    }
+    std::string name = remote.strName.empty() ? kDefaultRemoteName : remote.strName;
+    for (char& ch : name)
+        if (ch == ' ' || ch == '\t' || ch == '#') ch = '_';
+    if (!remote.strName.empty() && name != remote.strName)
+        notes.lines.push_back("the remote's name '" + remote.strName + "' is written '" + name +
+                              "' (a LIRC name holds no blank or '#')");
+    text = "# written by irlearner\n";
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (g) text += "\n";
+        const int hz = groups[g][0].signal.nCarrierHz;
+        WriteOneRemote(groups[g], groups.size() > 1 ? name + CarrierSuffix(hz) : name, options, gapNotes, text, notes);
+    }
+    if (groups.size() > 1) {
+        std::string names;
+        for (const std::vector<CKeySignal>& keys : groups)
+            names += (names.empty() ? "" : ", ") + name + CarrierSuffix(keys[0].signal.nCarrierHz);
+        notes.lines.push_back("the keys have " + std::to_string(groups.size()) +
+                              " carriers: written as one remote for each (" + names + ")");
+    }
     return true;
 }
 
@@ -685,7 +758,8 @@ const CFormatRow kLircRow = {
     "lirc",
     ".lircd.conf .conf",
     "LIRC lircd.conf remote (raw_codes, or parametric SPACE_ENC, RC5 or RC6)",
-    "the repeat split in raw_codes, per-key carriers and gaps (one per remote), the learner's code, "
+    "the repeat split in raw_codes, per-key gaps (one per remote; each carrier gets a remote of its own), "
+    "the learner's code, "
     "comments and the learn time; a parametric remote has the protocol's timing, not the capture's",
     SniffLirc,
     ReadLirc,

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "ircode/protocols/IrpFrameBounds.h"
 #include "ircode/protocols/IrpRender.h"
 
 namespace {
@@ -220,14 +221,16 @@ private:
         }
         if (!consumes) return EFound::Unknown;
         for (const std::vector<double>& symbol : m_compiled.symbolUs[size_t(bitspec)]) {
-            // A symbol that starts with a gap, or is flashes only, leaves the
-            // frame's first flash to what follows.
+            // A symbol that starts with a gap leaves the frame's first flash
+            // to what follows.
             if (symbol.empty() || symbol[0] <= 0) return EFound::Unknown;
             size_t run = 0;
             double sum = 0;
             while (run < symbol.size() && symbol[run] > 0) sum += symbol[run++];
-            if (run == symbol.size()) return EFound::Unknown;
-            bounds.push_back({symbol[0] - Tolerance(symbol[0]), sum + Tolerance(symbol[run - 1]) + kMargin});
+            // A symbol of flashes only may merge with the next: no upper bound.
+            const double high = run == symbol.size() ? std::numeric_limits<double>::infinity()
+                                                     : sum + Tolerance(symbol[run - 1]) + kMargin;
+            bounds.push_back({symbol[0] - Tolerance(symbol[0]), high});
         }
         return EFound::Bounds;
     }
@@ -458,6 +461,19 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     compiled.firstFlashes = FirstFlashes(protocol, compiled, first, firstItems, firstBitspec,
                                          prefixFirst ? shape.pRepeat : nullptr, shape.nRepeatBitspec);
     compiled.repeatFirstFlashes = FirstFlashes(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
+    compiled.repeatFrameEnd =
+        FrameEndOf(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec, nullptr, -1);
+    // A prefix of assignments only (CanalSat's T=0) takes no duration: the
+    // repeated frame starts the signal, its time from the same start.
+    const bool assignsOnly =
+        prefixFirst && std::all_of(shape.pPrefix->items.begin(), shape.pPrefix->items.begin() + long(firstItems),
+                                   [](const CIrpItem& item) { return item.kind == EIrpItem::Assign; });
+    // What follows the prefix is its next copy or the repeated frame.
+    const bool once = shape.nPrefixCopies == 1;
+    compiled.frameEnd = assignsOnly ? compiled.repeatFrameEnd
+                                    : FrameEndOf(protocol, compiled, first, firstItems, firstBitspec,
+                                                 prefixFirst ? (once ? shape.pRepeat : first) : nullptr,
+                                                 once ? shape.nRepeatBitspec : firstBitspec);
     compiled.nFrameReach = FrameReach(protocol, compiled, first, firstItems, firstBitspec);
     compiled.nRepeatFrameReach = FrameReach(protocol, compiled, shape.pRepeat, repeatItems, shape.nRepeatBitspec);
     compiled.nFrameCount = FixedFrameCount(protocol, compiled, false);

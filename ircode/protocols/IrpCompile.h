@@ -3,6 +3,7 @@
 // prefilters that rule a protocol out at a start before any match is tried.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,6 +27,17 @@ struct CIrpFlashBounds {
     double dMinGapUs = 0;
 };
 
+// A first frame that always takes exactly nCount measured durations, each
+// whole, ends with its final gap there: a gap of dUs, or the rest of an
+// extent of dUs, taken by the trailing rule (bTrailing: the frame's own
+// end) or within tolerance. nCount 0: not fixed.
+struct CIrpFrameEnd {
+    int nCount = 0;
+    bool bExtent = false;
+    bool bTrailing = true;
+    double dUs = 0;
+};
+
 struct CIrpCompiled {
     std::uint64_t nSerial = 0; // this compilation's own number, never reused: what memos key on
     CIrpMatchPolicy policy;    // the tolerances this protocol is matched with
@@ -38,6 +50,7 @@ struct CIrpCompiled {
     // The most durations the first frame can take when it must end at a gap
     // of a frame's length (or the capture's end); 0: no such bound.
     int nFrameReach = 0, nRepeatFrameReach = 0;
+    CIrpFrameEnd frameEnd, repeatFrameEnd; // the same two frames' ends, where fixed
     // Per bitspec: each symbol's durations in signed microseconds (flash
     // positive) when they are constants, so that bits match in a plain loop;
     // empty where a symbol needs evaluating.
@@ -102,6 +115,23 @@ inline bool IrpMayStartWith(const std::vector<CIrpFlashBounds>& flashes, const s
     return false;
 }
 
+// Whether a frame of a fixed end may end where it must: the duration there
+// a gap the final item takes (the trailing rule, or within tolerance), or
+// the capture's end in its place. An extent's rest is what the measured
+// durations before it leave; their sum is exact, as the matcher's is.
+inline bool IrpMayEndAt(const CIrpFrameEnd& end, const CIrpMatchPolicy& policy, const CIrpInput& input, size_t start)
+{
+    if (end.nCount == 0) return true;
+    const std::vector<int>& d = input.durations;
+    const size_t last = start + size_t(end.nCount) - 1;
+    // Past the end, a flash of the frame would be missing.
+    if (last >= d.size()) return last == d.size();
+    const double expected =
+        end.bExtent ? std::max(1.0, end.dUs - double(input.sumsUs[last] - input.sumsUs[start])) : end.dUs;
+    const double measured = -d[last];
+    return (end.bTrailing && policy.TakesTrailing(measured, expected)) || policy.Fits(measured, expected);
+}
+
 // Whether a match may fit from input.starts[at] (skipLeader: from the
 // repeated frame, a missing leader): false only where a match is certain
 // to fail there, so the matchers give the same answer with or without it.
@@ -112,5 +142,7 @@ inline bool IrpMayMatchAt(const CIrpCompiled& compiled, const CIrpInput& input, 
     return IrpFitsFrameCount(skipLeader ? compiled.nRepeatFrameCount : compiled.nFrameCount, counted) &&
            IrpReaches(skipLeader ? compiled.nRepeatFrameReach : compiled.nFrameReach, counted) &&
            IrpMayStartWith(skipLeader ? compiled.repeatFirstFlashes : compiled.firstFlashes, input.durations,
-                           input.starts[at]);
+                           input.starts[at]) &&
+           IrpMayEndAt(skipLeader ? compiled.repeatFrameEnd : compiled.frameEnd, compiled.policy, input,
+                       input.starts[at]);
 }

@@ -110,6 +110,14 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
     input.starts.clear();
     for (size_t i = 0; i < d.size() && input.starts.size() < kMaxStarts; i += 2)
         if (d[i] > 0 && (i == 0 || d[i - 1] <= -kLongGapUs || i == input.nRepeatStart)) input.starts.push_back(i);
+    // Sums the prefilters read in place of walking the durations again.
+    input.sumsUs.resize(d.size() + 1);
+    long long sum = 0;
+    for (size_t i = 0; i < d.size(); ++i) {
+        input.sumsUs[i] = sum;
+        sum += d[i] < 0 ? -static_cast<long long>(d[i]) : d[i];
+    }
+    input.sumsUs[d.size()] = sum;
     // Durations from each start to the first frame gap, the gap included;
     // starts ascend, so one gap found serves every start before it.
     input.frameCounts.clear();

@@ -9,11 +9,12 @@
 #include "ircode/Signal.h"
 
 struct CIrpInput {
-    std::vector<int> durations;   // flash positive, gap negative, alternating, a flash first
-    size_t nRepeatStart = 0;      // where the signal's repeat part begins; durations.size(): none
-    size_t nCoverageBase = 0;     // the intro and one repeat: what the frames must mostly explain
-    std::vector<size_t> starts;   // where a frame may begin: the start and after each long gap
-    std::vector<int> frameCounts; // per start: durations to the first frame gap; negative: the end came first
+    std::vector<int> durations;    // flash positive, gap negative, alternating, a flash first
+    size_t nRepeatStart = 0;       // where the signal's repeat part begins; durations.size(): none
+    size_t nCoverageBase = 0;      // the intro and one repeat: what the frames must mostly explain
+    std::vector<size_t> starts;    // where a frame may begin: the start and after each long gap
+    std::vector<int> frameCounts;  // per start: durations to the first frame gap; negative: the end came first
+    std::vector<long long> sumsUs; // per place, and one past the end: the durations before it, summed whole
     int nCarrierHz = 0;
 };
 

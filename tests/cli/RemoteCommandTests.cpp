@@ -251,12 +251,14 @@ TEST_F(RemoteCommands, ConvertReportsWhatTheFormatCannotCarry)
     EXPECT_NE(result.strErr.find("vol+: the repeat split is not kept"), std::string::npos) << result.strErr;
     EXPECT_NE(result.strErr.find("power: a final gap of 40000 us (the default) was added"), std::string::npos)
         << result.strErr;
-    EXPECT_NE(result.strErr.find("power: its carrier (0 Hz) is not kept"), std::string::npos) << result.strErr;
-    EXPECT_NE(ReadText(Dir().File("held.lircd.conf")).find("  name            tv\n"), std::string::npos);
+    EXPECT_NE(result.strErr.find("the keys have 2 carriers: written as one remote for each (tv_38kHz, tv_unmodulated)"),
+              std::string::npos)
+        << result.strErr;
+    EXPECT_NE(ReadText(Dir().File("held.lircd.conf")).find("  name            tv_unmodulated\n"), std::string::npos);
 
     const CChildResult renamed = Run({"convert", "held.json", "--to", "lirc", "--remote", "living room"});
     ASSERT_EQ(renamed.nExit, 0) << renamed.strErr;
-    EXPECT_NE(renamed.strOut.find("  name            living_room\n"), std::string::npos) << renamed.strOut;
+    EXPECT_NE(renamed.strOut.find("  name            living_room_38kHz\n"), std::string::npos) << renamed.strOut;
     EXPECT_NE(renamed.strErr.find("the remote's name 'living room' is written 'living_room'"), std::string::npos)
         << renamed.strErr;
 

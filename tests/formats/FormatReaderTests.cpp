@@ -7,6 +7,8 @@
 
 #include "ircode/formats/Format.h"
 #include "ircode/formats/KeySignal.h"
+#include "ircode/formats/TextScan.h"
+#include "ircode/protocols/Protocols.h"
 #include "tests/formats/FormatFixtures.h"
 
 namespace {
@@ -96,6 +98,64 @@ TEST(Lirc, AParametricRemoteBecomesItsFrames)
     EXPECT_EQ(signal.repeatUs, (std::vector<int>{9000, 2250, 560, 108000 - 11810}));
 }
 
+// A receiver tells 36, 38 and 40 kHz apart, and a lircd.conf remote has one
+// frequency: keys of each carrier go to a remote of their own, named for it,
+// and the file reads back as the one remote with every key's carrier. A
+// learned carrier a percent off stays with its remote.
+TEST(Lirc, KeysOfEachCarrierGetARemoteOfTheirOwn)
+{
+    struct Key {
+        const char* name;
+        const char* protocol;
+        int carrierHz; // 0: the protocol's
+    };
+    const Key keys[] = {
+        {"KEY_POWER", "RC5", 0},   {"KEY_EJECT", "Sony12", 0},  {"KEY_MUTE", "NEC1", 0},
+        {"KEY_VOL", "RC5", 36300}, {"KEY_PLAY", "NEC1", 38095},
+    };
+    CRemote remote;
+    remote.strName = "tv";
+    for (const Key& key : keys) {
+        CRemoteKey each;
+        each.named.strName = key.name;
+        std::string error;
+        ASSERT_TRUE(CProtocolSet::Shipped().Encode(key.protocol, {{"D", 1}, {"F", 2}}, each.named.signal, error))
+            << error;
+        if (key.carrierHz) each.named.signal.nCarrierHz = key.carrierHz;
+        remote.keys.push_back(each);
+    }
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "parametric where it fits");
+        CWriteOptions options;
+        options.bRawOnly = raw;
+        std::string text, error;
+        CFormatNotes notes;
+        ASSERT_TRUE(FindFormat("lirc")->pfnWrite(remote, options, text, notes, error)) << error;
+        std::vector<std::string> names, frequencies;
+        for (size_t at = 0; (at = text.find("\n  name ", at)) != std::string::npos; ++at)
+            names.emplace_back(TrimBlanks(text.substr(at + 8, text.find('\n', at + 1) - at - 8)));
+        for (size_t at = 0; (at = text.find("\n  frequency ", at)) != std::string::npos; ++at)
+            frequencies.emplace_back(TrimBlanks(text.substr(at + 13, text.find('\n', at + 1) - at - 13)));
+        EXPECT_EQ(names, (std::vector<std::string>{"tv_36kHz", "tv_40kHz", "tv_38kHz"})) << text;
+        EXPECT_EQ(frequencies, (std::vector<std::string>{"36000", "40000", "38400"})) << text;
+        for (const std::string& line : notes.lines)
+            EXPECT_EQ(line.find("not kept: the remote has one frequency"), std::string::npos) << line;
+        const CRemote back = Read("lirc", text);
+        EXPECT_EQ(back.strName, "tv");
+        EXPECT_EQ(back.KeyNames(),
+                  (std::vector<std::string>{"KEY_POWER", "KEY_VOL", "KEY_EJECT", "KEY_MUTE", "KEY_PLAY"}));
+        for (const Key& key : keys) {
+            SCOPED_TRACE(key.name);
+            const int index = back.IndexOf(key.name);
+            ASSERT_GE(index, 0);
+            const int written = back.keys[size_t(index)].Signal().nCarrierHz;
+            EXPECT_EQ(written, std::string(key.protocol) == "RC5"      ? 36000
+                               : std::string(key.protocol) == "Sony12" ? 40000
+                                                                       : 38400);
+        }
+    }
+}
+
 // RC6 as LIRC's own files often hold it: the start, mode and toggle bits in
 // pre_data, so rc6_mask names a bit outside the key's code.
 TEST(Lirc, AnRc6RemoteWithItsTrailerInPreDataBecomesTheFrame)
@@ -176,7 +236,13 @@ TEST(Readers, ARefusalNamesTheLineAndTheField)
         {"lirc", "begin remote\n  name x\n  begin raw_codes\n    name a\n      900 abc\n",
          "line 5: raw code 'a': 'abc'"},
         {"lirc", "begin remote\n  name x\n  bits 99\n", "line 3: field 'bits'"},
-        {"lirc", "begin remote\nend remote\nbegin remote\n", "line 3: a second remote"},
+        {"lirc", "begin remote\nend remote\nbegin remote\n", "the remote has no keys"},
+        {"lirc",
+         "begin remote\n name a\n begin raw_codes\n  name K\n  900\n end raw_codes\nend remote\n"
+         "begin remote\n name b\n begin raw_codes\n  name K\n  900\n end raw_codes\nend remote\n",
+         "key 'K' is in two remotes"},
+        {"lirc", "begin remote\n begin raw_codes\n  name K\n  900\n end raw_codes\nend remote\nbegin remote\n",
+         "no 'end remote'"},
         {"lirc", "begin remote\n  name x\n", "no 'end remote'"},
         {"broadlink-hex", "# a\n2600050000\n", "line 2: bytes 3-4 count 5 bytes, but 1 follow"},
         {"broadlink-hex", "27000100\n", "line 1: byte 1 must be 26"},

@@ -157,7 +157,12 @@ TEST_F(LircTools, ParametricRemotesGiveTheFramesAndIrsimreceiveNamesTheKeys)
         key.named.signal = {capture.nCarrierHz, 0, capture.durationsUs, {}};
         const std::optional<CProtocolMatch> match = DecodeKey(key, protocols);
         if (!match || !codes.insert(DescribeMatch(*match)).second) continue; // one key per code
-        byProtocol[match->strProtocol].keys.push_back(key);
+        // irsimsend -k looks for a key in the file's first remote only, and
+        // keys of other carriers get remotes of their own: one protocol's
+        // keys are given one carrier, so that they share a remote.
+        CRemote& remote = byProtocol[match->strProtocol];
+        if (!remote.keys.empty()) key.named.signal.nCarrierHz = remote.keys[0].Signal().nCarrierHz;
+        remote.keys.push_back(key);
         captured[capture.strId] = capture.durationsUs;
     }
     int parametric = 0, named = 0, tried = 0;

@@ -297,6 +297,57 @@ TEST(PlainMatcher, AnExtentRunsFromTheEndOfTheExtentBeforeIt)
     EXPECT_FALSE(DecodeIrp(protocol, compiled, input, decoder, fast));
 }
 
+// A frame of a fixed number of durations is ruled out where its final gap
+// cannot be: held at the edges of the trailing rule, within tolerance, an
+// extent's rest and a capture that ends in the gap's place or before it.
+TEST(PlainMatcher, AFixedFrameEndsWhereTheMatcherEndsIt)
+{
+    struct CEndRow {
+        const char* name;
+        const char* irp;
+        int finalUs; // the last measured gap; 0: none, the capture ends there
+        int cut;     // durations taken off the end besides
+        bool fits;
+    };
+    // Four short bits; the gap closes at 20 ms (least 10 ms), the extent at
+    // 30 ms from the start: its rest is 30 - 10.5 = 19.5 ms (least 9.75 ms).
+    constexpr const char* kGap = "{38k,500}<1,-1|1,-3>(6,-6,F:4,1,-20m)[F:0..15]";
+    constexpr const char* kExtent = "{38k,500}<1,-1|1,-3>(6,-6,F:4,1,^30m)[F:0..15]";
+    constexpr const char* kNested = "{38k,500}<1,-1|1,-3>((6,-6,F:4,1,-20m)2,6,-6,F:4,1,-20m)[F:0..15]";
+    constexpr CEndRow kRows[] = {
+        {"gap at the trailing least", kGap, 10000, 0, true},
+        {"gap just under it", kGap, 9999, 0, false},
+        {"a bit's gap in its place", kGap, 1500, 0, false},
+        {"gap missing", kGap, 0, 0, true},
+        {"a flash missing too", kGap, 0, 1, false},
+        {"extent's rest at its least", kExtent, 9750, 0, true},
+        {"extent's rest just under it", kExtent, 9749, 0, false},
+        {"nested copy within tolerance", kNested, 20000 - 4150, 0, true},
+        {"nested copy outside it", kNested, 20000 - 4151, 0, false},
+    };
+    for (const CEndRow& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const CIrpProtocol protocol = Parsed(row.irp);
+        const CIrpCompiled compiled = CompileIrp(protocol);
+        ASSERT_NE(compiled.frameEnd.nCount, 0);
+        // F=0: four short bits; the nested form's second copy and third frame as the first.
+        std::vector<int> frame{3000, 3000, 500, 500, 500, 500, 500, 500, 500, 500, 500};
+        CIrSignal signal;
+        for (int copy = 0; copy < (row.irp == kNested ? 3 : 1); ++copy) {
+            signal.introUs.insert(signal.introUs.end(), frame.begin(), frame.end());
+            signal.introUs.push_back(copy == 0 ? row.finalUs : 20000);
+        }
+        if (row.finalUs == 0) signal.introUs.erase(signal.introUs.begin() + 11);
+        signal.introUs.resize(signal.introUs.size() - size_t(row.cut));
+        CIrpInput input;
+        PrepareIrpInput(signal, input);
+        CIrpDecoder decoder;
+        CIrpDecoded fast, plain;
+        EXPECT_EQ(DecodeIrpPlain(protocol, compiled, input, plain), row.fits);
+        EXPECT_EQ(DecodeIrp(protocol, compiled, input, decoder, fast), row.fits);
+    }
+}
+
 TEST(PlainMatcher, AProtocolMayHaveMoreThanTwentyFourNames)
 {
     std::string fields, ranges;
