@@ -21,7 +21,12 @@ int RunProtocols(const CGlobalOptions&, const COptions& options)
     for (const std::string& name : set.Names()) {
         if (!wanted.empty() && wanted != name) continue;
         std::printf("%s = %s\n", name.c_str(), set.Irp(name).c_str());
-        for (const std::string& fact : set.Facts(name)) std::printf("    %s\n", fact.c_str());
+        bool sourced = false;
+        for (const std::string& fact : set.Facts(name)) {
+            std::printf("    %s\n", fact.c_str());
+            sourced = sourced || fact.rfind("@source", 0) == 0;
+        }
+        if (!sourced) std::printf("    @source %s\n", set.Source(name).c_str());
     }
     return kExitOk;
 }
@@ -34,7 +39,8 @@ extern const CCommand g_cmdProtocols = {
     "protocols [PROTOCOL]",
     "\n"
     "Prints every protocol irlearner decodes and encodes (or the one named) as\n"
-    "NAME = IRP with its facts (other names, preferences, tolerances, .ir rows)\n"
+    "NAME = IRP with its facts (other names, preferences, tolerances, .ir rows,\n"
+    "where the definition comes from: the public IRP database or irlearner)\n"
     "on the '@' lines below it, the format of the protocol file and of\n"
     "--protocols files. A protocol is found by its name or another name, and\n"
     "ignoring case where only one protocol answers (nec1 is NEC1).\n",

@@ -96,6 +96,16 @@ void FindWidthParameters(const CIrpProtocol& protocol, const CIrpStream& stream,
     }
 }
 
+void FindVariables(const CIrpProtocol& protocol, const CIrpStream& stream, std::vector<int>& found)
+{
+    for (const CIrpItem& item : stream.items) {
+        for (const CIrpStream& inner : item.stream) FindVariables(protocol, inner, found);
+        if (item.kind == EIrpItem::Assign && protocol.parameterOf[size_t(item.nTarget)] < 0 &&
+            std::find(found.begin(), found.end(), item.nTarget) == found.end())
+            found.push_back(item.nTarget);
+    }
+}
+
 bool HoldsBitfield(const CIrpStream& stream, size_t first, size_t count)
 {
     for (size_t i = first; i < first + count; ++i) {
@@ -411,6 +421,9 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     compiled.shape = ShapeOf(protocol);
     compiled.bDecodable = BitspecsReadable(protocol);
     FindWidthParameters(protocol, protocol.body, compiled.widthParameters);
+    FindVariables(protocol, protocol.body, compiled.variables);
+    for (const CIrpBitspec& bitspec : protocol.bitspecs)
+        for (const CIrpStream& symbol : bitspec.symbols) FindVariables(protocol, symbol, compiled.variables);
     for (int p : compiled.widthParameters) {
         const CIrpParameter& parameter = protocol.parameters[size_t(p)];
         // An unranged parameter spans every value: its span would overflow.

@@ -64,6 +64,9 @@ struct CIrpCompiled {
     std::vector<int> widthParameters; // parameters a bitfield's width names: each value is tried
     long long nWidthCombinations = 1; // their values' combinations
     bool bEndingReads = false;        // the ending has bitfields: what no frame read stays open for it
+    // Names assigned in the IRP that are no parameters (T=1-T): a check left
+    // to the end of a frame is made with their values where the field was.
+    std::vector<int> variables;
     // Protocols of one number walk their prefix (or repeated frame) alike:
     // plain durations and bitfields only, up to 64 bits. 0: walked alone.
     std::uint64_t nPrefixLayout = 0, nRepeatLayout = 0;

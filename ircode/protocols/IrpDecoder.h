@@ -83,7 +83,8 @@ public:
     std::vector<long long> m_savedValues;     // a frame's values before it, to undo one that does not fit
     std::vector<std::uint64_t> m_savedKnown;
     std::vector<bool> m_savedDefaulted;
-    std::vector<std::uint64_t> m_decodedBits; // per parameter, while settling
+    std::vector<long long> m_deferredVariables; // per deferred check: each assigned name's value and known bits
+    std::vector<std::uint64_t> m_decodedBits;   // per parameter, while settling
 };
 
 // One call: the input prepared already, a decoder of the caller's.

@@ -244,10 +244,26 @@ public:
 
     bool CheckDeferred()
     {
+        const std::vector<int>& variables = m_compiled.variables;
+        std::vector<long long>& kept = m_decoder.m_deferredVariables;
         for (size_t i = 0; i < m_nDeferred; ++i) {
+            // The expression sees the assigned names as they were at the field.
+            const size_t at = (i + 1) * 2 * variables.size();
+            for (size_t v = 0; v < variables.size(); ++v) {
+                const size_t name = size_t(variables[v]);
+                std::swap(kept[at - 2 * variables.size() + 2 * v], m_env.values[name]);
+                std::swap(reinterpret_cast<std::uint64_t&>(kept[at - 2 * variables.size() + 2 * v + 1]),
+                          m_env.known[name]);
+            }
             long long value = 0;
-            if (!EvaluateIrp(m_protocol, *m_deferred[i].field, m_env, value) || value != m_deferred[i].value)
-                return false;
+            const bool ok = EvaluateIrp(m_protocol, *m_deferred[i].field, m_env, value) && value == m_deferred[i].value;
+            for (size_t v = 0; v < variables.size(); ++v) {
+                const size_t name = size_t(variables[v]);
+                std::swap(kept[at - 2 * variables.size() + 2 * v], m_env.values[name]);
+                std::swap(reinterpret_cast<std::uint64_t&>(kept[at - 2 * variables.size() + 2 * v + 1]),
+                          m_env.known[name]);
+            }
+            if (!ok) return false;
             m_nChecked += static_cast<int>(m_deferred[i].width);
         }
         m_nDeferred = 0;
@@ -688,6 +704,16 @@ private:
             return true;
         }
         if (m_nDeferred == m_deferred.size()) return false;
+        // The assigned names' values now, for the check at the frame's end.
+        const std::vector<int>& variables = m_compiled.variables;
+        std::vector<long long>& kept = m_decoder.m_deferredVariables;
+        if (kept.size() < m_deferred.size() * 2 * variables.size())
+            kept.resize(m_deferred.size() * 2 * variables.size());
+        for (size_t v = 0; v < variables.size(); ++v) {
+            const size_t name = size_t(variables[v]);
+            kept[(m_nDeferred * variables.size() + v) * 2] = m_env.values[name];
+            kept[(m_nDeferred * variables.size() + v) * 2 + 1] = static_cast<long long>(m_env.known[name]);
+        }
         m_deferred[m_nDeferred++] = {&field, value, width};
         return true;
     }

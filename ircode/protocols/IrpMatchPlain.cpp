@@ -32,6 +32,7 @@ struct CCheck {
     const CIrpExpr* field;
     long long value;
     long long width;
+    CIrpEnv variables; // the assigned names' values where the field was read
 };
 
 std::string Hex(long long value)
@@ -45,8 +46,8 @@ class CPlain {
 public:
     CPlain(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIrpInput& input, CIrpEnv& env,
            size_t start, CIrpMiss* miss)
-        : m_protocol(protocol), m_policy(compiled.policy), m_d(input.durations), m_env(env), m_nStart(start),
-          m_pMiss(miss)
+        : m_protocol(protocol), m_compiled(compiled), m_policy(compiled.policy), m_d(input.durations), m_env(env),
+          m_nStart(start), m_pMiss(miss)
     {
     }
 
@@ -211,8 +212,14 @@ public:
     bool Checks(const CPos& c)
     {
         for (const CCheck& check : m_checks) {
+            // The expression sees the assigned names as they were at the field.
+            CIrpEnv env = m_env;
+            for (const int name : m_compiled.variables) {
+                env.values[size_t(name)] = check.variables.values[size_t(name)];
+                env.known[size_t(name)] = check.variables.known[size_t(name)];
+            }
             long long value = 0;
-            if (!EvaluateIrp(m_protocol, *check.field, m_env, value) || value != check.value)
+            if (!EvaluateIrp(m_protocol, *check.field, env, value) || value != check.value)
                 return Fail(c, "a checked field read " + Hex(check.value) + ", its expression gives " + Hex(value) +
                                    " (" + FieldText(*check.field) + ")");
             m_nChecked += static_cast<int>(check.width);
@@ -235,6 +242,7 @@ public:
 
 private:
     const CIrpProtocol& m_protocol;
+    const CIrpCompiled& m_compiled;
     const CIrpMatchPolicy& m_policy;
     const std::vector<int>& m_d;
     CIrpEnv& m_env;
@@ -569,7 +577,7 @@ private:
             return true;
         }
         if (m_checks.size() == kMaxDeferred) return Fail(c, "too many checks left to the end of the frame");
-        m_checks.push_back({&field, value, width});
+        m_checks.push_back({&field, value, width, m_env});
         return true;
     }
 };

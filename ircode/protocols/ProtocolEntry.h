@@ -14,6 +14,7 @@
 struct CProtocolEntry {
     std::string strName;
     std::string strIrp;
+    std::string strFile; // the protocol file it was read from
     CIrpProtocol irp;
     CIrpCompiled compiled;
     CProtocolMeta meta;

@@ -96,6 +96,16 @@ struct CReader {
         return true;
     }
 
+    bool Source(const std::string& value)
+    {
+        if (value.empty()) {
+            error = "names where the definition comes from";
+            return false;
+        }
+        meta.strSource = value;
+        return true;
+    }
+
     bool Alias(const std::string& value)
     {
         for (const std::string& name : Split(value, ',')) {
@@ -255,6 +265,7 @@ const std::vector<CFactRow>& FactRows()
         {"reject-repeatless", [](CReader& r, const std::string& v) { return r.Flag(v, r.meta.bRejectRepeatless); }},
         {"not-decodable", [](CReader& r, const std::string& v) { return r.Flag(v, r.meta.bNotDecodable); }},
         {"min-frames", [](CReader& r, const std::string& v) { return r.MinFrames(v); }},
+        {"source", [](CReader& r, const std::string& v) { return r.Source(v); }},
         {"ir", [](CReader& r, const std::string& v) { return r.IrName(v); }},
         {"ir-encode", [](CReader& r, const std::string& v) { return r.IrEncode(v); }},
     };

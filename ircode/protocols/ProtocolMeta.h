@@ -48,6 +48,7 @@ struct CProtocolMeta {
     bool bRejectRepeatless = false;       // a signal whose repeat part is not this protocol's is not this protocol
     bool bNotDecodable = false;           // never tried by a decode
     int nMinFrames = 0;                   // frames a press sends at least; 0: what the IRP says
+    std::string strSource;                // '@source': where the definition comes from; empty: not said
     std::vector<CCodeNameRow> irNames;    // '@ir': the first whose condition holds
     std::vector<CCodeEncodeRow> irEncode; // '@ir-encode'
 };

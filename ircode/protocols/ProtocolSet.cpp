@@ -32,6 +32,7 @@ std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const
     auto entry = std::make_shared<CProtocolEntry>();
     entry->strName = line.strName;
     entry->strIrp = Trim(line.strIrp);
+    entry->strFile = fileName;
     int column = 0;
     std::string message;
     if (!ParseIrp(line.strIrp, entry->irp, message, column)) {
@@ -491,6 +492,15 @@ std::vector<std::string> CProtocolSet::Aliases(const std::string& protocol) cons
 {
     const CProtocolEntry* entry = m_table->Find(protocol);
     return entry ? entry->meta.aliases : std::vector<std::string>{};
+}
+
+std::string CProtocolSet::Source(const std::string& protocol) const
+{
+    const CProtocolEntry* entry = m_table->Find(protocol);
+    if (!entry) return {};
+    if (!entry->meta.strSource.empty()) return entry->meta.strSource;
+    // The shipped file holds the public database but for the few it says are ours.
+    return entry->strFile == ShippedProtocolPath() ? kPublicDatabase : entry->strFile;
 }
 
 std::vector<std::string> CProtocolSet::Facts(const std::string& protocol) const

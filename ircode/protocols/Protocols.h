@@ -101,6 +101,10 @@ public:
     // one protocol answers; false with "unknown protocol X" or the candidates.
     bool FindProtocol(const std::string& name, std::string& protocol, std::string& error) const;
     std::vector<std::string> Aliases(const std::string& protocol) const;
+    // Where the definition comes from: its '@source' fact, else the public
+    // database for the shipped file and the file's path for a user's.
+    std::string Source(const std::string& protocol) const;
+    static constexpr const char* kPublicDatabase = "public IRP database";
     // The protocol's facts as the protocol file writes them ("@alias Pace").
     std::vector<std::string> Facts(const std::string& protocol) const;
     bool IsDecodeOnly(const std::string& protocol) const; // named by decodes, not chosen to encode

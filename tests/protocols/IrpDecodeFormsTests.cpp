@@ -1,7 +1,8 @@
 // Decoding the IRP forms beyond plain frames: endings after the repeated
 // frames, variations per part, bitspecs whose symbols are bitfields, runs
-// of bitfields cut into multi-bit symbols, and widths that are parameters;
-// each on published protocols, by both matchers.
+// of bitfields cut into multi-bit symbols, widths that are parameters, and
+// checks over variables assigned later; each on published protocols, by
+// both matchers.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -85,6 +86,8 @@ TEST(IrpDecodeForms, PublishedProtocolsDecodeTheirOwnSignals)
          false},
         {"a run across fields of odd widths", "Grundig16", {{"T", 1}, {"F", 0x6D}, {"D", 0x35}}, false},
         {"a field of a name moved up, (F*256):16", "XMP-1", {{"D", 0x42}, {"S", 0x17}, {"F", 0x9C}}, false},
+        {"a check over a variable the frame sets after it", "Amino", {{"D", 6}, {"F", 171}}, false},
+        {"the same, over three copies", "Solidtek16", {{"D", 12}, {"F", 98}}, false},
         {"a run of four-gap symbols", "Nokia32", {{"D", 0x9A}, {"S", 0x0F}, {"T", 1}, {"X", 0x55}, {"F", 0xE2}}, false},
     };
     const CProtocolSet& set = CProtocolSet::Shipped();
