@@ -1,6 +1,7 @@
 // irlearner: the global options, the command's own options read through its
 // row of the command table, one interrupt handler for the run, the exit code.
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "cli/Docs.h"
@@ -22,6 +23,19 @@ int PrintVersion()
     return kExitOk;
 }
 
+// The trace goes only to a regular file or to standard error; standard
+// error's own name is taken as itself rather than as the link it is.
+std::string TraceTarget(const std::string& path) { return path == "/dev/stderr" ? "-" : path; }
+
+std::string TraceName(const CGlobalOptions& global) { return global.strTrace.empty() ? "IRLEARNER_TRACE" : "--trace"; }
+
+std::string TracePath(const CGlobalOptions& global)
+{
+    if (!global.strTrace.empty()) return global.strTrace;
+    const char* env = std::getenv("IRLEARNER_TRACE");
+    return env ? env : "";
+}
+
 int RunCommand(const CCommand& command, CCommandLine& line)
 {
     COptions options;
@@ -35,26 +49,30 @@ int RunCommand(const CCommand& command, CCommandLine& line)
     if (options.positional.size() > command.nMaxPositional)
         return UsageError(command.pszName, "unexpected argument '" + options.positional[command.nMaxPositional] + "'");
     // A trace that cannot be written is refused before anything is opened.
-    if (const std::string& trace = line.global.strTrace; !trace.empty() && trace != "-") {
-        if (trace.back() == '/' || !CanWriteFile(trace, error)) {
-            if (error.empty()) error = "cannot write " + trace + ": it names a directory";
-            return UsageError(command.pszName, "--trace: " + error);
-        }
-    }
+    if (!line.global.strTrace.empty()) SetSerialTrace(TraceTarget(line.global.strTrace));
+    if (const std::string why = SerialTraceError(); !why.empty())
+        return UsageError(command.pszName,
+                          TraceName(line.global) + ": cannot write " + TracePath(line.global) + ": " + why);
     if (!LoadCommandProtocols(line.global, error)) {
         PrintError(error); // a file missing or malformed, as for every other file
         return kExitFailure;
     }
     if (!line.global.strProfile.empty()) Profile::SetPath(line.global.strProfile);
     s_strProfileOption = line.global.strProfile;
-    if (!line.global.strTrace.empty()) SetSerialTrace(line.global.strTrace);
     // One handler for the whole run: whatever the command waits on sees the
     // interrupt, and it ends the run as cancelled unless the command went on
     // to commit its result (then nothing was cancelled: the file is new).
     CInterrupt interrupt;
     const int exitCode = command.pfnRun(line.global, options);
     const bool finished = exitCode == kExitOk && CInterrupt::Committed();
-    return CInterrupt::Requested() && exitCode != kExitUsage && !finished ? kExitCancelled : exitCode;
+    const int result = CInterrupt::Requested() && exitCode != kExitUsage && !finished ? kExitCancelled : exitCode;
+    // A trace asked for and lost (a full disk) is a failure of the run, which
+    // a person debugging a silent learner would otherwise not learn of.
+    if (const std::string why = SerialTraceError(); !why.empty()) {
+        PrintError(TraceName(line.global) + ": the trace in " + TracePath(line.global) + " is incomplete: " + why);
+        if (result == kExitOk) return kExitFailure;
+    }
+    return result;
 }
 
 } // namespace

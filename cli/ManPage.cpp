@@ -169,7 +169,8 @@ where the settings file lives by default
 where the toggle file lives (\fI~/.local/state\fR without XDG_STATE_HOME)
 .TP
 .B IRLEARNER_TRACE
-a file (or \fB\-\fR for standard error) that receives every byte on the serial line
+a regular file (or \fB\-\fR for standard error) that receives every byte on the serial line; a link,
+a device or a pipe is refused
 .TP
 .B IRLEARNER_PROTOCOLS
 the protocol file to read in place of the shipped one

@@ -1,7 +1,8 @@
-// The session's lifecycle as lircd drives it, and its options. lircd calls
-// init whenever drv.fd is -1 while clients are connected or a repeat runs,
-// so init is idempotent and drv.fd stays the serial descriptor while the
-// port is open; the send buffer is set up once, in open.
+// The session's lifecycle as lircd drives it, and its options, taken only
+// before the first init. lircd calls init whenever drv.fd is -1 while clients
+// are connected or a repeat runs, so init is idempotent and drv.fd stays the
+// serial descriptor while the port is open; the send buffer is set up once,
+// in open.
 #include "lirc/Session.h"
 
 #include <cstdlib>
@@ -55,6 +56,7 @@ int CLircSession::Init()
 {
     StartKeeper();
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_bServing = true;
     m_bCloseWanted = false;
     if (!m_bPortOpen && !OpenPortLocked()) return 0;
     drv.fd = SerialPortDescriptor();
@@ -188,6 +190,15 @@ int CLircSession::Control(unsigned cmd, void* arg)
         EnsureLearnerLocked();
         const std::string key(option->key, strnlen(option->key, sizeof option->key));
         const std::string value(option->value, strnlen(option->value, sizeof option->value));
+        // lircd hands its driver-options over before the first init; after
+        // it, an option can only come from a client of lircd's socket, which
+        // any local user may be, and it would change every later send.
+        if (m_bServing) {
+            log_error("irlearner: option '%s:%s' refused: options are taken only at start-up "
+                      "(driver-options)",
+                      key.c_str(), value.c_str());
+            return DRV_ERR_BAD_STATE;
+        }
         if (SetOption(key, value)) return 0;
         log_error("irlearner: unknown option or value '%s:%s' (frame-byte:0..255, "
                   "sample-rate:1..3|auto, "

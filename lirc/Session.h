@@ -84,6 +84,7 @@ private:
     // Options (drvctl), the profile's values until set.
     int m_nFrameByte = 0;
     bool m_bOptionsSet = false;
+    bool m_bServing = false; // init has run: start-up, and with it the options, is over
     CIrLearner::tagPreferences m_prefs{};
 
     // Mode2 data of the captures not yet handed to LIRC.

@@ -2,10 +2,14 @@
 #include "platform/SerialPort.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 ISerialBackend& TermiosBackend(); // SerialTermios.cpp
 
@@ -20,6 +24,10 @@ ISerialBackend& Backend()
 }
 
 // The trace: "tx" and "rx" lines of hex bytes with their printable form.
+// A host that runs as root (lircd) may be handed a path a neighbour
+// prepared, so the file is appended to only when it is a regular file named
+// as itself: never through a link, never a device or a pipe, and opening
+// never waits for a pipe's reader. What fails is kept for the host to report.
 class CTrace {
 public:
     CTrace()
@@ -34,10 +42,27 @@ public:
         if (path.empty()) return;
         if (path == "-") {
             m_pFile = stderr;
-        } else {
-            m_pFile = std::fopen(path.c_str(), "a");
-            m_bOwned = m_pFile != nullptr;
+            return;
         }
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            m_strError = errno == ELOOP ? "a link (a trace goes only to a regular file)" : std::strerror(errno);
+            return;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            m_strError = "not a regular file (use - for standard error)";
+            ::close(fd);
+            return;
+        }
+        m_pFile = ::fdopen(fd, "a");
+        if (!m_pFile) {
+            m_strError = std::strerror(errno);
+            ::close(fd);
+            return;
+        }
+        m_bOwned = true;
     }
     void Close()
     {
@@ -45,6 +70,11 @@ public:
         CloseLocked();
     }
     bool IsOn() const { return m_pFile != nullptr; }
+    std::string Error()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_strError;
+    }
     void Note(const char* direction, const char* data, size_t length)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -66,7 +96,7 @@ public:
                 std::fprintf(m_pFile, " %02X", byte);
             ++m_nColumn;
         }
-        std::fflush(m_pFile);
+        FlushLocked();
     }
     void Event(const char* text)
     {
@@ -75,19 +105,27 @@ public:
         std::fprintf(m_pFile, "%s-- %s\n", m_nColumn ? "\n" : "", text);
         m_lastDirection = "";
         m_nColumn = 0;
-        std::fflush(m_pFile);
+        FlushLocked();
     }
 
 private:
+    // The first failure is the one worth reporting (a full disk, a broken pipe).
+    void FlushLocked()
+    {
+        if ((std::fflush(m_pFile) != 0 || std::ferror(m_pFile)) && m_strError.empty())
+            m_strError = std::strerror(errno ? errno : EIO);
+    }
     void CloseLocked()
     {
         if (m_pFile && m_bOwned) std::fclose(m_pFile);
         m_pFile = nullptr;
         m_bOwned = false;
+        m_strError.clear();
     }
     std::mutex m_mutex;
     FILE* m_pFile = nullptr;
     bool m_bOwned = false;
+    std::string m_strError;
     const char* m_lastDirection = "";
     int m_nColumn = 0;
 };
@@ -109,6 +147,8 @@ ISerialBackend* SetSerialBackend(ISerialBackend* backend)
 }
 
 void SetSerialTrace(const std::string& path) { Trace().Open(path); }
+
+std::string SerialTraceError() { return Trace().Error(); }
 
 int vptOpenPort(int port, int baud, char parity, int dataBits, int, int, int)
 {

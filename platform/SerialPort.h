@@ -71,6 +71,10 @@ IRPLATFORM_API int SerialBufferedBytes();
 IRPLATFORM_API const char* SerialOpenErrorText(int result);
 
 // The line trace: every byte sent and received, one line per direction
-// change, written to the file named by $IRLEARNER_TRACE ("-" for standard
-// error), or to the path given here (empty turns it off).
+// change, appended to the file named by $IRLEARNER_TRACE ("-" for standard
+// error), or to the path given here (empty turns it off). Only a regular file
+// named as itself is written: a link, a device or a pipe is refused.
 IRPLATFORM_API void SetSerialTrace(const std::string& path);
+// Why the trace asked for is not being written, or stopped being written
+// (refused at open, a failed write); empty while all is well.
+IRPLATFORM_API std::string SerialTraceError();

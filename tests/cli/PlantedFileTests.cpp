@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "ircode/formats/Format.h"
@@ -74,6 +75,43 @@ TEST_F(PlantedFiles, AnOutputLinkedToAPipeOrToNothingIsRefusedAndNothingIsWritte
     EXPECT_EQ(toStdout.nExit, 0) << toStdout.strErr;
     EXPECT_NE(toStdout.strOut.find("0000 006D"), std::string::npos) << toStdout.strOut;
     EXPECT_EQ(Run({"convert", "code.hex", "--to", "json", "-o", "/dev/null"}).nExit, 0);
+}
+
+// `--trace` is opened by the driver's own serial layer, as root when run
+// with sudo: a link or a device is refused before the work, and a trace
+// that stops being written fails the run that would have succeeded.
+TEST_F(PlantedFiles, ATraceGoesIntoNoLinkOrDeviceAndALostOneFailsTheRun)
+{
+    WriteText(Dir().File("secret"), "root's own\n");
+    fs::create_symlink(Dir().File("secret"), Dir().File("to-secret"));
+    struct tagRow {
+        const char* name;
+        const char* pszTrace;
+        const char* pszError;
+    };
+    static constexpr tagRow kRows[] = {
+        {"a link", "to-secret", "--trace: cannot write to-secret: a link"},
+        {"a device", "/dev/full", "--trace: cannot write /dev/full: not a regular file"},
+    };
+    for (const tagRow& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const CChildResult result = Run({"--trace", row.pszTrace, "convert", "code.hex", "--to", "pronto"});
+        EXPECT_EQ(result.nExit, 2) << result.strErr;
+        EXPECT_NE(result.strErr.find(row.pszError), std::string::npos) << result.strErr;
+        EXPECT_EQ(result.strOut, "");
+    }
+    EXPECT_EQ(ReadText(Dir().File("secret")), "root's own\n");
+
+    // No regular file takes a byte past the limit: the trace is lost mid-run.
+    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec", nullptr);
+    std::vector<std::string> argv = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$@\"", "sh"};
+    for (const std::string& arg : Command({"--trace", "trace.txt", "--port", sim->Path(), "detect"}))
+        argv.push_back(arg);
+    const CChildResult lost = RunChild(argv, Options());
+    EXPECT_EQ(lost.nExit, 1) << lost.strErr;
+    EXPECT_NE(lost.strErr.find("--trace: the trace in trace.txt is incomplete: " + std::string(std::strerror(EFBIG))),
+              std::string::npos)
+        << lost.strErr;
 }
 
 TEST_F(PlantedFiles, TheRemoteLockCreatesNothingThroughALink)

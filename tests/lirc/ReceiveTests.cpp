@@ -1,7 +1,7 @@
 // Receiving: a key pressed at the learner reaches LIRC as mode2 data, named
 // by lircd for irw and shown by mode2 with its durations; the learner is
 // armed again after each capture. Driver options set with -A reach the
-// learner.
+// learner; lircd's socket, open to every local user, cannot change them.
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -140,4 +140,15 @@ TEST_F(LircReceiveTest, DriverOptionsReachTheLearner)
     StopLircd();
     ASSERT_TRUE(StartLircd("nec.lircd.conf", {"--driver-options=colour:red"}));
     EXPECT_NE(LircdLog().find("irlearner: unknown option or value 'colour:red'"), std::string::npos) << LircdLog();
+}
+
+TEST_F(LircReceiveTest, AnOptionSentThroughTheSocketChangesNoLaterSend)
+{
+    ASSERT_TRUE(StartLircd("nec.lircd.conf", {"--driver-options=frame-byte:7"}));
+    EXPECT_NE(Irsend({"DRV_OPTION", "frame-byte", "77"}).nExit, 0) << LircdLog();
+    EXPECT_TRUE(WaitForLog("irlearner: option 'frame-byte:77' refused: options are taken only at start-up", 3000))
+        << LircdLog();
+    ASSERT_EQ(Irsend({"SEND_ONCE", "nec-tv", "KEY_POWER"}).nExit, 0) << LircdLog();
+    ASSERT_TRUE(WaitForDevice([](const CDeviceModel& d) { return d.Transmission().nStarts == 1; }, 3000));
+    EXPECT_EQ(Transmission().nFrameByte, 7);
 }

@@ -2,10 +2,17 @@
 // written where IRLEARNER_TRACE or the host says.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,6 +58,68 @@ TEST(SerialTraceTest, SixteenBytesALine)
     const std::string trace = ReadText(dir.File("trace.txt"));
     EXPECT_EQ(trace.find("tx 30'0'"), 0u);
     EXPECT_NE(trace.find("46'F'\ntx 47'G'"), std::string::npos);
+}
+
+// A host run as root (lircd) may be handed a path a neighbour prepared: the
+// trace goes into no link, device or pipe, and says why it does not.
+TEST(SerialTraceTest, PlantedTargetsAreRefusedAndNothingGoesThroughThem)
+{
+    namespace fs = std::filesystem;
+    CTempDir dir;
+    WriteText(dir.File("secret"), "root's own\n");
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    // A reader holds the pipe open, so that a write into it would succeed.
+    const int reader = ::open(dir.File("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fs::create_symlink(dir.File("secret"), dir.File("to-secret"));
+    fs::create_symlink(dir.File("pipe"), dir.File("to-pipe"));
+    fs::create_symlink(dir.File("nologin"), dir.File("to-nothing"));
+    struct tagRow {
+        const char* name;
+        std::string strPath;
+        const char* pszWhy;
+    };
+    const tagRow rows[] = {
+        {"a link to a regular file", dir.File("to-secret"), "a link"},
+        {"a link to a pipe", dir.File("to-pipe"), "a link"},
+        {"a link to nothing", dir.File("to-nothing"), "a link"},
+        {"a pipe", dir.File("pipe"), "not a regular file"},
+        {"a device", "/dev/full", "not a regular file"},
+    };
+    for (const tagRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetSerialTrace(row.strPath);
+        EXPECT_EQ(SerialTraceError().find(row.pszWhy), 0u) << SerialTraceError();
+        vptSendString("planted");
+        SetSerialTrace("");
+        EXPECT_EQ(SerialTraceError(), "");
+    }
+    EXPECT_EQ(ReadText(dir.File("secret")), "root's own\n");
+    char byte;
+    EXPECT_EQ(::read(reader, &byte, 1), 0) << "the trace went into the pipe";
+    ::close(reader);
+    EXPECT_FALSE(fs::exists(dir.File("nologin")));
+}
+
+// A trace file that stops taking bytes (a full disk, here a file size limit)
+// is reported once the failure happens, not lost in silence.
+TEST(SerialTraceTest, AFailedWriteIsReported)
+{
+    CTempDir dir;
+    SetSerialTrace(dir.File("trace.txt"));
+    vptSendString("fits");
+    EXPECT_EQ(SerialTraceError(), "");
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit limit = previous;
+    limit.rlim_cur = static_cast<rlim_t>(ReadText(dir.File("trace.txt")).size());
+    void (*const previousHandler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    vptSendString("does not");
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(SerialTraceError(), std::strerror(EFBIG));
+    SetSerialTrace("");
 }
 
 // Runs only in the child that the next test starts with IRLEARNER_TRACE set.
