@@ -16,6 +16,7 @@
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "ircode/SignalCode.h"
+#include "ircode/formats/DurationText.h"
 #include "ircode/formats/Format.h"
 #include "ircode/formats/Json.h"
 #include "ircode/formats/MatchText.h"
@@ -79,7 +80,7 @@ std::string OtherFormatHint(const std::string& path, std::string_view head)
     for (const CFormatRow* row : FormatTable()) {
         const std::string_view name = row->pszName;
         std::string why;
-        if (name != "pronto" && name != "mode2" && row->pfnSniff(head, why) == 2)
+        if (name != "pronto" && name != "mode2" && name != "durations" && row->pfnSniff(head, why) == 2)
             return (path == "-" ? std::string("standard input") : path) + " is in the " + row->pszName + " format (" +
                    why + "): `irlearner show " + path + "` names the protocol of each of its keys";
     }
@@ -230,28 +231,12 @@ EMode2 Mode2Word(const char* p, const char* end)
     return EMode2::None;
 }
 
-// "+9000 -4500 +560 ..." (signs optional but alternating when given).
+// "+9000 -4500 +560 ..." (signs optional but alternating when given), read
+// as every command reads durations.
 bool ParseMicroseconds(const char* p, const char* end, CIrSignal& signal, std::string& error)
 {
     signal = CIrSignal{};
-    while ((p = SkipBlanks(p, end)) < end) {
-        const char sign = *p == '+' || *p == '-' ? *p++ : 0;
-        char* stop = nullptr;
-        const long us = std::strtol(p, &stop, 10);
-        if (stop == p || stop > end || (stop < end && *stop != ' ' && *stop != '\t' && *stop != '\r') || us <= 0 ||
-            us > 10000000) {
-            error = "not a duration in microseconds";
-            return false;
-        }
-        const bool mark = signal.introUs.size() % 2 == 0;
-        if ((sign == '+' && !mark) || (sign == '-' && mark)) {
-            error = "marks (+) and spaces (-) must alternate, starting with a mark";
-            return false;
-        }
-        signal.introUs.push_back(static_cast<int>(us));
-        p = stop;
-    }
-    return !signal.introUs.empty();
+    return ReadDurationText(std::string_view(p, size_t(end - p)), signal.introUs, error);
 }
 
 bool ParsePronto(const std::string& text, CIrSignal& signal, std::string& error)

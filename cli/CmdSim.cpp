@@ -6,11 +6,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
+#include "cli/RemoteFile.h"
 #include "cli/SimEvents.h"
 #include "sim/PtyLine.h"
 
@@ -18,13 +20,16 @@ namespace {
 
 constexpr int kLookEveryMs = 20;
 
-// A built-in signal by name, else a file of durations.
+// Copies of a file's repeat part a press sends after its intro: a short tap.
+constexpr int kFileRepeats = 2;
+
+// A built-in signal by name, else a file in any format the command reads
+// (its first key, or the key named after a colon: codes.ir:Power).
 // misnamed: the name is neither a built-in signal nor a file name (a usage
 // error, where a file that does not read is a failure).
 bool LoadSignal(const std::string& signalName, CHeldKey& signal, bool& misnamed, std::string& error)
 {
     if (Signals::Find(signalName, signal)) return true;
-    std::string text;
     misnamed = signalName.find('/') == std::string::npos && signalName.find('.') == std::string::npos;
     if (misnamed) {
         error = "no built-in signal '" + signalName + "' (";
@@ -33,13 +38,35 @@ bool LoadSignal(const std::string& signalName, CHeldKey& signal, bool& misnamed,
         error += ") and no such file";
         return false;
     }
-    if (!ReadInput(signalName, 1 << 20, text, error)) return false;
-    if (!Signals::Parse(text, signal, error)) {
-        error = signalName + ": " + error;
+    std::string path = signalName, keyName;
+    std::error_code ec;
+    if (const size_t colon = signalName.rfind(':');
+        colon != std::string::npos && !std::filesystem::exists(signalName, ec)) {
+        path = signalName.substr(0, colon);
+        keyName = signalName.substr(colon + 1);
+    }
+    CLoadedRemote loaded;
+    if (!LoadRemote(path, nullptr, loaded, error)) return false;
+    const int index = keyName.empty() ? 0 : loaded.remote.IndexOf(keyName);
+    if (index < 0) {
+        error = path + " has no key '" + keyName + "'; its keys: " + KeyList(loaded.remote);
         return false;
     }
-    if (signal.strName.empty()) signal.strName = signalName;
-    return true;
+    const CRemoteKey& key = loaded.remote.keys[static_cast<size_t>(index)];
+    signal = CHeldKey{};
+    signal.signal = key.Signal();
+    signal.nRepeats = signal.signal.HasRepeat() ? kFileRepeats : 0;
+    signal.strName = path + (loaded.remote.keys.size() > 1 || !keyName.empty() ? ":" + key.Name() : "");
+    return !signal.signal.IsEmpty() || (error = path + ": key '" + key.Name() + "' holds no durations", false);
+}
+
+// What one press of the key sends, for the note at the start.
+std::string PressText(const CHeldKey& signal)
+{
+    const size_t pairs = (signal.signal.introUs.size() + 1) / 2, repeat = (signal.signal.repeatUs.size() + 1) / 2;
+    if (signal.nRepeats == 0 || repeat == 0) return "each press sends its " + std::to_string(pairs) + " pairs once";
+    return "each press sends its " + std::to_string(pairs) + " intro pairs and " + std::to_string(signal.nRepeats) +
+           " copies of its " + std::to_string(repeat) + " repeat pairs";
 }
 
 std::atomic<bool> s_bPressRequested{false};
@@ -87,8 +114,11 @@ int RunSim(const CGlobalOptions& global, const COptions& options)
     std::printf("%s\n", line.SlavePath().c_str());
     std::fflush(stdout);
     bool watchInput = true;
-    PrintNote(global, "simulated learner, type " + std::to_string(type) + ", signal '" + signal.strName + "', on " +
-                          line.SlavePath() + "\n  try: irlearner --port " + line.SlavePath() + " detect\n  " +
+    CHeldKey known;
+    const bool builtIn = Signals::Find(options.Get("signal", "nec"), known);
+    PrintNote(global, "simulated learner, type " + std::to_string(type) + ", signal '" + signal.strName + "'" +
+                          (builtIn ? "" : " (" + PressText(signal) + ")") + ", on " + line.SlavePath() +
+                          "\n  try: irlearner --port " + line.SlavePath() + " detect\n  " +
                           (pressAfter < 0 ? std::string("Enter (or SIGUSR1) presses the key")
                                           : "the key is pressed " + options.Get("press-after") +
                                                 " s after arming; Enter (or SIGUSR1) presses it now") +
@@ -134,8 +164,10 @@ constexpr COptionSpec kOptions[] = {
     {"type", 0, EArgKind::Choice, "T", "1 or 2 (default 2)", "1 2"},
     {"signal", 0, EArgKind::Signal, "S",
      "a built-in signal (nec, nec-single, rc5, sony12, unmodulated,\n"
-     "long, many-durations; default nec) or a file: an optional\n"
-     "line \"carrier=<Hz> duty=<0..1>\", then durations in us"},
+     "long, many-durations; default nec) or a file any command reads\n"
+     "(durations, bare or +mark -space, after an optional line\n"
+     "\"carrier=<Hz> duty=<0..1>\"; mode2, Pronto, .ir, JSON, ...):\n"
+     "its first key, or FILE:KEY"},
     {"press-after", 0, EArgKind::Seconds, "S", "press the key S seconds after each arming"},
 };
 

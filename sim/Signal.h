@@ -40,9 +40,9 @@ CHeldKey Sony12Held(unsigned address, unsigned command, int copies);
 // the result is one intro without a repeat part.
 CHeldKey WithJitter(const CHeldKey& key, double percent, unsigned seed);
 
-// A signal from text: "carrier=<Hz> duty=<0..1>" on one line (optional:
-// 38000 Hz and 0.33) and durations in microseconds separated by blanks, all
-// of them the intro; false on malformed text.
+// A signal from text in the durations format: "carrier=<Hz> duty=<0..1>" on
+// one line (optional: 38000 Hz and 0.33), then microseconds, bare or signed,
+// all of them the intro; false on malformed text.
 bool Parse(const std::string& text, CHeldKey& out, std::string& error);
 
 } // namespace Signals

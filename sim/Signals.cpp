@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <numeric>
 #include <random>
-#include <sstream>
 
 #include "sim/Signal.h"
+
+#include "ircode/formats/Format.h"
 
 namespace {
 
@@ -80,14 +81,6 @@ CHeldKey ManyDurations()
     // by the gap to the next frame, one frame every 150 ms.
     const std::vector<int> frame = Framed(std::vector<int>(levels.begin(), levels.end() - 1), 150000);
     return Copies("many-durations", kDefaultCarrierHz, frame, 2);
-}
-
-// A number that is the whole of text.
-bool WholeText(const std::string& text, double& number)
-{
-    char* end = nullptr;
-    number = std::strtod(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(number);
 }
 
 } // namespace
@@ -186,43 +179,16 @@ CHeldKey WithJitter(const CHeldKey& key, double percent, unsigned seed)
 
 bool Parse(const std::string& text, CHeldKey& out, std::string& error)
 {
-    CHeldKey parsed = Named("parsed", kDefaultCarrierHz, {});
-    std::istringstream input(text);
-    std::string word;
-    while (input >> word) {
-        const std::size_t equals = word.find('=');
-        if (equals != std::string::npos) {
-            const std::string key = word.substr(0, equals), value = word.substr(equals + 1);
-            double number = 0;
-            if (!WholeText(value, number)) {
-                error = "not a number: " + word;
-                return false;
-            }
-            if (!parsed.signal.introUs.empty()) {
-                error = "settings come before the durations: " + word;
-                return false;
-            }
-            if (key == "carrier" && number >= 0 && number <= 1'000'000 && number == std::floor(number)) {
-                parsed.signal.nCarrierHz = int(number);
-            } else if (key == "duty" && number > 0 && number < 1) {
-                parsed.signal.dDutyCycle = number;
-            } else {
-                error = "bad setting: " + word;
-                return false;
-            }
-            continue;
-        }
-        double value = 0;
-        if (!WholeText(word, value) || value != std::floor(value) || value < 1 || value > 10'000'000) {
-            error = "not a duration in microseconds: " + word;
-            return false;
-        }
-        parsed.signal.introUs.push_back(int(value));
-    }
-    if (parsed.signal.introUs.empty()) {
-        error = "no durations";
+    CRemote remote;
+    if (!ReadFormat(*FindFormat("durations"), text, remote, error)) return false;
+    if (remote.keys.size() != 1) {
+        error = "one signal, not " + std::to_string(remote.keys.size());
         return false;
     }
+    CHeldKey parsed = Named("", kDefaultCarrierHz, {});
+    const double duty = parsed.signal.dDutyCycle;
+    parsed.signal = remote.keys[0].Signal();
+    if (parsed.signal.dDutyCycle <= 0) parsed.signal.dDutyCycle = duty;
     out = parsed;
     return true;
 }

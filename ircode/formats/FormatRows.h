@@ -14,3 +14,4 @@ extern const CFormatRow kIrremoteRow;
 extern const CFormatRow kEsphomeRow;
 extern const CFormatRow kTasmotaRow;
 extern const CFormatRow kMode2Row;
+extern const CFormatRow kDurationsRow;

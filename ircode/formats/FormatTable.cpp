@@ -11,7 +11,7 @@ namespace {
 // of the --help list.
 const CFormatRow* const kRows[] = {
     &kJsonRow,   &kProntoRow,   &kFlipperRow, &kLircRow,    &kBroadlinkRow, &kBroadlinkHexRow,
-    &kSendirRow, &kIrremoteRow, &kEsphomeRow, &kTasmotaRow, &kMode2Row,
+    &kSendirRow, &kIrremoteRow, &kEsphomeRow, &kTasmotaRow, &kMode2Row,     &kDurationsRow,
 };
 
 // The row's extension that path ends with, empty when none does.

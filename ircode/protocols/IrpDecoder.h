@@ -65,13 +65,23 @@ struct CIrpWalk {
     std::uint64_t nBits = 0; // the bits read, the first symbol lowest
 };
 
+// A start's bit in a mask of the starts whose prefilters held: those
+// without the leader missing first, as the match tries them.
+static_assert(kIrpMaxStarts <= 32);
+inline std::uint64_t IrpStartBit(size_t at, bool skipLeader)
+{
+    return std::uint64_t{1} << (at + (skipLeader ? 32 : 0));
+}
+
 class CIrpDecoder {
 public:
     // Starts a new signal: what was kept for the last one's matches is
     // dropped; what holds across signals (the settling memos) stays.
     void Begin(const CIrpInput& input);
-    // The fast match of one protocol against the signal given to Begin.
-    bool Decode(const CIrpProtocol& protocol, const CIrpCompiled& compiled, CIrpDecoded& decoded);
+    // The fast match of one protocol against the signal given to Begin;
+    // pPassed: the starts whose prefilters held (IrpStartBit), known already.
+    bool Decode(const CIrpProtocol& protocol, const CIrpCompiled& compiled, CIrpDecoded& decoded,
+                const std::uint64_t* pPassed = nullptr);
 
     // The matcher's room; only the matcher reads these.
     const CIrpInput* m_pInput = nullptr;

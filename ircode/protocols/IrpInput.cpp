@@ -12,7 +12,6 @@ constexpr int kGlitchUs = 100;        // shorter pieces are receiver noise
 constexpr int kFillerUs = 65535;      // a receiver's "too long to count"
 constexpr int kLongGapUs = 4000;      // a frame may start after such a gap
 constexpr int kJoinGapUs = 20000;     // put between parts that would join two flashes: ends any frame
-constexpr size_t kMaxStarts = 24;     // starts tried per signal
 constexpr int kLongestUs = 100000000; // merged pieces stop growing at 100 s
 
 } // namespace
@@ -108,7 +107,7 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
     if (input.nRepeatStart > d.size()) input.nRepeatStart = d.size();
     // Flashes lie at even indices: the durations alternate from a flash.
     input.starts.clear();
-    for (size_t i = 0; i < d.size() && input.starts.size() < kMaxStarts; i += 2)
+    for (size_t i = 0; i < d.size() && input.starts.size() < kIrpMaxStarts; i += 2)
         if (d[i] > 0 && (i == 0 || d[i - 1] <= -kLongGapUs || i == input.nRepeatStart)) input.starts.push_back(i);
     // Sums the prefilters read in place of walking the durations again.
     input.sumsUs.resize(d.size() + 1);

@@ -21,5 +21,8 @@ struct CIrpInput {
 // Fills input from signal, reusing its room.
 void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input);
 
+// Starts tried per signal.
+constexpr size_t kIrpMaxStarts = 24;
+
 // Frames of fixed length are counted to the first gap this long (frameCounts).
 constexpr int kIrpFrameGapUs = 10000;

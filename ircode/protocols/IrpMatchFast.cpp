@@ -738,7 +738,8 @@ bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
     return decoder.Decode(protocol, compiled, decoded);
 }
 
-bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compiled, CIrpDecoded& decoded)
+bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compiled, CIrpDecoded& decoded,
+                         const std::uint64_t* pPassed)
 {
     const CIrpInput& input = *m_pInput;
     if (!compiled.bDecodable || input.durations.empty()) return false;
@@ -752,7 +753,9 @@ bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compi
         for (const size_t& start : input.starts) {
             const bool skipLeader = attempt == 1;
             const size_t at = static_cast<size_t>(&start - input.starts.data());
-            if (!IrpMayMatchAt(compiled, input, at, skipLeader)) continue;
+            if (pPassed ? (*pPassed & IrpStartBit(at, skipLeader)) == 0
+                        : !IrpMayMatchAt(compiled, input, at, skipLeader))
+                continue;
             for (long long combination = 0; combination < compiled.nWidthCombinations; ++combination) {
                 decoded.env.Reset(protocol.names.size());
                 // A width that is a parameter: each value of its range in turn.

@@ -12,21 +12,32 @@
 #include "ircode/protocols/IrpInput.h"
 
 struct CProtocolEntry;
+struct CIrpCompiled;
 
 class CProtocolScreen {
 public:
     using CEntries = std::vector<std::shared_ptr<const CProtocolEntry>>;
+    // The entries must outlive the screen's use (it keeps their plans).
     void Build(const CEntries& entries);
     // The places of the entries (those it was built from) that may fit
-    // input, ascending; stamps is the caller's scratch, kept between signals.
-    void Candidates(const CEntries& entries, const CIrpInput& input, std::vector<std::uint32_t>& out,
+    // input, ascending. passed[e] of each holds the starts whose prefilters
+    // held (CIrpDecoder::Decode's mask); passed and stamps are the caller's
+    // scratch, kept between signals.
+    void Candidates(const CIrpInput& input, std::vector<std::uint32_t>& out, std::vector<std::uint64_t>& passed,
                     std::vector<std::uint32_t>& stamps, std::uint32_t& stamp) const;
 
 private:
     static constexpr int kBucketUs = 64;
     static constexpr int kBuckets = 256; // flashes from 16384 us on share the last bucket
+    // An entry in a bucket with the frame length bounds inline: they rule
+    // most entries out before the plan is read.
+    struct CRow {
+        std::uint32_t nEntry;
+        int nCount, nReach;
+    };
     // Per bucket, the entries whose frame may start with such a flash: from
     // the first frame, and (second) from the repeated frame with the leader
     // missing.
-    std::vector<std::vector<std::uint32_t>> m_first, m_repeat;
+    std::vector<std::vector<CRow>> m_first, m_repeat;
+    std::vector<const CIrpCompiled*> m_compiled; // per entry
 };

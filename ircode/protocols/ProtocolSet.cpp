@@ -117,6 +117,7 @@ struct CDecodeRoom {
     std::vector<CRankedMatch> ranked;
     std::vector<CFitMemo> memo; // per entry, by its place in the table
     std::vector<std::uint32_t> candidates, stamps;
+    std::vector<std::uint64_t> passed; // per entry: the starts its prefilters held at
     std::uint32_t nStamp = 0;
 };
 
@@ -293,10 +294,10 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     CIrpDecoded& decoded = room.decoded;
     // Only the entries whose prefilters hold at a start: with a few hundred
     // protocols, visiting each to be ruled out cost more than the matches.
-    m_table->screen.Candidates(m_table->entries, input, room.candidates, room.stamps, room.nStamp);
+    m_table->screen.Candidates(input, room.candidates, room.passed, room.stamps, room.nStamp);
     for (const std::uint32_t order : room.candidates) {
         const CProtocolEntry& entry = *m_table->entries[order];
-        if (!room.decoder.Decode(entry.irp, entry.compiled, decoded)) continue;
+        if (!room.decoder.Decode(entry.irp, entry.compiled, decoded, &room.passed[order])) continue;
         if (entry.meta.bRejectRepeatless && !RepeatPartSeen(entry, decoded)) continue;
         CFitMemo& last = memo[order];
         const CIrpProtocol& irp = entry.irp;

@@ -254,6 +254,10 @@ TEST(Readers, ARefusalNamesTheLineAndTheField)
         {"irremote", "uint16_t rawData[2] = {900, 450};\nIrSender.sendRaw(rawData, 2);\n", "carrier in kHz"},
         {"sendir", "sendir,1:1,1,38000,1,2,10,10\n", "field 6 (OFFSET) must be odd"},
         {"pronto", "# a\n0000 006D 0000 0001 0155 0E4X\n", "line 2: word 6"},
+        {"durations", "+900 +450\n", "value 2: marks (+) and spaces (-) must alternate"},
+        {"durations", "# a\n900 0 900\n", "line 2: value 2 '0' is not a duration"},
+        {"durations", "carrier=38k\n900\n", "bad setting 'carrier=38k'"},
+        {"durations", "# a\ncarrier=38000\n", "no durations"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

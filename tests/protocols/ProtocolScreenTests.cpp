@@ -73,6 +73,7 @@ TEST(ProtocolScreenTest, LeavesOutOnlyProtocolsThatDoNotFit)
     CIrpDecoder decoder;
     CIrpDecoded decoded;
     std::vector<std::uint32_t> candidates, stamps;
+    std::vector<std::uint64_t> passed;
     std::uint32_t stamp = 0;
     int signals = 0, fits = 0;
     for (const auto& source : entries) {
@@ -90,7 +91,7 @@ TEST(ProtocolScreenTest, LeavesOutOnlyProtocolsThatDoNotFit)
             SCOPED_TRACE(source->strName + ", variant " + std::to_string(signals));
             ++signals;
             PrepareIrpInput(signal, input);
-            screen.Candidates(entries, input, candidates, stamps, stamp);
+            screen.Candidates(input, candidates, passed, stamps, stamp);
             size_t next = 0;
             decoder.Begin(input);
             for (std::uint32_t e = 0; e < entries.size(); ++e) {
@@ -101,6 +102,14 @@ TEST(ProtocolScreenTest, LeavesOutOnlyProtocolsThatDoNotFit)
                 const bool fit = decoder.Decode(entry.irp, entry.compiled, decoded);
                 fits += fit;
                 EXPECT_TRUE(picked || !fit) << entry.strName << " fits but was screened out";
+                // The starts the screen passed are those the match would have tried.
+                CIrpDecoded masked;
+                if (!picked) continue;
+                EXPECT_EQ(decoder.Decode(entry.irp, entry.compiled, masked, &passed[e]), fit)
+                    << entry.strName << ": the screen's starts change the answer";
+                if (fit) {
+                    EXPECT_EQ(masked.nStart, decoded.nStart) << entry.strName;
+                }
             }
             EXPECT_EQ(next, candidates.size()) << "candidates out of order";
         }
