@@ -9,6 +9,11 @@ int IndexOf(const std::vector<unsigned>& table, unsigned value)
     return static_cast<int>(std::lower_bound(table.begin(), table.end(), value) - table.begin());
 }
 
+std::string Counted(size_t count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 } // namespace
 
 bool BuildLearnedCode(const CTimedCode& timed, CLearnedCode& code, std::string& error, CBuildReport* report)
@@ -45,8 +50,14 @@ bool BuildLearnedCode(const CTimedCode& timed, CLearnedCode& code, std::string& 
     const int pairs = static_cast<int>(durations.size() / 2);
     const int frameBytes = 2 * static_cast<int>(table.size()) + pairs + 10;
     if (frameBytes > kMaxFrameBytes || timed.intro.size() / 2 > 255 || timed.repeat.size() / 2 > 255) {
-        error = "the code has " + std::to_string(pairs) + " pairs and " + std::to_string(table.size()) +
-                " durations, a frame of " + std::to_string(frameBytes) + " bytes; the learner sends at most " +
+        // Grouping can fold thousands of distinct durations into a handful:
+        // the count the code came with is the one its author knows.
+        const std::string durationsText =
+            local.bGrouped ? Counted(static_cast<size_t>(local.nDistinctBefore), "distinct duration") + " (" +
+                                 std::to_string(table.size()) + " after grouping)"
+                           : Counted(table.size(), "duration");
+        error = "the code has " + Counted(static_cast<size_t>(pairs), "pair") + " and " + durationsText +
+                ", a frame of " + std::to_string(frameBytes) + " bytes; the learner sends at most " +
                 std::to_string(kMaxFrameBytes);
         return false;
     }

@@ -131,6 +131,13 @@ bool ReadIrremoteBlock(const CTextBlock& block, CRemoteKey& key, std::string& er
 bool WriteIrremoteKey(const CRemoteKey& key, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
                       std::string& error)
 {
+    // The name is a // comment: a final backslash would splice the next line,
+    // this key's array, into the comment, and a compiler would never see it.
+    if (key.Name().back() == '\\') {
+        error = "the key name " + Quoted(key.Name()) +
+                " cannot be written: a // comment ending in \\ hides the line after it";
+        return false;
+    }
     CIrSignal signal;
     std::vector<int> durations;
     if (!ListDurations(key, ProtocolsOf(options), true, signal, durations, notes, error)) return false;

@@ -117,4 +117,48 @@ TEST(FormatTable, TheJsonRemoteKeepsEveryKeyAsItWas)
     EXPECT_EQ(again, text);
 }
 
+// The Arduino export names each key in a // comment, which a compiler
+// continues onto the next line when it ends in a backslash; a backslash
+// anywhere else is only text.
+TEST(FormatTable, TheArduinoExportRefusesANameThatWouldHideItsArray)
+{
+    struct tagRow {
+        const char* name;
+        const char* pszKey;
+        bool bWritten;
+    };
+    static constexpr tagRow kRows[] = {
+        {"a final backslash", "Power\\", false},
+        {"a backslash inside", "A\\B", true},
+        {"a plain name", "Mute", true},
+    };
+    for (const tagRow& row : kRows) {
+        SCOPED_TRACE(row.name);
+        CRemote remote;
+        CRemoteKey key;
+        key.named.strName = row.pszKey;
+        key.named.signal.nCarrierHz = 38000;
+        key.named.signal.introUs = {9000, 4500, 560, 40000};
+        CRemoteKey other = key;
+        other.named.strName = "Other";
+        remote.keys = {key, other};
+        std::string text, error;
+        CFormatNotes notes;
+        const bool written = FindFormat("irremote")->pfnWrite(remote, {}, text, notes, error);
+        EXPECT_EQ(written, row.bWritten) << text;
+        if (!written) {
+            EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
+            continue;
+        }
+        // Every line but the name lines is code, and each array follows its own name.
+        const std::string nameLine = std::string("// ") + row.pszKey + "\n";
+        const size_t at = text.find(nameLine);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.compare(at + nameLine.size(), 16, "uint16_t rawData"), 0) << text;
+        CRemote back;
+        ASSERT_TRUE(ReadFormat(*FindFormat("irremote"), text, back, error)) << error;
+        EXPECT_EQ(back.KeyNames(), (std::vector<std::string>{row.pszKey, "Other"}));
+    }
+}
+
 } // namespace

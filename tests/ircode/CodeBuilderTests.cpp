@@ -83,10 +83,18 @@ TEST(BuildLearnedCode, RefusesCodesTheLearnerCannotHold)
     for (unsigned i = 0; i < 16; ++i) sixteenApart.push_back(100 * (i + 1) * (i + 1));
     std::vector<unsigned> longFrame(2 * 250, 20);
     longFrame[1] = 40;
+    const std::vector<unsigned> oneDuration(2 * 250, 20);
+    // A mode2 file of 8000 pairs, every duration its own: grouping folds them.
+    std::vector<unsigned> allDistinct;
+    for (unsigned i = 0; i < 2 * 8000; ++i) allDistinct.push_back(100 + i);
     const Row rows[] = {
         {"16 well separated durations still 16 after grouping", sixteenApart, "at most 15"},
         {"an odd number of durations", {10, 20, 30}, "whole mark/space pairs"},
-        {"a frame longer than its length byte can state", longFrame, "at most 255"},
+        {"a frame longer than its length byte can state", longFrame,
+         "the code has 250 pairs and 2 durations, a frame of 264 bytes; the learner sends at most 255"},
+        {"a long frame of one duration", oneDuration, "the code has 250 pairs and 1 duration, a frame of 262 bytes"},
+        {"a long frame of distinct durations, grouped", allDistinct,
+         "the code has 8000 pairs and 16000 distinct durations (1 after grouping), a frame of 8012 bytes"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
