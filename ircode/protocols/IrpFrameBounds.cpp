@@ -7,10 +7,6 @@
 
 namespace {
 
-// Margins of a millionth of a microsecond keep a bound from being tighter
-// than the matcher's own tests.
-constexpr double kMargin = 1e-6;
-
 // Every symbol of the bitspec one constant flash then one constant gap.
 bool PairLike(const CIrpCompiled& compiled, int bitspec)
 {
