@@ -59,7 +59,8 @@ size_t RankFits(const CProtocolTable& table, std::vector<CRankedMatch>& ranked)
     for (size_t i = 1; i < ranked.size(); ++i)
         for (size_t j = i; j > 0 && better(ranked[j], ranked[j - 1]); --j) std::swap(ranked[j], ranked[j - 1]);
     // A preferred fit moves ahead of the fits it is preferred over that
-    // explain no more than it does. Preferences may run both ways under
+    // explain no more than it does, unless its timing or carrier is far
+    // from the signal's where theirs is not (Amino on a 56 kHz Amino-56). Preferences may run both ways under
     // conditions, so each fit moves at most once per place.
     // A pair's strengths are asked again as fits move: kept per pair, by
     // the fits' places before the moves (an NEC frame has a dozen fits).
@@ -83,7 +84,7 @@ size_t RankFits(const CProtocolTable& table, std::vector<CRankedMatch>& ranked)
             size_t winner = ranked.size();
             for (size_t j = i + 1; j < ranked.size() && winner == ranked.size(); ++j)
                 if (ranked[j].nCovered == ranked[i].nCovered && ranked[j].bRepeatDecoded == ranked[i].bRepeatDecoded &&
-                    strength(j, i) > strength(i, j))
+                    ranked[j].dError - ranked[i].dError <= kFarError && strength(j, i) > strength(i, j))
                     winner = j;
             if (winner == ranked.size()) break;
             std::rotate(ranked.begin() + long(i), ranked.begin() + long(winner), ranked.begin() + long(winner) + 1);
