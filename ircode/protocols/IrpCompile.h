@@ -107,15 +107,21 @@ inline bool IrpFitsFrameCount(int expected, int counted)
     return expected == 0 || counted == expected || -counted == expected - 1 || -counted == expected;
 }
 
-inline bool IrpMayStartWith(const std::vector<CIrpFlashBounds>& flashes, const std::vector<int>& d, size_t start)
+// Whether one of the bounds [first, last) holds the flash at start and the gap after it.
+inline bool IrpFlashWithin(const CIrpFlashBounds* first, const CIrpFlashBounds* last, const std::vector<int>& d,
+                           size_t start)
 {
-    if (flashes.empty()) return true;
     const int us = d[start];
     const bool gapKnown = start + 1 < d.size();
-    for (const CIrpFlashBounds& f : flashes)
-        if (us >= f.dLowUs && us <= f.dHighUs && (!gapKnown || f.dMinGapUs <= 0 || -d[start + 1] >= f.dMinGapUs))
+    for (const CIrpFlashBounds* f = first; f != last; ++f)
+        if (us >= f->dLowUs && us <= f->dHighUs && (!gapKnown || f->dMinGapUs <= 0 || -d[start + 1] >= f->dMinGapUs))
             return true;
     return false;
+}
+
+inline bool IrpMayStartWith(const std::vector<CIrpFlashBounds>& flashes, const std::vector<int>& d, size_t start)
+{
+    return flashes.empty() || IrpFlashWithin(flashes.data(), flashes.data() + flashes.size(), d, start);
 }
 
 // Whether a frame of a fixed end may end where it must: the duration there

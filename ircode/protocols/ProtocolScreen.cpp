@@ -9,14 +9,7 @@
 
 namespace {
 
-// Whether any bound (none: any flash) reaches the bucket [low, high].
-bool Reaches(const std::vector<CIrpFlashBounds>& bounds, double low, double high)
-{
-    if (bounds.empty()) return true;
-    for (const CIrpFlashBounds& b : bounds)
-        if (b.dLowUs <= high && b.dHighUs >= low) return true;
-    return false;
-}
+bool Reaches(const CIrpFlashBounds& b, double low, double high) { return b.dLowUs <= high && b.dHighUs >= low; }
 
 } // namespace
 
@@ -25,6 +18,16 @@ void CProtocolScreen::Build(const CEntries& entries)
     m_first.assign(kBuckets, {});
     m_repeat.assign(kBuckets, {});
     m_compiled.assign(entries.size(), nullptr);
+    m_bounds.clear();
+    // The row of an entry whose bounds (none: any flash) reach the bucket [low, high].
+    auto add = [&](std::vector<CRow>& rows, std::uint32_t e, int count, int reach,
+                   const std::vector<CIrpFlashBounds>& bounds, double low, double high) {
+        const auto first = std::uint32_t(m_bounds.size());
+        for (const CIrpFlashBounds& b : bounds)
+            if (Reaches(b, low, high)) m_bounds.push_back(b);
+        if (bounds.empty() || m_bounds.size() > first)
+            rows.push_back({e, count, reach, first, std::uint32_t(m_bounds.size()), bounds.empty()});
+    };
     for (std::uint32_t e = 0; e < entries.size(); ++e) {
         const CProtocolEntry& entry = *entries[e];
         const CIrpCompiled& compiled = entry.compiled;
@@ -33,10 +36,10 @@ void CProtocolScreen::Build(const CEntries& entries)
         for (int b = 0; b < kBuckets; ++b) {
             const double low = double(b) * kBucketUs;
             const double high = b + 1 == kBuckets ? 1e18 : low + kBucketUs;
-            if (Reaches(compiled.firstFlashes, low, high))
-                m_first[size_t(b)].push_back({e, compiled.nFrameCount, compiled.nFrameReach});
-            if (compiled.bPrefixIsLeader && Reaches(compiled.repeatFirstFlashes, low, high))
-                m_repeat[size_t(b)].push_back({e, compiled.nRepeatFrameCount, compiled.nRepeatFrameReach});
+            add(m_first[size_t(b)], e, compiled.nFrameCount, compiled.nFrameReach, compiled.firstFlashes, low, high);
+            if (compiled.bPrefixIsLeader)
+                add(m_repeat[size_t(b)], e, compiled.nRepeatFrameCount, compiled.nRepeatFrameReach,
+                    compiled.repeatFirstFlashes, low, high);
         }
     }
 }
@@ -58,10 +61,17 @@ void CProtocolScreen::Candidates(const CIrpInput& input, std::vector<std::uint32
         const int flash = input.durations[input.starts[at]];
         const int counted = input.frameCounts[at];
         const size_t bucket = size_t(std::clamp(flash / kBucketUs, 0, kBuckets - 1));
+        const size_t start = input.starts[at];
+        // IrpMayMatchAt's tests, the flash's among the bounds that reach the bucket only.
         for (bool skipLeader : {false, true})
             for (const CRow& row : (skipLeader ? m_repeat : m_first)[bucket]) {
                 if (!IrpFitsFrameCount(row.nCount, counted) || !IrpReaches(row.nReach, counted) ||
-                    !IrpMayMatchAt(*m_compiled[row.nEntry], input, at, skipLeader))
+                    (!row.bAny && !IrpFlashWithin(m_bounds.data() + row.nBounds, m_bounds.data() + row.nBoundsEnd,
+                                                  input.durations, start)))
+                    continue;
+                const CIrpCompiled& compiled = *m_compiled[row.nEntry];
+                if (!IrpMayEndAt(skipLeader ? compiled.repeatFrameEnd : compiled.frameEnd, compiled.policy, input,
+                                 start))
                     continue;
                 const std::uint32_t e = row.nEntry;
                 if (stamps[e] != stamp) {

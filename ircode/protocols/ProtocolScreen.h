@@ -13,6 +13,7 @@
 
 struct CProtocolEntry;
 struct CIrpCompiled;
+struct CIrpFlashBounds;
 
 class CProtocolScreen {
 public:
@@ -29,12 +30,16 @@ public:
 private:
     static constexpr int kBucketUs = 64;
     static constexpr int kBuckets = 256; // flashes from 16384 us on share the last bucket
-    // An entry in a bucket with the frame length bounds inline: they rule
-    // most entries out before the plan is read.
+    // An entry in a bucket with its frame length bounds inline (they rule
+    // most entries out before the plan is read) and those of its first-flash
+    // bounds that reach the bucket (the rest cannot hold its flashes).
     struct CRow {
         std::uint32_t nEntry;
         int nCount, nReach;
+        std::uint32_t nBounds, nBoundsEnd; // in m_bounds; equal when any flash will do
+        bool bAny;
     };
+    std::vector<CIrpFlashBounds> m_bounds;
     // Per bucket, the entries whose frame may start with such a flash: from
     // the first frame, and (second) from the repeated frame with the leader
     // missing.
