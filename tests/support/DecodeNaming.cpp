@@ -66,6 +66,36 @@ bool SameSignal(const CIrSignal& a, const CIrSignal& b)
     return Near(a.introUs, b.introUs) && Near(a.repeatUs, b.repeatUs) && Near(a.endingUs, b.endingUs);
 }
 
+bool RenderCode(const CProtocolSet& set, const std::string& protocol, int code,
+                std::map<std::string, long long>& parameters, CIrSignal& signal)
+{
+    const std::vector<CRange> ranges = Ranges(set.ParameterRanges(protocol));
+    std::uint64_t state = Seed(protocol, code);
+    std::string error;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        parameters.clear();
+        for (const CRange& range : ranges) {
+            state = Mix(state + 1);
+            const unsigned long long span = static_cast<unsigned long long>(range.nMax - range.nMin);
+            parameters[range.name] = range.nMin + static_cast<long long>(span == ~0ull ? state : state % (span + 1));
+        }
+        if (set.Encode(protocol, parameters, signal, error)) return true;
+        if (code % 2 != 0) continue;
+        // Every other code leaves the parameters with defaults at them
+        // (NEC's S = ~D), as most remotes send; the others then satisfy the
+        // protocol's ranges.
+        for (const CRange& range : ranges) {
+            std::map<std::string, long long> without = parameters;
+            without.erase(range.name);
+            if (set.Encode(protocol, without, signal, error)) {
+                parameters = without;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 CNamingCounts MeasureNaming(const CProtocolSet& reference, const CProtocolSet& decoder, int codesPerProtocol,
                             const std::vector<std::string>& names)
 {
@@ -73,41 +103,13 @@ CNamingCounts MeasureNaming(const CProtocolSet& reference, const CProtocolSet& d
     for (const std::string& protocol : names.empty() ? reference.Names() : names) {
         const std::vector<std::string> facts = reference.Facts(protocol);
         if (std::find(facts.begin(), facts.end(), "@not-decodable") != facts.end()) continue;
-        const std::vector<CRange> ranges = Ranges(reference.ParameterRanges(protocol));
         bool rendered = false;
         for (int code = 0; code < codesPerProtocol; ++code) {
-            std::uint64_t state = Seed(protocol, code);
             CNamingCase one;
             one.strProtocol = protocol;
             CIrSignal signal;
             std::string error;
-            // Every other code leaves the parameters with defaults at them
-            // (NEC's S = ~D), as most remotes send.
-            bool ok = false;
-            for (int attempt = 0; attempt < 4 && !ok; ++attempt) {
-                one.parameters.clear();
-                for (const CRange& range : ranges) {
-                    state = Mix(state + 1);
-                    const unsigned long long span = static_cast<unsigned long long>(range.nMax - range.nMin);
-                    const long long value =
-                        range.nMin + static_cast<long long>(span == ~0ull ? state : state % (span + 1));
-                    one.parameters[range.name] = value;
-                }
-                ok = reference.Encode(protocol, one.parameters, signal, error);
-                if (!ok && code % 2 == 0) {
-                    // Leave out what has a default: the others then satisfy the protocol's ranges.
-                    for (const CRange& range : ranges) {
-                        std::map<std::string, long long> without = one.parameters;
-                        without.erase(range.name);
-                        if (reference.Encode(protocol, without, signal, error)) {
-                            one.parameters = without;
-                            ok = true;
-                            break;
-                        }
-                    }
-                }
-            }
-            if (!ok) continue;
+            if (!RenderCode(reference, protocol, code, one.parameters, signal)) continue;
             rendered = true;
             ++counts.nCodes;
             const std::vector<CProtocolMatch> fits = decoder.Decode(signal);
