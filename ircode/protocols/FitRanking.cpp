@@ -4,6 +4,7 @@
 #include "ircode/protocols/FitRanking.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -58,18 +59,37 @@ size_t RankFits(const CProtocolTable& table, std::vector<CRankedMatch>& ranked)
     for (size_t i = 1; i < ranked.size(); ++i)
         for (size_t j = i; j > 0 && better(ranked[j], ranked[j - 1]); --j) std::swap(ranked[j], ranked[j - 1]);
     // A preferred fit moves ahead of the fits it is preferred over that
-    // explain no more than it does. Preferences may run both ways under
+    // explain no more than it does, unless its timing or carrier is far
+    // from the signal's where theirs is not (Amino on a 56 kHz Amino-56). Preferences may run both ways under
     // conditions, so each fit moves at most once per place.
+    // A pair's strengths are asked again as fits move: kept per pair, by
+    // the fits' places before the moves (an NEC frame has a dozen fits).
+    constexpr size_t kKept = 32;
+    std::array<signed char, kKept * kKept> strengths;
+    std::array<unsigned char, kKept> place;
+    const bool keep = ranked.size() <= kKept;
+    if (keep) {
+        strengths.fill(-1);
+        for (size_t i = 0; i < ranked.size(); ++i) place[i] = static_cast<unsigned char>(i);
+    }
+    const auto strength = [&](size_t a, size_t b) {
+        if (!keep) return Preference(table, ranked[a], ranked[b]);
+        signed char& known = strengths[place[a] * kKept + place[b]];
+        if (known < 0) known = static_cast<signed char>(Preference(table, ranked[a], ranked[b]));
+        return int(known);
+    };
     for (size_t i = 0; i < ranked.size(); ++i) {
         if (table.preferences.empty()) break;
         for (size_t moves = 0; moves < ranked.size(); ++moves) {
             size_t winner = ranked.size();
             for (size_t j = i + 1; j < ranked.size() && winner == ranked.size(); ++j)
                 if (ranked[j].nCovered == ranked[i].nCovered && ranked[j].bRepeatDecoded == ranked[i].bRepeatDecoded &&
-                    Preference(table, ranked[j], ranked[i]) > Preference(table, ranked[i], ranked[j]))
+                    ranked[j].dError - ranked[i].dError <= kFarError && strength(j, i) > strength(i, j))
                     winner = j;
             if (winner == ranked.size()) break;
             std::rotate(ranked.begin() + long(i), ranked.begin() + long(winner), ranked.begin() + long(winner) + 1);
+            if (keep)
+                std::rotate(place.begin() + long(i), place.begin() + long(winner), place.begin() + long(winner) + 1);
         }
     }
     // A fit that leaves part of another fit's durations unexplained does not

@@ -285,8 +285,15 @@ int FixedFrameCount(const CIrpProtocol& protocol, const CIrpCompiled& compiled, 
         size_t i = 1;
         while (i < part.size() && part[i] + policy.Tolerance(part[i]) < kIrpFrameGapUs) i += 2;
         if (i >= part.size()) return 0;
+        // A gap inside the one frame a part holds is no frame's last item:
+        // the trailing rule, which may take it from half its length, is not
+        // applied to it (XMP's 13.8 ms between its halves).
+        const bool oneFrame = repeatPart || (compiled.shape.nPrefixItems == 0 && compiled.shape.nIntroCopies == 1);
         const double closing = part[i];
-        if (std::min(policy.LeastTrailingUs(closing), closing - policy.Tolerance(closing)) < kIrpFrameGapUs) return 0;
+        const double least = oneFrame && i + 1 < part.size()
+                                 ? closing - policy.Tolerance(closing)
+                                 : std::min(policy.LeastTrailingUs(closing), closing - policy.Tolerance(closing));
+        if (least < kIrpFrameGapUs) return 0;
         if (count >= 0 && count != static_cast<int>(i + 1)) return 0;
         count = static_cast<int>(i + 1);
     }
