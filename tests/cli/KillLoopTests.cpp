@@ -29,7 +29,7 @@ protected:
         std::string strInput;
         int nRuns;
         std::function<bool(const std::string&)> isNew; // the file's text is the new one
-        bool bCheckLeftovers = true;                   // a last run and a look for temporaries (a learn takes a second)
+        bool bCheckLeftovers = true;                   // a last run and a look for temporaries
     };
 
     std::vector<std::string> KeysOf(const std::string& text, const std::string& file)
@@ -118,29 +118,41 @@ TEST_F(KillLoop, ConvertAndPrefsSetLeaveTheOldFileOrTheNewOneAndSaySo)
 
 TEST_F(KillLoop, LearnSaveAndRecordLeaveTheOldRemoteOrTheNewOneAndSaySo)
 {
-    std::mt19937 random(20260102);
-    std::chrono::microseconds length{}; // record's run is as long as learn's
-    const std::unique_ptr<CSimProcess> sim = StartSim(2, "nec", "0.05");
-    ASSERT_EQ(Run({"--port", sim->Path(), "learn", "--save", "tv.json", "--name", "power"}).nExit, 0);
+    // What is under test is when the file is committed, not the signal: a
+    // key of two short pairs is read back in a few milliseconds where NEC's
+    // carrier cycles take a second, so each learn takes about 0.4 s.
+    WriteText(Dir().File("key.txt"), "carrier=38000 duty=0.33\n+900 -450 +450 -15000\n");
+    const std::unique_ptr<CSimProcess> learnSim = StartSim(2, Dir().File("key.txt"), "0.02");
+    const std::unique_ptr<CSimProcess> recordSim = StartSim(2, Dir().File("key.txt"), "0.02");
+    ASSERT_EQ(Run({"--port", learnSim->Path(), "learn", "--save", "tv.json", "--name", "power"}).nExit, 0);
     const std::string old = ReadText(Dir().File("tv.json"));
     const std::vector<std::string> both{"power", "KEY_MUTE"};
     const auto isNew = [&](const std::string& text) { return KeysOf(text, "tv.json") == both; };
+    // The two loops run side by side, each on a learner and a remote of its
+    // own; a run after a SIGKILL spends most of two seconds finding the
+    // learner the killed run left at the fast line rate, and that wait is
+    // the loops' longest part.
+    std::thread recordLoop([&] {
+        std::mt19937 random(20260103);
+        std::chrono::microseconds length{};
+        Loop({"record",
+              "rec.json",
+              {"--port", recordSim->Path(), "record", "rec.json", "--keys", "KEY_MUTE"},
+              "k\n",
+              6,
+              isNew},
+             old, random, length);
+    });
+    std::mt19937 random(20260102);
+    std::chrono::microseconds length{};
     Loop({"learn --save",
           "tv.json",
-          {"--port", sim->Path(), "learn", "--save", "tv.json", "--name", "KEY_MUTE"},
+          {"--port", learnSim->Path(), "learn", "--save", "tv.json", "--name", "KEY_MUTE"},
           "",
-          3,
-          isNew,
-          false},
+          6,
+          isNew},
          old, random, length);
-    Loop({"record",
-          "tv.json",
-          {"--port", sim->Path(), "record", "tv.json", "--keys", "KEY_MUTE"},
-          "k\n",
-          3,
-          isNew,
-          false},
-         old, random, length);
+    recordLoop.join();
 }
 
 } // namespace
