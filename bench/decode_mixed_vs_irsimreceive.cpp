@@ -7,20 +7,17 @@
 // frames per second of processor time and of wall time, the ratio and the
 // largest resident size of each. Target: irlearner at least 5 times the
 // frames per second. Each program runs once on the same file.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/PeerRun.h"
 #include "ircode/Remote.h"
 #include "ircode/formats/Format.h"
 #include "ircode/protocols/Protocols.h"
@@ -149,44 +146,8 @@ bool WriteRecording(const std::string& path, const std::vector<std::vector<int>>
     return std::fclose(out) == 0;
 }
 
-struct CRun {
-    bool bOk = false;
-    double dWallS = 0, dCpuS = 0;
-    long nMaxRssKb = 0;
-    std::vector<std::string> lines;
-};
-
-CRun Run(const std::vector<std::string>& argv, const std::string& outPath, const std::string& cacheDir)
-{
-    CRun run;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDOUT_FILENO);
-        // irsimreceive's log and the dummy.out it writes to its working folder stay here.
-        ::setenv("XDG_CACHE_HOME", cacheDir.c_str(), 1);
-        if (::chdir(cacheDir.c_str()) != 0) ::_exit(127);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return run;
-    run.dWallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.dCpuS = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.nMaxRssKb = usage.ru_maxrss;
-    run.bOk = WIFEXITED(status) && WEXITSTATUS(status) != 127;
-    std::ifstream in(outPath);
-    for (std::string line; std::getline(in, line);) run.lines.push_back(line);
-    return run;
-}
-
 // Ours: line N is signal N, decoded when its first fit names the key.
-std::vector<int> CountOurs(const CRun& run)
+std::vector<int> CountOurs(const CPeerRun& run)
 {
     std::vector<int> perKey(kKeyCount, 0);
     for (size_t i = 0; i < run.lines.size(); ++i) {
@@ -199,7 +160,7 @@ std::vector<int> CountOurs(const CRun& run)
 }
 
 // irsimreceive: a line per frame it recognised, naming the key.
-std::vector<int> CountLirc(const CRun& run)
+std::vector<int> CountLirc(const CPeerRun& run)
 {
     std::vector<int> perKey(kKeyCount, 0);
     for (const std::string& line : run.lines)
@@ -215,7 +176,7 @@ int Sum(const std::vector<int>& v)
     return total;
 }
 
-void Print(const char* name, const CRun& run, int decoded)
+void Print(const char* name, const CPeerRun& run, int decoded)
 {
     std::printf("%-14s %6d frames decoded, %.3f s processor (%9.0f frames/s), %.3f s wall (%9.0f frames/s), "
                 "max resident %ld KB\n",
@@ -234,8 +195,8 @@ int main()
     std::vector<std::vector<int>> frames;
     std::string conf;
     if (!Frames(frames, conf) || !WriteRecording(recording, frames) || !(std::ofstream(confPath) << conf)) return 1;
-    const CRun ours = Run({IRLEARNER_CLI_PATH, "decode", recording}, base + "/ours.txt", base);
-    const CRun lirc = Run({"/usr/bin/irsimreceive", confPath, recording}, base + "/lirc.txt", base);
+    const CPeerRun ours = RunPeer({IRLEARNER_CLI_PATH, "decode", recording}, base + "/ours.txt", base);
+    const CPeerRun lirc = RunPeer({"/usr/bin/irsimreceive", confPath, recording}, base + "/lirc.txt", base);
     const std::vector<int> oursPerKey = CountOurs(ours), lircPerKey = CountLirc(lirc);
     std::printf("mode2 recording of %d frames of %zu protocols in turn (+-10 %% jitter)\n", kFrames, kKeyCount);
     std::printf("%-10s %9s %12s\n", "protocol", "irlearner", "irsimreceive");

@@ -4,19 +4,16 @@
 // second of processor time (and of wall time), the ratio, and the largest
 // resident size of each. Target: irlearner at least 5 times the frames per
 // second. Not a Google Benchmark: each program runs once on the same file.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/PeerRun.h"
 #include "ircode/protocols/Protocols.h"
 
 namespace {
@@ -63,10 +60,7 @@ bool WriteRecording(const std::string& path)
     return std::fclose(out) == 0;
 }
 
-struct CRun {
-    bool bOk = false;
-    double dWallS = 0, dCpuS = 0;
-    long nMaxRssKb = 0;
+struct CRun : CPeerRun {
     int nDecoded = 0;
 };
 
@@ -74,29 +68,8 @@ CRun RunCounting(const std::vector<std::string>& argv, const std::string& outPat
                  const std::string& cacheDir)
 {
     CRun run;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDOUT_FILENO);
-        // irsimreceive's log and the dummy.out it writes to its working folder stay here.
-        ::setenv("XDG_CACHE_HOME", cacheDir.c_str(), 1);
-        if (::chdir(cacheDir.c_str()) != 0) ::_exit(127);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return run;
-    run.dWallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.dCpuS = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.nMaxRssKb = usage.ru_maxrss;
-    run.bOk = WIFEXITED(status) && WEXITSTATUS(status) != 127;
-    std::ifstream in(outPath);
-    for (std::string line; std::getline(in, line);)
+    static_cast<CPeerRun&>(run) = RunPeer(argv, outPath, cacheDir);
+    for (const std::string& line : run.lines)
         if (line.find(needle) != std::string::npos) ++run.nDecoded;
     return run;
 }
