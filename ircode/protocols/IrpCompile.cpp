@@ -117,6 +117,32 @@ bool HoldsBitfield(const CIrpStream& stream, size_t first, size_t count)
     return false;
 }
 
+// The names whose bits a stream's fields send, nested streams included.
+void FieldNames(const CIrpStream& stream, size_t first, size_t count, std::vector<int>& names)
+{
+    for (size_t i = first; i < first + count; ++i) {
+        const CIrpItem& item = stream.items[i];
+        if (item.kind == EIrpItem::Bitfield && item.expr.args[0].op == EIrpOp::Name)
+            names.push_back(int(item.expr.args[0].nValue));
+        for (const CIrpStream& inner : item.stream) FieldNames(inner, 0, inner.items.size(), names);
+    }
+}
+
+// Whether the repeated stream sends a parameter the prefix does not while
+// the prefix sends one of its own.
+bool RepeatReopens(const CIrpProtocol& protocol, const CIrpShape& shape)
+{
+    if (!shape.pPrefix || !shape.pRepeat || shape.nPrefixItems == 0) return false;
+    std::vector<int> prefix, repeat;
+    FieldNames(*shape.pPrefix, 0, shape.nPrefixItems, prefix);
+    FieldNames(*shape.pRepeat, 0, shape.pRepeat->items.size(), repeat);
+    const auto parameter = [&](int name) { return protocol.parameterOf[size_t(name)] >= 0; };
+    if (std::none_of(prefix.begin(), prefix.end(), parameter)) return false;
+    return std::any_of(repeat.begin(), repeat.end(), [&](int name) {
+        return parameter(name) && std::find(prefix.begin(), prefix.end(), name) == prefix.end();
+    });
+}
+
 // The flashes a frame can start with: a constant flash, or the first flash
 // of each symbol of a bitspec; through leading assignments, nested streams
 // and each alternative of a variation. A measured flash may be up to three
@@ -443,6 +469,7 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
         compiled.nWidthCombinations *= span + 1;
     }
     const CIrpShape& parts = compiled.shape;
+    compiled.bRepeatReopens = RepeatReopens(protocol, compiled.shape);
     compiled.bEndingReads = (parts.bRepeatInEnding && HoldsBitfield(*parts.pRepeat, 0, parts.pRepeat->items.size())) ||
                             (parts.pEnding && HoldsBitfield(*parts.pEnding, parts.nEndingFirst, parts.nEndingItems));
     for (const CIrpBitspec& bitspec : protocol.bitspecs) {

@@ -64,6 +64,10 @@ struct CIrpCompiled {
     std::vector<int> widthParameters; // parameters a bitfield's width names: each value is tried
     long long nWidthCombinations = 1; // their values' combinations
     bool bEndingReads = false;        // the ending has bitfields: what no frame read stays open for it
+    // The repeated stream reads parameters a prefix with values of its own
+    // does not (Pioneer-2Part's D and F after D0 and F0): those stay open,
+    // defaults unsettled, for the first repeated frame to send.
+    bool bRepeatReopens = false;
     // Names assigned in the IRP that are no parameters (T=1-T): a check left
     // to the end of a frame is made with their values where the field was.
     std::vector<int> variables;

@@ -166,7 +166,7 @@ public:
                           std::equal(m_env.values.begin(), m_env.values.begin() + names, memo.valuesIn.begin()) &&
                           std::equal(m_env.known.begin(), m_env.known.begin() + names, memo.knownIn.begin());
         if (same) {
-            if (m_compiled.bEndingReads) {
+            if (m_compiled.bEndingReads || m_compiled.bRepeatReopens) {
                 std::vector<std::uint64_t>& read = m_decoder.m_decodedBits;
                 read.resize(m_protocol.parameters.size());
                 for (size_t p = 0; p < read.size(); ++p) read[p] = memo.knownIn[size_t(m_protocol.parameters[p].nName)];
@@ -802,15 +802,24 @@ bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compi
                     const int checked = matcher.m_nChecked;
                     // The first frame of protocols without a prefix starts afresh.
                     const bool fresh = frames == 0 && repeatFrames == 0 && (shape.nPrefixItems == 0 || skipLeader);
+                    const bool reopen = compiled.bRepeatReopens && finished && repeatFrames == 0;
+                    if (reopen) {
+                        m_savedDefaulted.assign(decoded.defaulted.begin(), decoded.defaulted.end());
+                        matcher.Reopen();
+                    }
                     bool frameOk =
                         (fresh ? matcher.FirstFrame(*shape.pRepeat, repeatItems, shape.nRepeatBitspec,
                                                     compiled.nRepeatLayout, trial)
                                : matcher.Items(*shape.pRepeat, repeatItems, shape.nRepeatBitspec, trial, true)) &&
                         trial.consumed == 0 && trial.index > c.index;
-                    frameOk = frameOk && (finished ? matcher.CheckDeferred() : matcher.Finish(decoded));
+                    frameOk = frameOk && (reopen     ? matcher.SettleEnding(decoded, m_savedValues, m_savedKnown)
+                                          : finished ? matcher.CheckDeferred()
+                                                     : matcher.Finish(decoded));
                     if (!frameOk) {
                         std::copy(m_savedValues.begin(), m_savedValues.end(), decoded.env.values.begin());
                         std::copy(m_savedKnown.begin(), m_savedKnown.end(), decoded.env.known.begin());
+                        if (reopen)
+                            std::copy(m_savedDefaulted.begin(), m_savedDefaulted.end(), decoded.defaulted.begin());
                         matcher.m_nChecked = checked;
                         break;
                     }

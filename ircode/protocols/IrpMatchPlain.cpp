@@ -647,13 +647,20 @@ bool Match(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIr
                     CPos trial = c;
                     trial.bFrameStart = true;
                     const CIrpEnv saved = decoded.env;
+                    const std::vector<bool> defaulted = decoded.defaulted;
                     const int checked = m.m_nChecked;
+                    // Parameters the prefix did not send stay open for the first repeated frame.
+                    const bool reopen = compiled.bRepeatReopens && finished && repeatFrames == 0;
+                    if (reopen) m.Reopen();
                     bool ok = m.Stream(*shape.pRepeat, repeatItems, shape.nRepeatBitspec, trial, true);
                     if (ok && (trial.consumed != 0 || trial.index == c.index))
                         ok = m.Fail(trial, "a frame ends inside a duration or takes none");
-                    ok = ok && (finished ? m.Checks(trial) : m.Settle(decoded, trial));
+                    ok = ok && (reopen     ? m.SettleEnding(decoded, saved, trial)
+                                : finished ? m.Checks(trial)
+                                           : m.Settle(decoded, trial));
                     if (!ok) {
                         decoded.env = saved;
+                        decoded.defaulted = defaulted;
                         m.m_nChecked = checked;
                         break;
                     }

@@ -45,8 +45,6 @@ constexpr CKnownFailure kKnownFailures[] = {
     {"arctech-38", kAll, "decoder: a field of width (D-1):4 is not solved for"},
     {"B&O", kAll, "decoder: assignments inside the symbols are not followed"},
     {"B&O repeat", kAll, "decoder: assignments inside the symbols are not followed"},
-    {"Pioneer-2Part", kAll,
-     "decoder: a first frame whose D0, F0 differ from the repeats' D, F is read as the repeats'"},
     {"Barco", kAll, "decoder: unmodulated flashes under 100 us are taken as receiver glitches"},
     {"Revox", kAll, "decoder: unmodulated flashes under 100 us are taken as receiver glitches"},
     {"Jerrold", kAll, "decoder: unmodulated flashes under 100 us are taken as receiver glitches"},
@@ -77,6 +75,7 @@ constexpr CKnownFailure kKnownFailures[] = {
     // Protocol ambiguity.
     {"Zenith5", kAll, "ambiguity: F's range 0..255 is wider than the 5 bits sent"},
     {"Zenith6", kAll, "ambiguity: F's range 0..255 is wider than the 6 bits sent"},
+    {"Pioneer-2Part", kLearned, "learner: the learned code repeats the first frame (D0, F0), not the second (D, F)"},
     {"F12-0", kLearned, "ambiguity: the learned frame pair reads as F12x"},
     {"DirecTV_P1", kLearned, "ambiguity: the learned code reads as DirecTV_3FG"},
     {"DirecTV_P3", kLearned, "ambiguity: the learned code reads as DirecTV_3FG"},
