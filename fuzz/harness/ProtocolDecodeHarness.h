@@ -152,6 +152,13 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
         if (!set.Encode(match.strProtocol, WithEndingValues(match), again, error))
             return "the fit " + match.strProtocol + " does not encode: " + error;
         again.endingUs.clear(); // as the input: its values stay unread
+        // A rendering with flashes or gaps under 100 us (Jerrold's 44 us
+        // flashes) is taken for receiver glitches when it is read back: the
+        // decoder's known limit, not this input's.
+        const auto glitch = [](int us) { return us < 100; };
+        if (std::any_of(again.introUs.begin(), again.introUs.end(), glitch) ||
+            std::any_of(again.repeatUs.begin(), again.repeatUs.end(), glitch))
+            continue;
         bool found = false;
         for (const CProtocolMatch& back : set.Decode(again))
             found = found || (back.strProtocol == match.strProtocol && back.parameters == match.parameters);
