@@ -81,8 +81,9 @@ public:
         for (size_t i = first; i < first + count; ++i) {
             const CIrpItem& item = stream.items[i];
             if (item.kind != EIrpItem::Variation) continue;
+            // Any variation without an alternative for this part drops the stream, as the renderer has it.
             const size_t part = size_t(m_nPart);
-            return part >= item.stream.size() || item.stream[part].items.empty();
+            if (part >= item.stream.size() || item.stream[part].items.empty()) return true;
         }
         return false;
     }
