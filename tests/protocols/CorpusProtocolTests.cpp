@@ -13,43 +13,14 @@
 #include "ircode/formats/MatchText.h"
 #include "ircode/protocols/Protocols.h"
 #include "tests/capture/CorpusCaptures.h"
+#include "tests/protocols/CorpusParsedEntries.h"
 #include "tests/protocols/ModelLearn.h"
 
 namespace {
 
 std::string CorpusDir() { return CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"); }
 
-struct CParsedEntry {
-    std::string strId, strProtocol;
-    std::uint32_t nAddress = 0, nCommand = 0;
-};
-
-// "EE 87 00 00" read as a little-endian number: 0x87EE.
-std::uint32_t LittleEndian(const std::string& bytes)
-{
-    std::stringstream in(bytes);
-    std::uint32_t value = 0;
-    int shift = 0;
-    for (std::string byte; in >> byte && shift < 32; shift += 8)
-        value |= static_cast<std::uint32_t>(std::stoul(byte, nullptr, 16)) << shift;
-    return value;
-}
-
-std::vector<CParsedEntry> LoadParsed()
-{
-    std::vector<CParsedEntry> entries;
-    std::ifstream in(CorpusDir() + "/parsed-signals.tsv");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream row(line);
-        for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
-        if (fields.size() < 5) continue;
-        entries.push_back({fields[0], fields[2], LittleEndian(fields[3]), LittleEndian(fields[4])});
-    }
-    return entries;
-}
+std::vector<CParsedEntry> LoadParsed() { return LoadParsedEntries(CorpusDir()); }
 
 // The bits of address and command that a .ir protocol sends; a file may
 // hold more (one SIRC15 entry has address 0x19FA), which its sender drops.

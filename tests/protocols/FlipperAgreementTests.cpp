@@ -10,39 +10,16 @@
 #include <sstream>
 
 #include "tests/capture/CorpusCaptures.h"
+#include "tests/protocols/CorpusParsedEntries.h"
 #include "tests/support/FlipperFrames.h"
 
 namespace {
 
-struct CEntry {
-    std::string strId, strProtocol;
-    std::uint32_t nAddress = 0, nCommand = 0;
-};
-
-std::uint32_t LittleEndian(const std::string& bytes)
-{
-    std::stringstream in(bytes);
-    std::uint32_t value = 0;
-    int shift = 0;
-    for (std::string byte; in >> byte && shift < 32; shift += 8)
-        value |= static_cast<std::uint32_t>(std::stoul(byte, nullptr, 16)) << shift;
-    return value;
-}
+using CEntry = CParsedEntry;
 
 std::vector<CEntry> LoadEntries()
 {
-    std::vector<CEntry> entries;
-    std::ifstream in(CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus") + "/parsed-signals.tsv");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream row(line);
-        for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
-        if (fields.size() >= 5)
-            entries.push_back({fields[0], fields[2], LittleEndian(fields[3]), LittleEndian(fields[4])});
-    }
-    return entries;
+    return LoadParsedEntries(CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"));
 }
 
 std::string Hex(std::uint32_t v)

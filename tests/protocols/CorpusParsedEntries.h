@@ -1,0 +1,42 @@
+// The shared corpus's parsed .ir entries (parsed-signals.tsv): id, protocol,
+// and address and command as the file writes them, read as little-endian
+// numbers. Empty when the corpus is not beside the tree.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct CParsedEntry {
+    std::string strId, strProtocol;
+    std::uint32_t nAddress = 0, nCommand = 0;
+};
+
+// "EE 87 00 00" read as a little-endian number: 0x87EE.
+inline std::uint32_t LittleEndian(const std::string& bytes)
+{
+    std::stringstream in(bytes);
+    std::uint32_t value = 0;
+    int shift = 0;
+    for (std::string byte; in >> byte && shift < 32; shift += 8)
+        value |= static_cast<std::uint32_t>(std::stoul(byte, nullptr, 16)) << shift;
+    return value;
+}
+
+inline std::vector<CParsedEntry> LoadParsedEntries(const std::string& corpusDir)
+{
+    std::vector<CParsedEntry> entries;
+    std::ifstream in(corpusDir + "/parsed-signals.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream row(line);
+        for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+        if (fields.size() >= 5)
+            entries.push_back({fields[0], fields[2], LittleEndian(fields[3]), LittleEndian(fields[4])});
+    }
+    return entries;
+}
