@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/DecodeInferred.h"
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "ircode/SignalCode.h"
@@ -308,6 +309,7 @@ public:
         // frame): the first fit explains a part, and what follows it is
         // decoded as a press of its own, on the same line.
         m_then.clear();
+        const bool unnamed = m_fits.empty();
         const CIrSignal* rest = &signal;
         for (int press = 1; press < kMaxPresses && !m_fits.empty() && m_fits.front().bPartial; ++press) {
             if (!CommandProtocols().RestAfter(*rest, m_fits.front(), m_rest[press % 2])) break;
@@ -332,6 +334,7 @@ public:
         text += std::to_string(line);
         text += m_bJson ? ", \"decoded\": " : ": ";
         text += m_text;
+        if (unnamed) AppendInferred(text, signal, m_bJson);
         if (!m_then.empty()) {
             if (m_bJson) text += ", \"then\": [";
             text += m_bJson ? m_then.substr(2) : m_then;
