@@ -42,12 +42,17 @@ void DataDurations(const std::vector<CSectionData>& sections, std::vector<int>& 
 std::vector<CSectionData> FindLeaders(const std::vector<CPiece>& frame)
 {
     std::vector<CSectionData> sections;
-    for (const CPiece& piece : frame) sections.push_back({&piece, piece.durationsUs.size() > 4 ? size_t(2) : 0});
+    // A piece too short to hold bits (a lone closing flash, a marker) is
+    // written as it is: all of it stands where a leader would.
+    for (const CPiece& piece : frame) {
+        const size_t n = piece.durationsUs.size();
+        sections.push_back({&piece, n < kLeastDataDurations + 2 ? n : size_t(2)});
+    }
     std::vector<int> marks, spaces;
     DataDurations(sections, marks, spaces);
     const auto markClusters = ClusterDurations(marks), spaceClusters = ClusterDurations(spaces);
     for (CSectionData& s : sections) {
-        if (s.nFirst == 0) continue;
+        if (s.nFirst != 2) continue;
         const std::vector<int>& d = s.piece->durationsUs;
         if (InCluster(markClusters, d[0]) && InCluster(spaceClusters, d[1])) s.nFirst = 0;
     }
@@ -77,12 +82,12 @@ public:
 
     bool Read(std::string& why)
     {
-        for (const CSectionData& sd : m_sections)
-            if (sd.piece->durationsUs.size() < sd.nFirst + kLeastDataDurations) {
-                why = "a section of " + std::to_string(sd.piece->durationsUs.size()) +
-                      " durations is too short to hold bits";
-                return false;
-            }
+        if (std::all_of(m_sections.begin(), m_sections.end(),
+                        [](const CSectionData& sd) { return sd.nFirst >= sd.piece->durationsUs.size(); })) {
+            why = "its " + std::to_string(m_sections.front().piece->durationsUs.size()) +
+                  " durations are too few to hold bits";
+            return false;
+        }
         std::vector<std::pair<int, CSymbolKey>> byCount;
         for (const auto& [key, count] : m_types) byCount.emplace_back(count, key);
         std::stable_sort(byCount.begin(), byCount.end(),
@@ -178,10 +183,7 @@ private:
         for (const CSectionData& sd : m_sections) {
             CInferredSection section;
             const std::vector<int>& d = sd.piece->durationsUs;
-            if (sd.nFirst == 2) {
-                Literal(section, Mark(d[0]));
-                Literal(section, Space(d[1]));
-            }
+            for (size_t i = 0; i < sd.nFirst; ++i) Literal(section, i % 2 ? Space(d[i]) : Mark(d[i]));
             section.nGapUs = sd.piece->nGapUs ? Space(sd.piece->nGapUs) : 0;
             m_out.sections.push_back(std::move(section));
         }
@@ -196,6 +198,7 @@ private:
             const std::vector<int>& d = m_sections[n].piece->durationsUs;
             CInferredSection& section = m_out.sections[n];
             size_t i = m_sections[n].nFirst;
+            if (i >= d.size()) continue;
             for (; i + 1 < d.size(); i += 2) {
                 const CSymbolKey key{ClusterOf(m_marks, d[i]), ClusterOf(m_spaces, d[i + 1])};
                 const auto at = std::find(keys.begin(), keys.end(), key);
@@ -269,6 +272,7 @@ private:
         std::vector<std::vector<std::uint8_t>> bits(levels.size());
         std::vector<bool> leadingMark(levels.size());
         for (size_t n = 0; n < levels.size(); ++n) {
+            if (levels[n].empty()) continue;
             bool read = false;
             for (size_t offset = 0; offset < 2 && !read; ++offset) {
                 std::vector<std::uint8_t> level = levels[n];
