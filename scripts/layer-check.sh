@@ -67,10 +67,8 @@ may_include() {
 # Leaks that a move under way takes out: named, not failed. A line goes with
 # its move.
 pending=(
-    "cli/core/DialogText.h resources/DialogTemplates.h"
     "lirc/Receiving.cpp learner/LinkWords.h"
     "lirc/Sending.cpp cli/core/SubFnCopy.h"
-    "platform/Resources.cpp resources/DialogTemplates.h"
 )
 
 is_pending() {
