@@ -6,6 +6,7 @@
 # key-signal rule, the IRP parser, renderer and decoder behind the protocol
 # set, the protocol file's reader, the serial backend, the simulator and the
 # command.
+include_guard(GLOBAL)
 set(IRLEARNER_PUBLIC_HEADERS
     # The learner object and the function-object accessors.
     learner/IrLearner.h
