@@ -68,7 +68,6 @@ may_include() {
 # its move.
 pending=(
     "lirc/Receiving.cpp learner/LinkWords.h"
-    "lirc/Sending.cpp cli/core/SubFnCopy.h"
 )
 
 is_pending() {
