@@ -64,18 +64,6 @@ may_include() {
     return 1
 }
 
-# Leaks that a move under way takes out: named, not failed. A line goes with
-# its move.
-pending=(
-    "lirc/Receiving.cpp learner/LinkWords.h"
-)
-
-is_pending() {
-    local row
-    for row in "${pending[@]}"; do [[ $row == "$1 $2" ]] && return 0; done
-    return 1
-}
-
 # The tracked files of a checkout; every file of a tree that is not one.
 if [[ $(git rev-parse --show-toplevel 2>/dev/null) == "$tree" ]]; then
     files=$(git ls-files '*.cpp' '*.h')
@@ -90,10 +78,7 @@ for file in $files; do
     while IFS=: read -r line header; do
         # A header beside the file, named without its folder, is its own.
         [[ $header == */* ]] || continue
-        may_include "$allowed" "$header" && continue
-        if is_pending "$file" "$header"; then
-            echo "$file:$line: includes $header (pending its move)"
-        else
+        if ! may_include "$allowed" "$header"; then
             echo "$file:$line: includes $header"
             leaks=$((leaks + 1))
         fi
