@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "cli/core/SubFnCopy.h"
+#include "fnmodel/SubFnCopy.h"
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
 #include "platform/LengthyOp.h"
