@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/DecodeDiff.h"
-#include "cli/DecodeInferred.h"
+#include "cli/DecodeText.h"
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "ircode/SignalCode.h"
@@ -43,9 +43,6 @@ constexpr COptionSpec kDecodeOptions[] = {
 
 constexpr size_t kMaxLineBytes = 16 << 20;
 constexpr int kMaxPresses = 16; // presses read from one capture
-// The fits a signal lists, best first; the rest are counted. Thousands of
-// user protocols can fit one signal, and their text would swamp the output.
-constexpr size_t kMaxFitsListed = 8;
 constexpr const char* kWhatIsASignal = "give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines";
 
 // Hex digits and blanks, the first word four digits: a Pronto code or a
@@ -290,21 +287,11 @@ public:
         }
         CommandProtocols().DecodeFits(signal, m_fits);
         // A recording repeats a key: the fits' text is written once and
-        // reused while the fits stay the same.
-        if (!m_bHaveText || !SameFits(m_fits, m_lastFits)) {
+        // reused while the fits stay the same (a signal no protocol names
+        // has a text of its own).
+        if (!m_bHaveText || m_fits.empty() || !SameFits(m_fits, m_lastFits)) {
             m_text.clear();
-            const size_t listed = std::min(m_fits.size(), kMaxFitsListed), more = m_fits.size() - listed;
-            if (m_bJson) {
-                AppendDecodedJson(m_text, {m_fits.begin(), m_fits.begin() + std::ptrdiff_t(listed)});
-                if (more) m_text += ", \"more\": " + std::to_string(more);
-            } else {
-                for (size_t i = 0; i < listed; ++i) {
-                    if (i) m_text += "; ";
-                    AppendMatchText(m_text, m_fits[i]);
-                }
-                if (more) m_text += "; and " + std::to_string(more) + " more";
-                if (m_fits.empty()) m_text += "no protocol fits";
-            }
+            AppendDecodeText(m_text, signal, m_fits, m_bJson);
             m_lastFits = m_fits;
             m_bHaveText = true;
         }
@@ -312,7 +299,6 @@ public:
         // frame): the first fit explains a part, and what follows it is
         // decoded as a press of its own, on the same line.
         m_then.clear();
-        const bool unnamed = m_fits.empty();
         const CIrSignal* rest = &signal;
         for (int press = 1; press < kMaxPresses && !m_fits.empty() && m_fits.front().bPartial; ++press) {
             if (!CommandProtocols().RestAfter(*rest, m_fits.front(), m_rest[press % 2])) break;
@@ -337,7 +323,6 @@ public:
         text += std::to_string(line);
         text += m_bJson ? ", \"decoded\": " : ": ";
         text += m_text;
-        if (unnamed) AppendInferred(text, signal, m_bJson);
         if (!m_then.empty()) {
             if (m_bJson) text += ", \"then\": [";
             text += m_bJson ? m_then.substr(2) : m_then;
