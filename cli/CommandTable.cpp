@@ -20,6 +20,7 @@ extern const CCommand g_cmdAnalyze;
 extern const CCommand g_cmdDecode;
 extern const CCommand g_cmdEncode;
 extern const CCommand g_cmdProtocols;
+extern const CCommand g_cmdServe;
 
 namespace {
 
@@ -41,6 +42,7 @@ const CCommand* const kCommands[] = {
     &g_cmdDecode,
     &g_cmdEncode,
     &g_cmdProtocols,
+    &g_cmdServe,
 };
 // clang-format on
 

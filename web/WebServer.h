@@ -1,0 +1,30 @@
+// irlearner serve's server: the address it listens on, the guard every
+// request passes first, the page's files, the API's groups of endpoints,
+// and a stop that leaves the learner idle.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli/Cli.h"
+
+class CWebServer {
+public:
+    CWebServer(const CGlobalOptions& global, const std::string& remotesDir);
+    ~CWebServer();
+    CWebServer(const CWebServer&) = delete;
+    CWebServer& operator=(const CWebServer&) = delete;
+
+    // listen: "ADDR:PORT", "ADDR" or "" (127.0.0.1, a free port). False with why.
+    bool Start(const std::string& listen, std::string& error);
+    // http://ADDR:PORT/?token=TOKEN
+    std::string Address() const;
+    bool Loopback() const;
+    const std::string& RemotesDir() const;
+    // Serves until Ctrl-C or SIGTERM, then stops what the learner does.
+    void RunUntilInterrupted();
+
+private:
+    struct CState;
+    std::unique_ptr<CState> m_pState;
+};
