@@ -9,7 +9,7 @@
 
 #include "cli/Interrupt.h"
 #include "cli/TerminalDialog.h"
-#include "cli/core/SubFnCopy.h"
+#include "fnmodel/SubFnCopy.h"
 #include "ircode/SignalCode.h"
 #include "ircode/formats/KeySignal.h"
 #include "ircode/protocols/Protocols.h"
