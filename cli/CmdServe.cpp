@@ -5,6 +5,7 @@
 
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
+#include "cli/ServeBackend.h"
 #include "web/RemoteStore.h"
 #include "web/SelfCommand.h"
 #include "web/WebServer.h"
@@ -36,8 +37,15 @@ void OpenBrowser(const std::string& address)
 
 int RunServe(const CGlobalOptions& global, const COptions& options)
 {
-    SetSelfPath("/proc/self/exe");
-    CWebServer server(global, options.Has("remotes") ? options.Get("remotes") : DefaultRemotesDir());
+    // decode, encode and the port scan are the command's own, run with this
+    // run's profile and protocol files.
+    std::vector<std::string> leading;
+    if (!global.strProfile.empty()) leading.insert(leading.end(), {"--profile", global.strProfile});
+    for (const std::string& file : global.protocolFiles) leading.insert(leading.end(), {"--protocols", file});
+    SetSelfCommand("/proc/self/exe", leading);
+    CEventHub hub;
+    CServeBackend backend(global, hub);
+    CWebServer server(backend, hub, options.Has("remotes") ? options.Get("remotes") : DefaultRemotesDir());
     std::string error;
     if (!server.Start(options.Get("listen"), error)) return UsageError("serve", error);
     std::printf("%s\n", server.Address().c_str());
@@ -47,7 +55,9 @@ int RunServe(const CGlobalOptions& global, const COptions& options)
                    ": other machines can reach the page; anyone with the address can use the learner");
     PrintNote(global, "remotes in " + server.RemotesDir() + "; Ctrl-C stops");
     if (options.Has("open")) OpenBrowser(server.Address());
-    server.RunUntilInterrupted();
+    server.Listen();
+    while (!CInterrupt::Requested()) CInterrupt::WaitReadable(-1, -1);
+    server.Stop();
     // Ctrl-C and SIGTERM are how serve is meant to end: no cancelled run.
     CInterrupt::Forget();
     PrintNote(global, "stopped; the learner is idle");

@@ -3,7 +3,6 @@
 // choosers show (protocols, formats).
 #include <cctype>
 
-#include "cli/Cli.h"
 #include "ircode/formats/Format.h"
 #include "ircode/formats/Json.h"
 #include "ircode/protocols/Protocols.h"
@@ -58,8 +57,7 @@ void AddCodeRoutes(httplib::Server& server, CWebContext& context)
         if (!ReadBody(request, response, body)) return;
         if (!body.contains("code") || !body["code"].is_string())
             return ReplyError(response, 400, "give the code as text: {\"code\": TEXT}");
-        const CSelfRun run =
-            RunSelf({"--quiet", "decode", "--format", "json", "-"}, context.global, body["code"].get<std::string>());
+        const CSelfRun run = RunSelf({"--quiet", "decode", "--format", "json", "-"}, body["code"].get<std::string>());
         const std::string results = JsonLines(run.strOut);
         if (run.nExit == 0) return Reply(response, 200, results);
         Reply(response, 400, ErrorJson(FirstError(run), "\"results\": " + results));
@@ -76,7 +74,7 @@ void AddCodeRoutes(httplib::Server& server, CWebContext& context)
         if (!ReadParameters(body, parameters, error)) return ReplyError(response, 400, error);
         std::vector<std::string> args{"--quiet", "encode", "--format", "json", protocol};
         for (const auto& [name, value] : parameters) args.push_back(name + "=" + std::to_string(value));
-        const CSelfRun run = RunSelf(args, context.global, "");
+        const CSelfRun run = RunSelf(args, "");
         if (run.nExit == 0) return Reply(response, 200, run.strOut);
         ReplyError(response, 400, FirstError(run));
     });
@@ -90,12 +88,12 @@ void AddCodeRoutes(httplib::Server& server, CWebContext& context)
         if (!ReadParameters(body, parameters, error)) return ReplyError(response, 400, error);
         const std::string protocol = body["protocol"].get<std::string>();
         CSignalLayout layout;
-        if (!LayOutSignal(CommandProtocols(), protocol, parameters, layout, error))
+        if (!LayOutSignal(context.backend.Protocols(), protocol, parameters, layout, error))
             return ReplyError(response, 400, error);
         Reply(response, 200, LayoutJson(protocol, layout));
     });
     server.Get("/api/protocols", [&](const httplib::Request&, httplib::Response& response) {
-        const CProtocolSet& set = CommandProtocols();
+        const CProtocolSet& set = context.backend.Protocols();
         std::string text = "[";
         for (const std::string& name : set.Names()) {
             if (set.IsDecodeOnly(name)) continue;

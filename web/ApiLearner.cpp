@@ -17,32 +17,32 @@ constexpr auto kStreamQuiet = std::chrono::seconds(15);
 void AddLearnerRoutes(httplib::Server& server, CWebContext& context)
 {
     server.Get("/api/learner", [&](const httplib::Request&, httplib::Response& response) {
-        ReplyResult(response, context.service.Detect());
+        ReplyResult(response, context.backend.Detect());
     });
     server.Get("/api/status", [&](const httplib::Request&, httplib::Response& response) {
-        const std::string running = context.service.Running();
+        const std::string running = context.backend.Running();
         Reply(response, 200, "{\"running\": " + (running.empty() ? std::string("null") : JsonString(running)) + "}");
     });
     server.Get("/api/ports", [&](const httplib::Request&, httplib::Response& response) {
-        ReplyResult(response, context.service.Ports());
+        ReplyResult(response, context.backend.Ports());
     });
     server.Post("/api/port", [&](const httplib::Request& request, httplib::Response& response) {
         nlohmann::json body;
         if (!ReadBody(request, response, body)) return;
         if (!body.contains("port") || !body["port"].is_string())
             return ReplyError(response, 400, "name the port: {\"port\": PATH}");
-        ReplyResult(response, context.service.ChoosePort(body["port"].get<std::string>()));
+        ReplyResult(response, context.backend.ChoosePort(body["port"].get<std::string>()));
     });
     server.Post("/api/learn", [&](const httplib::Request& request, httplib::Response& response) {
         nlohmann::json body = nlohmann::json::object();
         if (!request.body.empty() && !ReadBody(request, response, body)) return;
-        CLearnRequest learn;
-        learn.eAnswer = body.value("single", false) ? ETransmissionAnswer::Single : ETransmissionAnswer::Continuous;
-        learn.bNoRepeatSearch = body.value("no_repeat", false);
-        ReplyResult(response, context.service.Learn(learn));
+        CWebLearnRequest learn;
+        learn.bSingle = body.value("single", false);
+        learn.bNoRepeat = body.value("no_repeat", false);
+        ReplyResult(response, context.backend.Learn(learn));
     });
     server.Post("/api/learn/cancel", [&](const httplib::Request&, httplib::Response& response) {
-        ReplyResult(response, context.service.CancelLearn());
+        ReplyResult(response, context.backend.CancelLearn());
     });
     server.Get("/api/events", [&](const httplib::Request&, httplib::Response& response) {
         response.set_header("Cache-Control", "no-store");

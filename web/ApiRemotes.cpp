@@ -5,9 +5,6 @@
 // one file at once.
 #include <cstdio>
 
-#include "cli/FileCommit.h"
-#include "cli/OutputFile.h"
-#include "cli/RemoteFile.h"
 #include "ircode/formats/Format.h"
 #include "ircode/formats/Json.h"
 #include "ircode/formats/KeySignal.h"
@@ -58,9 +55,22 @@ void ChangeKeys(CWebContext& context, const std::string& name, httplib::Response
     std::string path, error;
     if (!RemotePath(context, name, true, response, path)) return;
     CFormatNotes notes;
-    if (!UpdateRemoteFile(path, change, notes, error)) return ReplyError(response, 400, error);
+    if (!context.backend.UpdateRemote(path, change, notes, error)) return ReplyError(response, 400, error);
     Reply(response, status,
           "{\"remote\": " + JsonString(CRemoteStore::FileName(name)) + ", \"notes\": " + NotesJson(notes) + "}");
+}
+
+std::string TooLarge(size_t bytes)
+{
+    return "the upload of " + std::to_string(bytes) + " bytes is over the formats' limit of " +
+           std::to_string(kMaxFormatBytes);
+}
+
+std::string KeyList(const CRemote& remote)
+{
+    std::string list;
+    for (const std::string& name : remote.KeyNames()) list += (list.empty() ? "" : ", ") + name;
+    return list;
 }
 
 int KeyIndex(const CRemote& remote, const std::string& key, std::string& why)
@@ -87,14 +97,14 @@ void AddRemoteRoutes(httplib::Server& server, CWebContext& context)
         const std::string wanted = request.has_param("format") ? request.get_param_value("format") : "json";
         const CFormatRow* format = FindFormat(wanted);
         if (!format || !format->pfnWrite) return ReplyError(response, 400, "no format '" + wanted + "' to write");
-        CLoadedRemote loaded;
-        if (!LoadRemote(path, nullptr, loaded, error)) return ReplyError(response, 400, error);
+        CRemote loaded;
+        if (!context.backend.LoadRemote(path, loaded, error)) return ReplyError(response, 400, error);
         // As convert writes it: the same options, the same protocols.
         CWriteOptions write;
-        write.pProtocols = &CommandProtocols();
+        write.pProtocols = &context.backend.Protocols();
         std::string text;
         CFormatNotes notes;
-        if (!format->pfnWrite(loaded.remote, write, text, notes, error))
+        if (!format->pfnWrite(loaded, write, text, notes, error))
             return ReplyError(response, 400, std::string(format->pszName) + ": " + error);
         if (request.has_param("format")) {
             std::string base = CRemoteStore::FileName(request.matches[1]);
@@ -110,14 +120,13 @@ void AddRemoteRoutes(httplib::Server& server, CWebContext& context)
     server.Put(R"(/api/remotes/([^/]+))", [&](const httplib::Request& request, httplib::Response& response) {
         std::string path, error;
         if (!RemotePath(context, request.matches[1], false, response, path)) return;
-        if (request.body.size() > kMaxFormatBytes)
-            return ReplyError(response, 413, TooLargeToRead(request.body.size()));
+        if (request.body.size() > kMaxFormatBytes) return ReplyError(response, 413, TooLarge(request.body.size()));
         CRemote read;
         CReadChoice choice;
         if (!ReadAnyFormat(request.body, "", read, choice, error)) return ReplyError(response, 400, error);
         if (read.keys.empty()) return ReplyError(response, 400, "the file holds no key");
         CFormatNotes notes;
-        const bool written = UpdateRemoteFile(
+        const bool written = context.backend.UpdateRemote(
             path,
             [&](CRemote& remote, std::string&) {
                 remote = read;
@@ -151,7 +160,7 @@ void AddRemoteRoutes(httplib::Server& server, CWebContext& context)
         std::string path;
         if (!RemotePath(context, request.matches[1], false, response, path)) return;
         CFormatNotes notes;
-        if (!SaveKey(path, key, body.value("replace", false), notes, error))
+        if (!context.backend.SaveKey(path, key, body.value("replace", false), notes, error))
             return ReplyError(response, error.find("already has a key") != std::string::npos ? 409 : 400, error);
         Reply(response, 201,
               "{\"remote\": " + JsonString(CRemoteStore::FileName(request.matches[1])) +
@@ -237,7 +246,7 @@ void AddRemoteRoutes(httplib::Server& server, CWebContext& context)
         std::string keys = "[";
         for (const CRemoteKey& key : remote.keys) {
             CIrSignal signal;
-            if (!SignalOfKey(key, CommandProtocols(), signal, error)) continue;
+            if (!SignalOfKey(key, context.backend.Protocols(), signal, error)) continue;
             auto array = [](const std::vector<int>& values) {
                 std::string text = "[";
                 for (size_t i = 0; i < values.size(); ++i) text += (i ? ", " : "") + std::to_string(values[i]);

@@ -1,14 +1,8 @@
-// Sending: a key of a remote or a code in any format, prepared as the send
-// command prepares it (the gap a capture never measured, a toggle flipped,
-// Sony's three frames, one frame for once), then handed to the learner
-// service; and the stop.
+// Sending: a key of a remote or a code in any format, handed to the backend
+// that prepares it as the send command does; and the stop.
 #include <cmath>
 
-#include "cli/RemoteFile.h"
-#include "cli/SendProtocol.h"
-#include "ircode/CodeBuilder.h"
 #include "ircode/formats/Format.h"
-#include "ircode/formats/KeySignal.h"
 #include "web/WebContext.h"
 
 namespace {
@@ -41,16 +35,16 @@ bool FindKey(CWebContext& context, const nlohmann::json& body, CRemoteKey& key, 
         if (error.rfind("no remote named", 0) == 0) status = 404;
         return false;
     }
-    CLoadedRemote loaded;
-    if (!LoadRemote(path, nullptr, loaded, error)) return false;
-    const int index = loaded.remote.IndexOf(keyName);
+    CRemote loaded;
+    if (!context.backend.LoadRemote(path, loaded, error)) return false;
+    const int index = loaded.IndexOf(keyName);
     if (index < 0) {
         status = 404;
-        return error =
-                   CRemoteStore::FileName(name) + " has no key '" + keyName + "'; its keys: " + KeyList(loaded.remote),
-               false;
+        std::string keys;
+        for (const std::string& each : loaded.KeyNames()) keys += (keys.empty() ? "" : ", ") + each;
+        return error = CRemoteStore::FileName(name) + " has no key '" + keyName + "'; its keys: " + keys, false;
     }
-    key = loaded.remote.keys[size_t(index)];
+    key = loaded.keys[size_t(index)];
     what = CRemoteStore::FileName(name) + " " + keyName;
     return true;
 }
@@ -75,38 +69,18 @@ void AddSendRoutes(httplib::Server& server, CWebContext& context)
         if (frameByte < 0 || frameByte > 255) return ReplyError(response, 400, "frame_byte takes 0 to 255");
 
         CRemoteKey key;
-        CSendPlan plan;
-        std::string error;
+        std::string what, error;
         int status = 400;
-        if (!FindKey(context, body, key, plan.strWhat, status, error)) return ReplyError(response, status, error);
-        CBuildReport report;
-        if (!LearnedOfKey(key, CommandProtocols(), plan.code, error, &report))
-            return ReplyError(response, 400, key.Name() + ": " + error);
-        CTimedCode gapped;
-        if (std::string note; key.learned && TimedWithGap(plan.code, CommandProtocols(), gapped, note))
-            if (!BuildLearnedCode(gapped, plan.code, error))
-                return ReplyError(response, 400, key.Name() + ": " + error);
-        if (!report.farMoves.empty() && !body.value("force", false))
-            return ReplyError(response, 400,
-                              "grouping its " + std::to_string(report.nDistinctBefore) + " distinct durations into " +
-                                  std::to_string(plan.code.timingTable.size()) + " would move " +
-                                  std::to_string(report.farMoves.size()) +
-                                  " of them by more than 12.5 %, and the learner would send a distorted signal; "
-                                  "force sends it anyway");
-        CSendAdjustment adjustment;
-        AdjustForProtocol(plan.code, body.value("as_learned", false), adjustment, error);
-        plan.strToggleKey = adjustment.strToggleKey;
-        plan.nToggle = adjustment.nToggle;
-        const long repeats = once ? 0 : counted ? static_cast<long>(body["count"].get<long long>()) : -1;
-        if (repeats == 0 && !KeepOneFrame(plan.code, error))
-            return ReplyError(response, 400, key.Name() + ": " + error);
-        plan.nFrameByte = body.contains("frame_byte") ? static_cast<int>(frameByte) : key.nFrameByte;
-        plan.dSeconds = repeats >= 0 ? FrameMs(plan.code, repeats) / 1000.0
-                        : timed      ? body["seconds"].get<double>()
-                                     : kHoldLimitSeconds;
-        ReplyResult(response, context.service.StartSend(std::move(plan)));
+        if (!FindKey(context, body, key, what, status, error)) return ReplyError(response, status, error);
+        CWebSendRequest send;
+        send.nRepeats = once ? 0 : counted ? static_cast<long>(body["count"].get<long long>()) : -1;
+        send.dSeconds = timed ? body["seconds"].get<double>() : kHoldLimitSeconds;
+        send.nFrameByte = body.contains("frame_byte") ? static_cast<int>(frameByte) : -1;
+        send.bForce = body.value("force", false);
+        send.bAsLearned = body.value("as_learned", false);
+        ReplyResult(response, context.backend.Send(key, what, send));
     });
     server.Post("/api/stop", [&](const httplib::Request&, httplib::Response& response) {
-        ReplyResult(response, context.service.Stop());
+        ReplyResult(response, context.backend.Stop());
     });
 }

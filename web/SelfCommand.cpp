@@ -14,6 +14,7 @@ extern char** environ;
 namespace {
 
 std::string s_strSelf = "/proc/self/exe";
+std::vector<std::string> s_leading;
 
 void CloseBoth(int fds[2])
 {
@@ -23,15 +24,17 @@ void CloseBoth(int fds[2])
 
 } // namespace
 
-void SetSelfPath(const std::string& path) { s_strSelf = path; }
+void SetSelfCommand(const std::string& path, const std::vector<std::string>& leading)
+{
+    s_strSelf = path;
+    s_leading = leading;
+}
 
-CSelfRun RunSelf(const std::vector<std::string>& args, const CGlobalOptions& global, const std::string& input,
-                 int timeoutMs)
+CSelfRun RunSelf(const std::vector<std::string>& args, const std::string& input, int timeoutMs)
 {
     CSelfRun run;
     std::vector<std::string> argv{"irlearner"};
-    if (!global.strProfile.empty()) argv.insert(argv.end(), {"--profile", global.strProfile});
-    for (const std::string& file : global.protocolFiles) argv.insert(argv.end(), {"--protocols", file});
+    argv.insert(argv.end(), s_leading.begin(), s_leading.end());
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& arg : argv) pointers.push_back(arg.data());

@@ -7,19 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "cli/Cli.h"
-
 struct CSelfRun {
     int nExit = -1; // -1: it could not run, or ran over its time
     std::string strOut, strErr;
 };
 
-// Sets the binary to run: /proc/self/exe as it was at the start.
-void SetSelfPath(const std::string& path);
-// irlearner [--profile F] [--protocols F]... --quiet ARGS, with input on
-// standard input; each argument is one argv entry.
-CSelfRun RunSelf(const std::vector<std::string>& args, const CGlobalOptions& global, const std::string& input,
-                 int timeoutMs = 20000);
+// The binary to run and the arguments that go before each command's (the
+// run's --profile and --protocols), set once at the start.
+void SetSelfCommand(const std::string& path, const std::vector<std::string>& leading);
+// irlearner LEADING... ARGS, with input on standard input; each argument is
+// one argv entry.
+CSelfRun RunSelf(const std::vector<std::string>& args, const std::string& input, int timeoutMs = 20000);
 // The first "irlearner: " line of standard error, without the prefix: the
 // message the command printed.
 std::string FirstError(const CSelfRun& run);

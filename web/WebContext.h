@@ -8,15 +8,13 @@
 
 #include <string>
 
-#include "cli/Cli.h"
 #include "web/EventHub.h"
-#include "web/LearnerService.h"
 #include "web/RemoteStore.h"
+#include "web/WebBackend.h"
 
 struct CWebContext {
-    CGlobalOptions global;
     CEventHub& hub;
-    CLearnerService& service;
+    IWebBackend& backend;
     CRemoteStore& store;
 };
 

@@ -3,8 +3,8 @@
 #include <arpa/inet.h>
 #include <thread>
 
-#include "cli/Interrupt.h"
 #include "ircode/formats/Format.h"
+#include "ircode/formats/Json.h"
 #include "web/PageFiles.h"
 #include "web/RequestGuard.h"
 #include "web/WebContext.h"
@@ -76,27 +76,35 @@ bool ReadBody(const httplib::Request& request, httplib::Response& response, nloh
     return true;
 }
 
+std::string ErrorJson(const std::string& message, const std::string& extra)
+{
+    return "{\"error\": " + JsonString(message) + (extra.empty() ? "" : ", " + extra) + "}";
+}
+
 struct CWebServer::CState {
-    CGlobalOptions global;
-    CEventHub hub;
-    CLearnerService service{global, hub};
+    CEventHub& hub;
+    IWebBackend& backend;
     CRemoteStore store;
-    CWebContext context{global, hub, service, store};
+    CWebContext context{hub, backend, store};
     httplib::Server server;
     std::unique_ptr<CRequestGuard> pGuard;
     std::string strHost;
     int nPort = 0;
     std::string strToken;
+    std::thread listener;
 
-    CState(const CGlobalOptions& options, const std::string& dir) : global(options), store(dir) {}
+    CState(IWebBackend& withBackend, CEventHub& withHub, const std::string& dir)
+        : hub(withHub), backend(withBackend), store(dir)
+    {
+    }
 };
 
-CWebServer::CWebServer(const CGlobalOptions& global, const std::string& remotesDir)
-    : m_pState(std::make_unique<CState>(global, remotesDir))
+CWebServer::CWebServer(IWebBackend& backend, CEventHub& hub, const std::string& remotesDir)
+    : m_pState(std::make_unique<CState>(backend, hub, remotesDir))
 {
 }
 
-CWebServer::~CWebServer() = default;
+CWebServer::~CWebServer() { Stop(); }
 
 const std::string& CWebServer::RemotesDir() const { return m_pState->store.Dir(); }
 
@@ -188,15 +196,18 @@ bool CWebServer::Start(const std::string& listen, std::string& error)
     return true;
 }
 
-void CWebServer::RunUntilInterrupted()
+void CWebServer::Listen()
 {
     CState& state = *m_pState;
-    std::thread listener([&state] { state.server.listen_after_bind(); });
-    while (!CInterrupt::Requested()) CInterrupt::WaitReadable(-1, -1);
-    // The learner first: a capture cancelled, a transmission stopped; then
-    // the streams woken and the server closed.
-    state.service.Shutdown();
+    state.listener = std::thread([&state] { state.server.listen_after_bind(); });
+}
+
+void CWebServer::Stop()
+{
+    CState& state = *m_pState;
+    if (!state.listener.joinable()) return;
+    state.backend.Shutdown();
     state.hub.Close();
     state.server.stop();
-    listener.join();
+    state.listener.join();
 }

@@ -6,11 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "cli/Cli.h"
+class CEventHub;
+class IWebBackend;
 
 class CWebServer {
 public:
-    CWebServer(const CGlobalOptions& global, const std::string& remotesDir);
+    // The backend drives the learner and publishes to the hub; both outlive
+    // the server.
+    CWebServer(IWebBackend& backend, CEventHub& hub, const std::string& remotesDir);
     ~CWebServer();
     CWebServer(const CWebServer&) = delete;
     CWebServer& operator=(const CWebServer&) = delete;
@@ -21,8 +24,11 @@ public:
     std::string Address() const;
     bool Loopback() const;
     const std::string& RemotesDir() const;
-    // Serves until Ctrl-C or SIGTERM, then stops what the learner does.
-    void RunUntilInterrupted();
+    // Serves on a thread of its own until Stop.
+    void Listen();
+    // The learner left idle first (a capture cancelled, a transmission
+    // stopped), then every event stream woken and the server closed.
+    void Stop();
 
 private:
     struct CState;

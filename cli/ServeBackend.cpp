@@ -1,18 +1,22 @@
-#include "web/LearnerService.h"
+#include "cli/ServeBackend.h"
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <sys/wait.h>
 
 #include "cli/Interrupt.h"
 #include "cli/LearnOutput.h"
+#include "cli/LearnRun.h"
 #include "cli/PortName.h"
+#include "cli/RemoteFile.h"
+#include "cli/SendProtocol.h"
 #include "cli/Session.h"
 #include "cli/ToggleState.h"
-#include "cli/core/SubFnCopy.h"
+#include "fnmodel/SubFnCopy.h"
+#include "ircode/CodeBuilder.h"
 #include "ircode/SignalCode.h"
 #include "ircode/formats/Json.h"
+#include "ircode/formats/KeySignal.h"
 #include "ircode/protocols/Protocols.h"
 #include "web/SelfCommand.h"
 #include "web/SignalFields.h"
@@ -49,26 +53,43 @@ bool OpenSession(CLearnerSession& session, std::string& why)
 
 } // namespace
 
-std::string ErrorJson(const std::string& message, const std::string& extra)
+CServeBackend::CServeBackend(const CGlobalOptions& global, CEventHub& hub) : m_global(global), m_hub(hub) {}
+
+const CProtocolSet& CServeBackend::Protocols() const { return CommandProtocols(); }
+
+bool CServeBackend::LoadRemote(const std::string& path, CRemote& remote, std::string& error)
 {
-    return "{\"error\": " + JsonString(message) + (extra.empty() ? "" : ", " + extra) + "}";
+    CLoadedRemote loaded;
+    if (!::LoadRemote(path, nullptr, loaded, error)) return false;
+    remote = std::move(loaded.remote);
+    return true;
 }
 
-CLearnerService::CLearnerService(const CGlobalOptions& global, CEventHub& hub) : m_global(global), m_hub(hub) {}
+bool CServeBackend::UpdateRemote(const std::string& path, const std::function<bool(CRemote&, std::string&)>& change,
+                                 CFormatNotes& notes, std::string& error)
+{
+    return UpdateRemoteFile(path, change, notes, error);
+}
 
-CLearnerService::~CLearnerService()
+bool CServeBackend::SaveKey(const std::string& path, const CRemoteKey& key, bool replace, CFormatNotes& notes,
+                            std::string& error)
+{
+    return ::SaveKey(path, key, replace, notes, error);
+}
+
+CServeBackend::~CServeBackend()
 {
     Shutdown();
     if (m_sender.joinable()) m_sender.join();
 }
 
-std::string CLearnerService::Running() const
+std::string CServeBackend::Running() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_strRunning;
 }
 
-bool CLearnerService::Claim(const std::string& name, CServiceResult& busy)
+bool CServeBackend::Claim(const std::string& name, CServiceResult& busy)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_strRunning.empty()) {
@@ -81,7 +102,7 @@ bool CLearnerService::Claim(const std::string& name, CServiceResult& busy)
     return true;
 }
 
-void CLearnerService::Release()
+void CServeBackend::Release()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -90,7 +111,7 @@ void CLearnerService::Release()
     m_changed.notify_all();
 }
 
-CServiceResult CLearnerService::Detect()
+CServiceResult CServeBackend::Detect()
 {
     CServiceResult result;
     if (!Claim("detect", result)) return result;
@@ -122,12 +143,12 @@ CServiceResult CLearnerService::Detect()
     return result;
 }
 
-CServiceResult CLearnerService::Ports()
+CServiceResult CServeBackend::Ports()
 {
     CServiceResult result;
     if (!Claim("scan", result)) return result;
     // The command's own scan, so the page lists what `detect --scan` lists.
-    CSelfRun run = RunSelf({"detect", "--scan"}, m_global, "");
+    CSelfRun run = RunSelf({"detect", "--scan"}, "");
     Release();
     std::string list = "[";
     size_t at = 0;
@@ -145,13 +166,13 @@ CServiceResult CLearnerService::Ports()
     return {200, "{\"found\": " + list + "], \"port\": " + JsonString(m_global.strPort) + "}"};
 }
 
-CServiceResult CLearnerService::ChoosePort(const std::string& path)
+CServiceResult CServeBackend::ChoosePort(const std::string& path)
 {
     CServiceResult result;
     if (!Claim("port", result)) return result;
     // A path the page names is opened only when the scan found a learner on
     // it: a request cannot point the server at any other file.
-    CSelfRun run = RunSelf({"detect", "--scan"}, m_global, "");
+    CSelfRun run = RunSelf({"detect", "--scan"}, "");
     const bool found = run.strOut.find(" on " + path + "\n") != std::string::npos ||
                        run.strOut.find(" on " + path + " (") != std::string::npos;
     if (found) m_global.strPort = path;
@@ -160,8 +181,11 @@ CServiceResult CLearnerService::ChoosePort(const std::string& path)
     return {200, "{\"port\": " + JsonString(path) + "}"};
 }
 
-CServiceResult CLearnerService::Learn(const CLearnRequest& request)
+CServiceResult CServeBackend::Learn(const CWebLearnRequest& asked)
 {
+    CLearnRequest request;
+    request.eAnswer = asked.bSingle ? ETransmissionAnswer::Single : ETransmissionAnswer::Continuous;
+    request.bNoRepeatSearch = asked.bNoRepeat;
     CServiceResult result;
     if (!Claim("learn", result)) return result;
     CLearnerSession session(m_global);
@@ -208,7 +232,7 @@ CServiceResult CLearnerService::Learn(const CLearnRequest& request)
     return result;
 }
 
-CServiceResult CLearnerService::CancelLearn()
+CServiceResult CServeBackend::CancelLearn()
 {
     if (Running() != "learn") return {409, ErrorJson("no learn is running")};
     m_bCancelRequested = true;
@@ -223,18 +247,43 @@ CServiceResult CLearnerService::CancelLearn()
     return {200, "{\"cancelled\": true}"};
 }
 
-CServiceResult CLearnerService::StartSend(CSendPlan plan)
+CServiceResult CServeBackend::Send(const CRemoteKey& key, const std::string& what, const CWebSendRequest& request)
 {
+    // As send prepares a code: the gap a capture never measured, the
+    // grouping refused where it moves a duration far, a toggle flipped,
+    // Sony's three frames, one frame for once.
+    CSendPlan plan;
+    plan.strWhat = what;
+    std::string error;
+    CBuildReport report;
+    if (!LearnedOfKey(key, CommandProtocols(), plan.code, error, &report))
+        return {400, ErrorJson(key.Name() + ": " + error)};
+    CTimedCode gapped;
+    if (std::string note; key.learned && TimedWithGap(plan.code, CommandProtocols(), gapped, note))
+        if (!BuildLearnedCode(gapped, plan.code, error)) return {400, ErrorJson(key.Name() + ": " + error)};
+    if (!report.farMoves.empty() && !request.bForce)
+        return {400, ErrorJson("grouping its " + std::to_string(report.nDistinctBefore) + " distinct durations into " +
+                               std::to_string(plan.code.timingTable.size()) + " would move " +
+                               std::to_string(report.farMoves.size()) +
+                               " of them by more than 12.5 %, and the learner would send a distorted signal; "
+                               "force sends it anyway")};
+    CSendAdjustment adjustment;
+    AdjustForProtocol(plan.code, request.bAsLearned, adjustment, error);
+    plan.strToggleKey = adjustment.strToggleKey;
+    plan.nToggle = adjustment.nToggle;
+    if (request.nRepeats == 0 && !KeepOneFrame(plan.code, error)) return {400, ErrorJson(key.Name() + ": " + error)};
+    plan.nFrameByte = request.nFrameByte >= 0 ? request.nFrameByte : key.nFrameByte;
+    plan.dSeconds = request.nRepeats >= 0 ? FrameMs(plan.code, request.nRepeats) / 1000.0 : request.dSeconds;
+
     CServiceResult result;
     if (!Claim("send", result)) return result;
     if (m_sender.joinable()) m_sender.join();
     const double seconds = plan.dSeconds;
-    const std::string what = plan.strWhat;
     m_sender = std::thread([this, moved = std::move(plan)]() mutable { RunSend(std::move(moved)); });
     return {202, "{\"sending\": " + JsonString(what) + ", \"seconds\": " + std::to_string(seconds) + "}"};
 }
 
-void CLearnerService::RunSend(CSendPlan plan)
+void CServeBackend::RunSend(CSendPlan plan)
 {
     CLearnerSession session(m_global);
     std::string why;
@@ -279,7 +328,7 @@ void CLearnerService::RunSend(CSendPlan plan)
     Release();
 }
 
-CServiceResult CLearnerService::Stop()
+CServiceResult CServeBackend::Stop()
 {
     if (Running() == "send") {
         {
@@ -308,7 +357,7 @@ CServiceResult CLearnerService::Stop()
     return result;
 }
 
-void CLearnerService::Shutdown()
+void CServeBackend::Shutdown()
 {
     const std::string running = Running();
     if (running == "learn") CancelLearn();
