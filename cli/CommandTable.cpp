@@ -21,6 +21,7 @@ extern const CCommand g_cmdAnalyze;
 extern const CCommand g_cmdDecode;
 extern const CCommand g_cmdEncode;
 extern const CCommand g_cmdProtocols;
+extern const CCommand g_cmdServe;
 
 namespace {
 
@@ -43,6 +44,7 @@ const CCommand* const kCommands[] = {
     &g_cmdDecode,
     &g_cmdEncode,
     &g_cmdProtocols,
+    &g_cmdServe,
 };
 // clang-format on
 
