@@ -7,6 +7,7 @@
 
 extern const CCommand g_cmdDetect;
 extern const CCommand g_cmdLearn;
+extern const CCommand g_cmdMonitor;
 extern const CCommand g_cmdSend;
 extern const CCommand g_cmdStop;
 extern const CCommand g_cmdUpgrade;
@@ -20,6 +21,7 @@ extern const CCommand g_cmdAnalyze;
 extern const CCommand g_cmdDecode;
 extern const CCommand g_cmdEncode;
 extern const CCommand g_cmdProtocols;
+extern const CCommand g_cmdServe;
 
 namespace {
 
@@ -28,6 +30,7 @@ namespace {
 const CCommand* const kCommands[] = {
     &g_cmdDetect,
     &g_cmdLearn,
+    &g_cmdMonitor,
     &g_cmdSend,
     &g_cmdStop,
     &g_cmdUpgrade,
@@ -41,6 +44,7 @@ const CCommand* const kCommands[] = {
     &g_cmdDecode,
     &g_cmdEncode,
     &g_cmdProtocols,
+    &g_cmdServe,
 };
 // clang-format on
 
