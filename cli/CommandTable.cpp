@@ -20,6 +20,8 @@ extern const CCommand g_cmdAnalyze;
 extern const CCommand g_cmdDecode;
 extern const CCommand g_cmdEncode;
 extern const CCommand g_cmdProtocols;
+extern const CCommand g_cmdDb;
+extern const CCommand g_cmdIdentify;
 
 namespace {
 
@@ -41,6 +43,8 @@ const CCommand* const kCommands[] = {
     &g_cmdDecode,
     &g_cmdEncode,
     &g_cmdProtocols,
+    &g_cmdDb,
+    &g_cmdIdentify,
 };
 // clang-format on
 
