@@ -56,6 +56,8 @@ bool CCodeDatabase::Open(const std::string& path, bool forWriting, std::string& 
             return error = folder.string() + ": " + ec.message(), false;
     }
     if (!m_db.Open(path, false, error)) return false;
+    // Another program's file is left exactly as it is.
+    if (int version = 0; !SchemaVersion(m_db, version, error)) return error = path + ": " + error, false;
     // WAL: readers see the last commit while an import writes. NORMAL
     // syncing in WAL mode loses at most the last commits on a power cut and
     // never leaves the file inconsistent.
