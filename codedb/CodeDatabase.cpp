@@ -57,12 +57,13 @@ bool CCodeDatabase::Open(const std::string& path, bool forWriting, std::string& 
     }
     if (!m_db.Open(path, false, error)) return false;
     // Another program's file is left exactly as it is.
-    if (int version = 0; !SchemaVersion(m_db, version, error)) return error = path + ": " + error, false;
-    // WAL: readers see the last commit while an import writes. NORMAL
-    // syncing in WAL mode loses at most the last commits on a power cut and
-    // never leaves the file inconsistent.
+    int version = 0;
+    if (!SchemaVersion(m_db, version, error)) return error = path + ": " + error, false;
+    // WAL: readers see the last commit while an import writes, and take no
+    // lock it waits for. NORMAL syncing in WAL mode loses at most the last
+    // commits on a power cut and never leaves the file inconsistent.
     if (!m_db.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON", error) ||
-        !MigrateSchema(m_db, error))
+        (version != CurrentSchemaVersion() && !MigrateSchema(m_db, error)))
         return error = path + ": " + error, false;
     return true;
 }
