@@ -49,19 +49,22 @@ fuzz-smoke: fuzz
 	scripts/fuzz-smoke.sh $(BUILD_FUZZ)
 
 # `make install PREFIX=/opt/irlearner` (DESTDIR=... stages it elsewhere).
+# A release build: warnings stay warnings (IRLEARNER_WERROR=OFF, kept in
+# $(BUILD)'s cache; `cmake -DIRLEARNER_WERROR=ON $(BUILD)` turns it back on).
 install: build
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DIRLEARNER_WERROR=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD)
 
-# The Debian package, built under /usr with Debian's hardening flags, then
-# its file list, dependencies and lintian's verdict checked.
+# The Debian package, built under /usr with Debian's hardening flags and
+# warnings left as warnings, then its file list, dependencies and lintian's
+# verdict checked.
 package: setup
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
 	  cmake -S . -B $(BUILD_DEB) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DIRLEARNER_TESTS=OFF -DIRLEARNER_BENCH=OFF
+	  -DIRLEARNER_TESTS=OFF -DIRLEARNER_BENCH=OFF -DIRLEARNER_WERROR=OFF
 	cmake --build $(BUILD_DEB) -j $(JOBS)
 	cd $(BUILD_DEB) && cpack -G DEB
 	scripts/check-deb.sh $(BUILD_DEB)/irlearner_*.deb

@@ -3,6 +3,7 @@
 // new sub-function, asking the user about a signal without repeats.
 #include <memory>
 
+#include "capture/CaptureSession.h"
 #include "capture/LearnTask.h"
 #include "capture/TableArrays.h"
 #include "capture/TransmitTypeDlg.h"
@@ -16,7 +17,7 @@ using namespace LinkWords;
 
 namespace {
 
-constexpr int kFullNormalCapture = 199;
+using CaptureSession::kFullNormalCapture;
 constexpr int kLargestFnSize = 217;
 
 bool NoAbortPending() { return CIrLearner::s_bAbortRequested.load() == 0; }
@@ -37,17 +38,6 @@ CIrSubFnObj* FailAfterReading(CIrLearner& learner, CLearnTask& task, int status)
     learner.m_nLastError = status;
     task.End();
     return nullptr;
-}
-
-// A measurement that failed on a learner without a carrier code ends the
-// learn; otherwise the signal is read raw as one without usable carrier.
-bool SettleCarrier(CIrLearner& learner)
-{
-    if (learner.m_nCarrierPeriod >= 1) return true;
-    if (learner.m_nCarrierCode == 0) return false;
-    learner.m_nCarrierPeriod = static_cast<int>(kNoCarrierCode);
-    learner.m_nCarrierCode = kNoCarrierCode;
-    return true;
 }
 
 void FindFrame(CIrLearner& learner, CIrSubFnObj* subFn, int noRepeatSearch, int& intro, int& repeat)
@@ -116,8 +106,9 @@ CIrSubFnObj* CIrLearner::Process(unsigned char callerByte, int noRepeatSearch)
     task.WaitAndStart();
     m_nLastError = IRL_SUCCESS;
 
-    m_nCarrierPeriod = MeasureCarrier();
-    if (!SettleCarrier(*this)) {
+    // A measurement that failed on a learner without a carrier code ends the
+    // learn; otherwise the signal is read raw as one without usable carrier.
+    if (!CaptureSession::MeasureCarrier(*this)) {
         m_nLastError = IRL_ERR_TIMING;
         return nullptr;
     }

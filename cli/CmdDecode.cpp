@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/DecodeText.h"
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "ircode/SignalCode.h"
@@ -39,9 +40,6 @@ constexpr COptionSpec kDecodeOptions[] = {
 
 constexpr size_t kMaxLineBytes = 16 << 20;
 constexpr int kMaxPresses = 16; // presses read from one capture
-// The fits a signal lists, best first; the rest are counted. Thousands of
-// user protocols can fit one signal, and their text would swamp the output.
-constexpr size_t kMaxFitsListed = 8;
 constexpr const char* kWhatIsASignal = "give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines";
 
 // Hex digits and blanks, the first word four digits: a Pronto code or a
@@ -289,18 +287,7 @@ public:
         // reused while the fits stay the same.
         if (!m_bHaveText || !SameFits(m_fits, m_lastFits)) {
             m_text.clear();
-            const size_t listed = std::min(m_fits.size(), kMaxFitsListed), more = m_fits.size() - listed;
-            if (m_bJson) {
-                AppendDecodedJson(m_text, {m_fits.begin(), m_fits.begin() + std::ptrdiff_t(listed)});
-                if (more) m_text += ", \"more\": " + std::to_string(more);
-            } else {
-                for (size_t i = 0; i < listed; ++i) {
-                    if (i) m_text += "; ";
-                    AppendMatchText(m_text, m_fits[i]);
-                }
-                if (more) m_text += "; and " + std::to_string(more) + " more";
-                if (m_fits.empty()) m_text += "no protocol fits";
-            }
+            AppendDecodeText(m_text, signal, m_fits, m_bJson);
             m_lastFits = m_fits;
             m_bHaveText = true;
         }

@@ -10,6 +10,7 @@
 #include "cli/LearnOutput.h"
 #include "cli/Options.h"
 #include "ircode/SignalCode.h"
+#include "ircode/formats/TextScan.h"
 #include "ircode/protocols/Protocols.h"
 
 namespace {
@@ -38,17 +39,12 @@ bool ParseNumber(const std::string& text, long long& value, bool* overflow = nul
 // ", did you mean NEC1?" for nec1: names are matched as written.
 std::string SameNameOtherCase(const CProtocolSet& set, const std::string& name)
 {
-    const auto lower = [](std::string text) {
-        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    };
     std::vector<std::string> names = set.Names();
     std::string upper = name;
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (CProtocolSet::IsFlipperProtocol(upper)) names.push_back(upper);
-    const std::string wanted = lower(name);
     for (const std::string& known : names)
-        if (lower(known) == wanted) return ", did you mean " + known + "?";
+        if (SameText(known, name)) return ", did you mean " + known + "?";
     return "";
 }
 

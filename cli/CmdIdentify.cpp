@@ -11,7 +11,7 @@
 #include "cli/OutputFile.h"
 #include "cli/RemoteFile.h"
 #include "cli/Session.h"
-#include "cli/core/SubFnCopy.h"
+#include "fnmodel/SubFnCopy.h"
 #include "codedb/CodeDatabase.h"
 #include "codedb/Export.h"
 #include "codedb/Identify.h"

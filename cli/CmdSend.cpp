@@ -14,7 +14,7 @@
 #include "cli/SendProtocol.h"
 #include "cli/Session.h"
 #include "cli/ToggleState.h"
-#include "cli/core/SubFnCopy.h"
+#include "fnmodel/SubFnCopy.h"
 #include "ircode/CodeBuilder.h"
 #include "ircode/formats/Format.h"
 #include "ircode/formats/KeySignal.h"

@@ -139,6 +139,23 @@ int RunSim(const CGlobalOptions& global, const COptions& options)
         });
         PrintLines({armed ? "key pressed" : "key pressed, but the learner is not armed"});
     };
+    // A line that names a signal (a built-in one, FILE or FILE:KEY) makes it
+    // the key pressed from then on, and presses it: one simulator plays a
+    // remote of several keys.
+    const auto pressNamed = [&](const std::string& name) {
+        CHeldKey named;
+        std::string why;
+        if (bool misnamed = false; !LoadSignal(name, named, misnamed, why)) {
+            PrintLines({"no key pressed: " + why});
+            return;
+        }
+        line.WithDevice([&](CDeviceModel& d) {
+            d.SetSignal(named, pressAfter < 0 ? -1 : static_cast<int>(pressAfter * 1000 + 0.5));
+            return 0;
+        });
+        pressKey();
+    };
+    std::string typed;
     CSimEvents events;
     for (;;) {
         const int woke = CInterrupt::WaitReadable(watchInput && InputIsOurs() ? STDIN_FILENO : -1, kLookEveryMs);
@@ -149,8 +166,17 @@ int RunSim(const CGlobalOptions& global, const COptions& options)
             const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
             if (n == 0 || (n < 0 && errno != EIO && errno != EINTR)) {
                 watchInput = false; // no more input: the delay, SIGUSR1 or Ctrl-C from here on
-            } else if (n > 0 && std::string(buffer, static_cast<size_t>(n)).find('\n') != std::string::npos) {
-                pressKey();
+            } else if (n > 0) {
+                typed.append(buffer, static_cast<size_t>(n));
+                for (size_t end; (end = typed.find('\n')) != std::string::npos; typed.erase(0, end + 1)) {
+                    std::string name = typed.substr(0, end);
+                    name.erase(0, name.find_first_not_of(" \t\r"));
+                    name.erase(name.find_last_not_of(" \t\r") + 1);
+                    if (name.empty())
+                        pressKey();
+                    else
+                        pressNamed(name);
+                }
             }
         }
         PrintLines(line.WithDevice([&](CDeviceModel& d) { return events.Changes(d); }));
@@ -183,6 +209,8 @@ extern const CCommand g_cmdSim = {
     "with `irlearner --port PATH ...`. While armed it \"presses the key\" of the\n"
     "signal after --press-after seconds, or when Enter is pressed here. It reports\n"
     "what the device does (armed, captured, sending, stopped) as it happens.\n"
+    "A line that names a signal (as --signal does) presses that key, and it is\n"
+    "the key pressed from then on: one simulator plays a remote of many keys.\n"
     "Started in the background (`irlearner sim &`) it reads no keys; SIGUSR1\n"
     "presses the key then (`kill -USR1 %1`). Ctrl-C ends it.\n",
     kOptions,

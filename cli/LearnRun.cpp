@@ -9,12 +9,13 @@
 
 #include "cli/Interrupt.h"
 #include "cli/TerminalDialog.h"
-#include "cli/core/SubFnCopy.h"
+#include "fnmodel/SubFnCopy.h"
 #include "ircode/SignalCode.h"
 #include "ircode/formats/KeySignal.h"
 #include "ircode/protocols/Protocols.h"
 #include "platform/LengthyOp.h"
 #include "platform/Profile.h"
+#include "session/Capture.h"
 
 namespace {
 
@@ -163,22 +164,6 @@ void SaveChoices(CIrLearner& learner, const CLearnRequest& request, const CGloba
     else if (prefs.bDontAsk != 0 && request.eAnswer == ETransmissionAnswer::Ask)
         PrintNote(global, "the answer is kept: the question is not asked again (`" + PrefsCommand("reset") +
                               "` asks it again)");
-}
-
-// The pairs Process read, which the learner keeps until the next learn;
-// the last space, the stand-in for a gap never measured, left out.
-CIrSignal CaptureOf(const CIrLearner& learner)
-{
-    CIrSignal capture;
-    capture.nCarrierHz = FrequencyHz(learner.m_nCarrierCode);
-    const int pairs = std::clamp(learner.m_nPairCount, 0, IRL_MAX_PAIRS);
-    std::vector<unsigned> periods;
-    for (int i = 0; i < pairs; ++i)
-        periods.insert(periods.end(), {static_cast<unsigned>(std::max(learner.m_marks[i], 0)),
-                                       static_cast<unsigned>(std::max(learner.m_spaces[i], 0))});
-    if (!periods.empty()) periods.pop_back();
-    capture.introUs = PeriodsToUs(periods, learner.m_nCarrierCode);
-    return capture;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "cli/FileCommit.h"
 #include "cli/Interrupt.h"
 #include "ircode/formats/Format.h"
+#include "ircode/formats/TextScan.h"
 #include "platform/FileReplace.h"
 
 #include <cctype>
@@ -146,9 +147,5 @@ bool SameFile(const std::string& a, const std::string& b)
 bool HasExtension(const std::string& path, const std::string& extension)
 {
     if (path.size() <= extension.size()) return false;
-    for (size_t i = 0; i < extension.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(path[path.size() - extension.size() + i])) !=
-            std::tolower(static_cast<unsigned char>(extension[i])))
-            return false;
-    return true;
+    return SameText(std::string_view(path).substr(path.size() - extension.size()), extension);
 }

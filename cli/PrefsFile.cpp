@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli/Cli.h"
+#include "ircode/formats/TextScan.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -22,22 +23,6 @@ constexpr CPrefKey kKeys[] = {
     {EPref::SampleLength, "SampleLength", 1, 255, "a number from 1 to 255", 2, 2},
     {EPref::ComPort, "ComPort", 0, 9999, "a port number (0 for none)", 0, 0},
 };
-
-bool SameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 // The line with control bytes shown as '?', so that a binary file prints as text.
 std::string Printable(const std::string& line)
@@ -64,15 +49,17 @@ void ForEachLine(const std::string& text, OnKey onKey, OnBad onBad)
     std::string line;
     bool inSection = false;
     for (int number = 1; std::getline(lines, line); ++number) {
-        const std::string trimmed = Trim(line);
+        const std::string_view trimmed = TrimBlanks(line);
         if (HasControlBytes(line)) {
             onBad(number, line);
         } else if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') {
             continue;
         } else if (trimmed.front() == '[' && trimmed.back() == ']') {
-            inSection = SameName(Trim(trimmed.substr(1, trimmed.size() - 2)), kSection);
+            inSection = SameText(TrimBlanks(trimmed.substr(1, trimmed.size() - 2)), kSection);
         } else if (const size_t equals = trimmed.find('='); equals != std::string::npos && equals > 0) {
-            if (inSection) onKey(number, line, Trim(trimmed.substr(0, equals)), Trim(trimmed.substr(equals + 1)));
+            if (inSection)
+                onKey(number, line, std::string(TrimBlanks(trimmed.substr(0, equals))),
+                      std::string(TrimBlanks(trimmed.substr(equals + 1))));
         } else {
             onBad(number, line);
         }
@@ -86,7 +73,7 @@ std::span<const CPrefKey> PrefKeys() { return kKeys; }
 const CPrefKey* FindPrefKey(const std::string& name)
 {
     for (const CPrefKey& key : kKeys)
-        if (SameName(name, key.pszName)) return &key;
+        if (SameText(name, key.pszName)) return &key;
     return nullptr;
 }
 

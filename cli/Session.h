@@ -7,9 +7,9 @@
 #include <string>
 
 #include "cli/Cli.h"
-#include "cli/LineWatch.h"
 #include "cli/PortName.h"
 #include "learner/IrLearner.h"
+#include "session/LineWatch.h"
 
 class CLearnerSession {
 public:
@@ -69,7 +69,5 @@ private:
 // What the command says when the line hung up or failed under a call.
 extern const char* const kLearnerWentAway;
 
-// What a status means, for the codes whose text alone says little.
-const char* StatusMeaning(int status);
 // Creates a missing profile with the learner's defaults; 0, or the errno.
 int CreateProfileWithDefaults(CIrLearner& learner);

@@ -9,6 +9,7 @@
 #include "cli/core/DialogText.h"
 #include "learner/IrLearner.h"
 #include "platform/Resources.h"
+#include "resources/DialogTemplates.h"
 
 namespace {
 

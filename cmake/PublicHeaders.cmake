@@ -6,12 +6,15 @@
 # key-signal rule, the IRP parser, renderer and decoder behind the protocol
 # set, the protocol file's reader, the serial backend, the simulator and the
 # command.
+include_guard(GLOBAL)
 set(IRLEARNER_PUBLIC_HEADERS
-    # The learner object and the function-object accessors.
+    # The learner object, the function-object accessors and the copy between
+    # the sub-function object and the code library's learned code.
     learner/IrLearner.h
     learner/Export.h
     fnmodel/IrFnObj.h
     fnmodel/RecordClasses.h
+    fnmodel/SubFnCopy.h
     # The host platform's parts that the learner's interface names or that a
     # host sets: strings, lists, the code object, window and dialog hooks,
     # the keep-alive handler, the profile's path, the clock, files.

@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <poll.h>
 
+#include "capture/CaptureSession.h"
 #include "ircode/CarrierCode.h"
 #include "ircode/LearnedCode.h"
 #include "ircode/analysis/DurationTable.h"
-#include "learner/LinkWords.h"
 #include "lirc/Session.h"
 #include "lirc/Wire.h"
 #include "platform/SerialPort.h"
@@ -23,7 +23,6 @@ static const logchannel_t logchannel = LOG_DRIVER;
 
 namespace {
 
-using namespace LinkWords;
 using namespace LircWire;
 
 // The learner's signal optimisation on the captured durations: near-equal
@@ -52,27 +51,9 @@ bool CLircSession::ArmLocked()
     m_bArmed = m_bCaptured = false;
     if (!m_bPortOpen) return false;
     CIrLearner& learner = *m_learner;
-    CIrLearner::tagPreferences& prefs = learner.m_prefs;
-    learner.DrainInput();
-    vptSendString(kEscapeText);
-    if (!learner.WaitForChar(kPrompt, kWakeLimitMs)) return false;
-    learner.DrainInput();
-    if (prefs.nHardwareType == 1) {
-        prefs.nSampleRate = 3;
-        vptSendString(kArmType1);
-    } else if (prefs.bAutoSampleRate == 0) {
-        char command[16];
-        std::snprintf(command, sizeof command, kSampleLengthFormat, prefs.nSampleLength);
-        vptSendString(command);
-        if (!learner.WaitForChar(kPrompt, kArmStepLimitMs)) return false;
-        std::snprintf(command, sizeof command, kSampleRateFormat, prefs.nSampleRate);
-        vptSendString(command);
-    } else {
-        vptSendString(kArmAutomatic);
-    }
-    if (!learner.WaitForChar(kLineFeed, kLineFeedLimitMs) || !learner.WaitForChar(kLineFeed, kLineFeedLimitMs))
-        return false;
+    if (!CaptureSession::Arm(learner)) return false;
     m_bArmed = true;
+    const CIrLearner::tagPreferences& prefs = learner.m_prefs;
     log_debug("irlearner: armed, sample rate %s", prefs.bAutoSampleRate && prefs.nHardwareType == 2
                                                       ? "automatic"
                                                       : std::to_string(prefs.nSampleRate).c_str());
@@ -86,7 +67,6 @@ bool CLircSession::ArmLocked()
 void CLircSession::TakeInputLocked()
 {
     if (!m_bPortOpen) return;
-    CIrLearner::tagPreferences& prefs = m_learner->m_prefs;
     for (;;) {
         const int ch = vptReadChar();
         if (ch == VPT_NOTHING) break;
@@ -95,9 +75,7 @@ void CLircSession::TakeInputLocked()
             return;
         }
         if (!m_bArmed) continue;
-        if (ch >= '1' && ch <= '3' && prefs.bAutoSampleRate != 0 && prefs.nHardwareType == 2)
-            prefs.nSampleRate = ch - '0';
-        if (ch == kPrompt) {
+        if (CaptureSession::TakeByte(*m_learner, ch)) {
             m_bArmed = false;
             m_bCaptured = true;
         }
@@ -110,35 +88,21 @@ void CLircSession::ReadCaptureLocked()
     m_bCaptured = false;
     const Clock::time_point started = Clock::now();
     CIrLearner& learner = *m_learner;
-    learner.m_nCarrierPeriod = learner.MeasureCarrier();
-    if (learner.m_nCarrierPeriod < 1) {
-        if (learner.m_nCarrierCode == 0) {
-            log_error("irlearner: the capture has no carrier information; it is dropped");
-            ArmLocked();
-            return;
-        }
-        learner.m_nCarrierPeriod = static_cast<int>(kNoCarrierCode);
-        learner.m_nCarrierCode = kNoCarrierCode;
+    CaptureSession::CRawCapture capture;
+    const CaptureSession::ERawRead read = CaptureSession::ReadRaw(learner, capture);
+    if (read == CaptureSession::ERawRead::NoCarrier) {
+        log_error("irlearner: the capture has no carrier information; it is dropped");
+        ArmLocked();
+        return;
     }
-    int read = learner.ReadPulseTrain();
-    if (read && learner.m_nPairCount == kFullNormalCapture && learner.m_prefs.bExtendedCapture == 0) {
-        learner.m_prefs.bExtendedCapture = 1;
-        read = learner.ReadPulseTrain();
-        learner.m_prefs.bExtendedCapture = 0;
-    }
-    if (!read) {
+    if (read == CaptureSession::ERawRead::Unread) {
         log_error("irlearner: the capture could not be read; the learner is armed again");
         if (!ArmLocked()) LineLostLocked("the learner did not answer after a capture");
         return;
     }
-    std::vector<unsigned> periods;
-    for (int p = 0; p < learner.m_nPairCount; ++p) {
-        periods.push_back(static_cast<unsigned>(learner.m_marks[p]));
-        periods.push_back(static_cast<unsigned>(learner.m_spaces[p]));
-    }
-    periods.pop_back(); // the last space copies its mark
+    std::vector<unsigned>& periods = capture.periods;
     if (learner.m_prefs.nSignalOptimization == 0) GroupDurations(periods);
-    const double periodUs = PeriodUs(learner.m_nCarrierCode);
+    const double periodUs = PeriodUs(capture.nCarrierCode);
     drv.resolution = static_cast<unsigned>(periodUs + 0.5);
     m_mode2.push_back(LIRC_SPACE(kLeadingSpaceUs));
     for (size_t i = 0; i < periods.size(); ++i) {
@@ -147,8 +111,7 @@ void CLircSession::ReadCaptureLocked()
     }
     m_mode2.push_back(LIRC_TIMEOUT(kTrailingTimeoutUs));
     log_debug(
-        "irlearner: capture of %d pairs, carrier code %u, read in %lld ms", learner.m_nPairCount,
-        learner.m_nCarrierCode,
+        "irlearner: capture of %d pairs, carrier code %u, read in %lld ms", capture.nPairs, capture.nCarrierCode,
         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
     if (!ArmLocked()) log_warn("irlearner: the learner did not arm again after a capture");
 }

@@ -14,7 +14,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "cli/core/SubFnCopy.h"
+#include "fnmodel/SubFnCopy.h"
 #include "ircode/SignalCode.h"
 #include "lirc/LircRendering.h"
 #include "lirc/Session.h"

@@ -1,15 +1,9 @@
-// The plugin's own words and limits. It arms a capture itself (so as not to
-// block lircd's loop) in the link's words, learner/LinkWords.h; everything
+// The plugin's own words and limits. It runs a capture's steps itself (so as
+// not to block lircd's loop) through the driver's capture session; everything
 // else on the line goes through the driver's calls.
 #pragma once
 
 namespace LircWire {
-
-constexpr char kLineFeed = '\n'; // two of them acknowledge an arming command
-
-// A capture of exactly this many pairs filled the normal buffer: it is read
-// again with the extended limit.
-constexpr int kFullNormalCapture = 199;
 
 // The port number the plugin gives its device path ($IRLEARNER_COM99).
 constexpr int kPluginPort = 99;

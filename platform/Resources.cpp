@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "resources/DialogTemplates.h"
+#include "platform/DialogTemplate.h"
 
 namespace {
 std::mutex g_chainMutex;

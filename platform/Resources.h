@@ -12,7 +12,7 @@ struct ResourceString {
     const char* pszText;
 };
 
-struct DialogTemplate; // resources/DialogTemplates.h
+struct DialogTemplate; // platform/DialogTemplate.h
 
 struct ResourceModule {
     const char* pszName;

@@ -1,31 +1,10 @@
-// Dialog templates as data: what a resource compiler would have produced.
-// A host that shows a dialog renders it from its template.
+// The learner's dialog templates as data, what a resource compiler would
+// have produced, and their ids. A host that shows a dialog renders it from
+// its template (the type is the platform's).
 #pragma once
 
+#include "platform/DialogTemplate.h"
 #include "platform/Types.h"
-
-enum class EDialogControl { RadioButton, CheckBox, DefaultPushButton, PushButton, StaticText, EditText };
-
-struct DialogControlTemplate {
-    EDialogControl eKind;
-    int nId; // -1 for a control without an id
-    const char* pszText;
-    int x, y, cx, cy; // dialog units
-    bool bGroup;      // starts a group
-    bool bTabStop;
-    bool bReadOnly; // edit panes
-};
-
-struct DialogTemplate {
-    UINT nId;
-    const char* pszCaption;
-    int x, y, cx, cy;
-    const char* pszFont;
-    int nPointSize;
-    bool bResizable;
-    const DialogControlTemplate* pControls; // in tab order
-    int nControls;
-};
 
 constexpr UINT IDD_SIGNAL_TRANSMISSION = 130;
 constexpr UINT IDD_SIGNAL_DEBUGGER = 829;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/DialogTemplates.h"
+#include "platform/DialogTemplate.h"
 
 // Control values as the dialog keeps them: a radio group's checked index
 // under its first button's id, a check box's state under its own id.

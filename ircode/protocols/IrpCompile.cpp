@@ -145,9 +145,11 @@ bool RepeatReopens(const CIrpProtocol& protocol, const CIrpShape& shape)
 
 // The flashes a frame can start with: a constant flash, or the first flash
 // of each symbol of a bitspec; through leading assignments, nested streams
-// and each alternative of a variation. A measured flash may be up to three
-// times one, merged with what follows, unless a gap follows it in the
-// frame: a flash only partly matched then leaves the gap nothing to match.
+// and each alternative of a variation. A constant flash followed by a gap
+// is matched within its tolerance: a flash only partly matched would leave
+// the gap nothing to match. Followed by a bitfield it may merge with the
+// flashes its symbols lead with (MergedHigh); by anything else, with
+// flashes of any length.
 // A pulse-distance symbol is matched whole or with its gap part of a
 // longer one, so the measured gap after it is at least the symbol's less
 // its tolerance; another symbol's leading flashes are matched whole or in
@@ -172,13 +174,13 @@ public:
     {
         if (depth > 8) return EFound::Unknown;
         size_t i = first;
-        while (i < count && stream.items[i].kind == EIrpItem::Assign) ++i;
+        while (i < count && (stream.items[i].kind == EIrpItem::Assign || SendsNothing(stream.items[i]))) ++i;
         if (i == count) return EFound::Nothing;
         const CIrpItem& item = stream.items[i];
         const CIrpItem* next = i + 1 < count ? &stream.items[i + 1] : after;
         const bool nextLast = i + 1 < count ? last && i + 2 == count : false;
         switch (item.kind) {
-        case EIrpItem::Flash: return Flash(item, next, nextLast, bounds);
+        case EIrpItem::Flash: return Flash(item, next, nextLast, bitspec, bounds);
         case EIrpItem::Variation: {
             // A first frame is the intro's or the repeat's, never the ending's:
             // it starts with one of their alternatives (m_nParts: which).
@@ -223,12 +225,43 @@ private:
 
     double Tolerance(double us) const { return m_policy.Tolerance(us); }
 
-    EFound Flash(const CIrpItem& item, const CIrpItem* next, bool nextLast, std::vector<CIrpFlashBounds>& bounds) const
+    // A duration of no length is no item to the matcher: what follows it starts the frame.
+    bool SendsNothing(const CIrpItem& item) const
+    {
+        double us = 0;
+        return (item.kind == EIrpItem::Flash || item.kind == EIrpItem::Gap) && item.bNumber &&
+               ItemDurationUs(m_protocol, item, CIrpEnv{}, us) && us <= 0;
+    }
+
+    // The longest measured flash a constant flash of us can start when
+    // next follows it: itself within tolerance, or itself taken whole and
+    // the flashes that lead each symbol of a bitfield matched after it.
+    // Anything else may bring flashes of any length.
+    double MergedHigh(double us, const CIrpItem* next, int bitspec) const
+    {
+        constexpr double kAny = std::numeric_limits<double>::infinity();
+        if (!next || next->kind != EIrpItem::Bitfield || bitspec < 0 || m_compiled.symbolUs[size_t(bitspec)].empty())
+            return kAny;
+        const CIrpExpr& width = next->expr.args[1];
+        if (width.op != EIrpOp::Number || width.nValue <= 0 || next->expr.bInfinite) return kAny;
+        double high = us + Tolerance(us);
+        for (const std::vector<double>& symbol : m_compiled.symbolUs[size_t(bitspec)]) {
+            size_t run = 0;
+            double sum = 0;
+            while (run < symbol.size() && symbol[run] > 0) sum += symbol[run++];
+            if (run == symbol.size()) return kAny; // flashes only: they merge with the next symbol's
+            if (run > 0) high = std::max(high, us + sum + Tolerance(symbol[run - 1]));
+        }
+        return high + kMargin;
+    }
+
+    EFound Flash(const CIrpItem& item, const CIrpItem* next, bool nextLast, int bitspec,
+                 std::vector<CIrpFlashBounds>& bounds) const
     {
         double us = 0;
         if (!item.bNumber || !ItemDurationUs(m_protocol, item, CIrpEnv{}, us)) return EFound::Unknown;
         const bool gapNext = next && next->kind == EIrpItem::Gap && next->dConstUs > 0;
-        bounds.push_back({us - Tolerance(us), (gapNext ? us : 3 * us) + Tolerance(us) + (gapNext ? kMargin : 0)});
+        bounds.push_back({us - Tolerance(us), gapNext ? us + Tolerance(us) + kMargin : MergedHigh(us, next, bitspec)});
         // The gap is matched within its tolerance or as part of a longer
         // one; as the frame's last item, also from half its length or a
         // trailing gap's length on.
@@ -245,17 +278,15 @@ private:
         if (bitspec < 0 || m_compiled.symbolUs[size_t(bitspec)].empty()) return EFound::Unknown;
         const CIrpExpr& width = item.expr.args[1];
         const bool consumes = width.op == EIrpOp::Number && width.nValue > 0 && !item.expr.bInfinite;
+        // A width that may be 0 leaves the first flash to what follows.
+        if (!consumes) return EFound::Unknown;
         if (m_compiled.bitspecIsPairs[size_t(bitspec)]) {
             for (const std::vector<double>& symbol : m_compiled.symbolUs[size_t(bitspec)]) {
                 const double f = symbol[0], g = -symbol[1];
-                if (consumes)
-                    bounds.push_back({f - Tolerance(f), f + Tolerance(f) + kMargin, g - Tolerance(g) - kMargin});
-                else
-                    bounds.push_back({f - Tolerance(f), 3 * f + Tolerance(f)});
+                bounds.push_back({f - Tolerance(f), f + Tolerance(f) + kMargin, g - Tolerance(g) - kMargin});
             }
             return EFound::Bounds;
         }
-        if (!consumes) return EFound::Unknown;
         for (const std::vector<double>& symbol : m_compiled.symbolUs[size_t(bitspec)]) {
             // A symbol that starts with a gap leaves the frame's first flash
             // to what follows.

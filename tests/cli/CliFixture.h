@@ -26,6 +26,8 @@ public:
     }
     const std::string& Report() const { return m_child.Out(); }
     void PressKey() { m_child.Write("\n"); }
+    // Presses the named signal's key (a built-in signal, FILE or FILE:KEY).
+    void Press(const std::string& signal) { m_child.Write(signal + "\n"); }
 
 private:
     CChildProcess m_child;

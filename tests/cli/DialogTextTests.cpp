@@ -7,6 +7,7 @@
 
 #include "cli/core/DialogText.h"
 #include "platform/Resources.h"
+#include "resources/DialogTemplates.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <map>
 #include <sstream>
 
-#include "cli/core/SubFnCopy.h"
+#include "fnmodel/SubFnCopy.h"
 #include "ircode/CodeBuilder.h"
 #include "ircode/formats/Pronto.h"
 #include "platform/Dialog.h"

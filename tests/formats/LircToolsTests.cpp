@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "cli/core/SubFnCopy.h"
+#include "fnmodel/SubFnCopy.h"
 #include "ircode/SignalCode.h"
 #include "ircode/formats/Format.h"
 #include "ircode/formats/KeySignal.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <sstream>
 
-#include "cli/core/SubFnCopy.h"
+#include "fnmodel/SubFnCopy.h"
 #include "ircode/formats/Format.h"
 #include "ircode/formats/Json.h"
 #include "ircode/formats/KeySignal.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "capture/TransmitTypeDlg.h"
-#include "cli/core/SubFnCopy.h"
+#include "fnmodel/SubFnCopy.h"
 #include "ircode/SignalCode.h"
 #include "platform/Dialog.h"
 #include "sim/Signal.h"

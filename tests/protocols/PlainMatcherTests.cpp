@@ -348,6 +348,48 @@ TEST(PlainMatcher, AFixedFrameEndsWhereTheMatcherEndsIt)
     }
 }
 
+// A frame's first flash is bounded by what may merge with it: nothing for
+// a flash of no length, any flash that follows it, and the flash that leads
+// each symbol of a bitfield after it (RC5's start bit).
+TEST(PlainMatcher, AFirstFlashTakesWhatMergesWithIt)
+{
+    struct CMergeRow {
+        const char* name;
+        const char* irp;
+        int over; // the measured first flash beyond its least merged length; -1: one past the tolerance
+        bool fits;
+    };
+    constexpr const char* kNothing = "{38k,400}<1,-1|1,-3>(0,1,-80m)+";
+    constexpr const char* kFlashes = "{38k,400}<1,-1|1,-3>(1,4,-80m)+";
+    constexpr const char* kBits = "{36k,889,msb}<1,-1|-1,1>(1,F:2,-20m)[F:0..3]";
+    constexpr CMergeRow kRows[] = {
+        {"a flash of no length sends nothing", kNothing, 0, true},
+        {"two flashes are one", kFlashes, 0, true},
+        {"a bit's flash merged", kBits, 0, true},
+        {"a bit's flash merged, within tolerance", kBits, 200, true},
+        {"a bit's flash merged, past tolerance", kBits, -1, false},
+    };
+    for (const CMergeRow& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const CIrpProtocol protocol = Parsed(row.irp);
+        const CIrpCompiled compiled = CompileIrp(protocol);
+        CIrSignal signal;
+        if (row.irp == kBits) {
+            // F=0: the start bit's flash and the first bit's, then the second bit.
+            const int over = row.over >= 0 ? row.over : int(compiled.policy.Tolerance(889)) + 1;
+            signal.introUs = {1778 + over, 889, 889, 20889};
+        } else {
+            signal.introUs = {row.irp == kNothing ? 400 : 2000, 80000};
+        }
+        CIrpInput input;
+        PrepareIrpInput(signal, input);
+        CIrpDecoder decoder;
+        CIrpDecoded fast, plain;
+        EXPECT_EQ(DecodeIrpPlain(protocol, compiled, input, plain), row.fits);
+        EXPECT_EQ(DecodeIrp(protocol, compiled, input, decoder, fast), row.fits);
+    }
+}
+
 TEST(PlainMatcher, AProtocolMayHaveMoreThanTwentyFourNames)
 {
     std::string fields, ranges;

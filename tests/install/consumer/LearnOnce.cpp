@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include <irlearner/fnmodel/SubFnCopy.h>
 #include <irlearner/ircode/SignalCode.h>
 #include <irlearner/ircode/formats/Pronto.h>
 #include <irlearner/ircode/protocols/Protocols.h>
@@ -28,17 +29,6 @@ protected:
 private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
-
-CLearnedCode Copy(const CIrSubFnObj& subFn)
-{
-    CLearnedCode code;
-    code.nCarrierCode = subFn.m_nCarrierCode;
-    code.nIntroPairs = subFn.m_nIntroPairs;
-    code.nRepeatPairs = subFn.m_nRepeatPairs;
-    code.timingTable = subFn.m_timingTable.Items();
-    code.indexSequence = subFn.m_indexSequence.Items();
-    return code;
-}
 
 } // namespace
 
@@ -68,7 +58,7 @@ int main(int argc, char** argv)
     learner.ClosePort();
     if (!learned) return 1;
 
-    const CLearnedCode code = Copy(*learned);
+    const CLearnedCode code = FromSubFn(*learned);
     std::printf("pronto: %s\n", FormatPronto(TimedToPronto(TimedFromLearned(code))).c_str());
     const std::vector<CProtocolMatch> matches = CProtocolSet::Shipped().Decode(SignalFromLearned(code));
     std::printf("protocol: %s\n", matches.empty() ? "none" : matches.front().strProtocol.c_str());

@@ -1,4 +1,4 @@
-#include "cli/LineWatch.h"
+#include "session/LineWatch.h"
 
 CLineWatch::CLineWatch() : m_pBelow(SetSerialBackend(this)) {}
 

@@ -1,6 +1,15 @@
-#include "cli/core/SubFnCopy.h"
+// The copy between the driver's sub-function object (what Process returns
+// and the transmit calls take) and the code library's learned-code record.
+// Inline, so that a host, the command and the plugin share it without a
+// symbol the driver would have to export.
+#pragma once
 
-CLearnedCode FromSubFn(const CIrSubFnObj& subFn)
+#include <memory>
+
+#include "ircode/LearnedCode.h"
+#include "platform/IrData.h"
+
+inline CLearnedCode FromSubFn(const CIrSubFnObj& subFn)
 {
     CLearnedCode code;
     code.nCarrierCode = subFn.m_nCarrierCode;
@@ -11,7 +20,7 @@ CLearnedCode FromSubFn(const CIrSubFnObj& subFn)
     return code;
 }
 
-std::unique_ptr<CIrSubFnObj> ToSubFn(const CLearnedCode& code)
+inline std::unique_ptr<CIrSubFnObj> ToSubFn(const CLearnedCode& code)
 {
     auto subFn = std::make_unique<CIrSubFnObj>();
     subFn->m_nCarrierCode = static_cast<unsigned char>(code.nCarrierCode);
