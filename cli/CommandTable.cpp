@@ -23,6 +23,7 @@ extern const CCommand g_cmdEncode;
 extern const CCommand g_cmdProtocols;
 extern const CCommand g_cmdDb;
 extern const CCommand g_cmdIdentify;
+extern const CCommand g_cmdServe;
 
 namespace {
 
@@ -47,6 +48,7 @@ const CCommand* const kCommands[] = {
     &g_cmdProtocols,
     &g_cmdDb,
     &g_cmdIdentify,
+    &g_cmdServe,
 };
 // clang-format on
 
