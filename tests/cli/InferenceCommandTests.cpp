@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/cli/CliFixture.h"
+#include "tests/support/JsonSchema.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ protected:
     std::string InferredIrp(const std::string& input)
     {
         const CChildResult json = RunWithConfig({"decode", "--format", "json"}, input);
+        EXPECT_EQ(SchemaErrors(json.strOut), "");
         const std::string key = "\"inferred\": {\"irp\": \"";
         const size_t at = json.strOut.find(key);
         if (at == std::string::npos) {
@@ -62,6 +64,9 @@ TEST_F(InferenceCommands, AnInferredIrpIsBuiltSavedAndNamedAfterwards)
         const CChildResult direct = RunWithConfig({"encode", "--format", format, "--irp", irp});
         const CChildResult filed = RunWithConfig({"--protocols", "ac.irp", "encode", "--format", format, "Ac"});
         ASSERT_EQ(direct.nExit, 0) << direct.strErr;
+        if (std::string(format) == "json") {
+            EXPECT_EQ(SchemaErrors(direct.strOut), "");
+        }
         // The same code; only the decode under it differs (inferred, or named Ac).
         const auto pronto = [](const std::string& out) {
             const size_t at = out.find("0000 006D");
