@@ -11,6 +11,8 @@ command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v clang-format >/dev/null 2>&1 || need="$need clang-format"
 # The code library's JSON reader; LIRC's own tools read our lircd.conf in the tests.
 [ -f /usr/include/nlohmann/json.hpp ] || need="$need nlohmann-json3-dev"
+# The code database of `db` and `identify` (SQLite, embedded).
+[ -f /usr/include/sqlite3.h ] || need="$need libsqlite3-dev"
 # The LIRC plugin builds against liblirc-dev; its tests run lircd, irsend,
 # mode2 and irw from lirc.
 [ -f /usr/include/lirc/driver.h ] || need="$need liblirc-dev"
