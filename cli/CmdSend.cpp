@@ -18,6 +18,7 @@
 #include "ircode/CodeBuilder.h"
 #include "ircode/formats/Format.h"
 #include "ircode/formats/KeySignal.h"
+#include "session/SendTiming.h"
 
 namespace {
 
@@ -66,22 +67,6 @@ bool ReadCodeToSend(const std::string& source, const std::string& keyName, CRemo
     return true;
 }
 
-// How long the learner takes for the frame (intro and repeat) and then
-// `repeats` more repeats, in milliseconds; a code without repeat repeats whole.
-double FrameMs(const CLearnedCode& code, long repeats)
-{
-    const std::vector<long> durations = DurationsUs(code);
-    int intro = 0, repeat = 0;
-    SplitPairs(code, intro, repeat);
-    double all = 0, repeated = 0;
-    for (size_t i = 0; i < durations.size(); ++i) {
-        all += static_cast<double>(durations[i]);
-        if (i >= static_cast<size_t>(2 * intro)) repeated += static_cast<double>(durations[i]);
-    }
-    if (repeat == 0) repeated = all;
-    return (all + static_cast<double>(repeats) * repeated) / 1000.0;
-}
-
 // "20 -> 39, 21 -> 39, ..." for the refusal.
 std::string DescribeMoves(const std::vector<std::pair<unsigned, unsigned>>& moves)
 {
@@ -123,19 +108,6 @@ bool WaitForStop(const CLineWatch& watch, bool watchInput, bool timed, double se
         if (n <= 0) return true; // end of input
         if (std::memchr(buffer, '\n', static_cast<size_t>(n))) return true;
     }
-}
-
-// Once is one frame: where the intro holds a whole frame (as many pairs as
-// the repeat or more), the repeat after it is left out. A short intro, a
-// lead-in before the repeated frame, goes with the repeat.
-bool KeepOneFrame(CLearnedCode& code, std::string& error)
-{
-    int intro = 0, repeat = 0;
-    SplitPairs(code, intro, repeat);
-    if (intro == 0 || repeat == 0 || intro < repeat) return true;
-    CTimedCode timed = TimedFromLearned(code);
-    timed.repeat.clear();
-    return BuildLearnedCode(timed, code, error);
 }
 
 int RunSend(const CGlobalOptions& global, const COptions& options)
