@@ -5,6 +5,7 @@
 // stopped by its process id; the test's client is mosquitto_sub/_pub.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,7 +77,11 @@ class CBroker {
 public:
     CBroker(const CTempDir& dir, const CBrokerKind& kind) : m_dir(dir), m_kind(kind), m_nPort(FreePort())
     {
-        std::string config = "listener " + std::to_string(m_nPort) + " 127.0.0.1\npersistence false\n";
+        // Run as the test's own user: started as root, the broker would
+        // otherwise drop to a user that cannot read the test's folder.
+        const passwd* user = ::getpwuid(::getuid());
+        std::string config = "listener " + std::to_string(m_nPort) + " 127.0.0.1\npersistence false\nuser " +
+                             std::string(user ? user->pw_name : "root") + "\n";
         if (kind.bPassword) {
             RunChild({"/usr/bin/mosquitto_passwd", "-c", "-b", dir.File("passwd"), "bridge", "s3cret word"});
             config += "allow_anonymous false\npassword_file " + dir.File("passwd") + "\n";
@@ -127,12 +132,12 @@ private:
     {
         const std::string d = m_dir.Path();
         const std::vector<std::vector<std::string>> steps = {
-            {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=irlearner test CA",
-             "-keyout", d + "/ca.key", "-out", d + "/ca.pem"},
-            {"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout", d + "/server.key",
-             "-out", d + "/server.csr"},
-            {"openssl", "x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.pem", "-CAkey", d + "/ca.key",
-             "-CAcreateserial", "-days", "2", "-extfile", d + "/san.cnf", "-out", d + "/server.pem"},
+            {"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+             "/CN=irlearner test CA", "-keyout", d + "/ca.key", "-out", d + "/ca.pem"},
+            {"/usr/bin/openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout",
+             d + "/server.key", "-out", d + "/server.csr"},
+            {"/usr/bin/openssl", "x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.pem", "-CAkey",
+             d + "/ca.key", "-CAcreateserial", "-days", "2", "-extfile", d + "/san.cnf", "-out", d + "/server.pem"},
         };
         WriteText(d + "/san.cnf", "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
         for (const auto& step : steps) {
@@ -188,9 +193,10 @@ protected:
         ASSERT_TRUE(m_sub->Start(args));
     }
 
-    void Publish(const CBroker& broker, const std::string& topic, const std::string& payload)
+    void Publish(const CBroker& broker, const std::string& topic, const std::string& payload, bool retain = false)
     {
         std::vector<std::string> args{"/usr/bin/mosquitto_pub", "-t", topic, "-m", payload};
+        if (retain) args.push_back("-r");
         const std::vector<std::string> client = broker.ClientArgs();
         args.insert(args.end(), client.begin(), client.end());
         const CChildResult result = RunChild(args);
@@ -418,6 +424,88 @@ TEST_F(MqttBridge, DiscoveryReceivingSendingAndBadPayloads)
     EXPECT_EQ(130, result.nExit) << result.strErr;
     EXPECT_TRUE(WaitSeen(kBase + "/availability", "offline", 5000)) << m_sub->Out();
     EXPECT_TRUE(m_sim->WaitFor("disarmed", 5000, beforeStop)) << m_sim->Report();
+}
+
+TEST_F(MqttBridge, ConnectsWithAPasswordFileAndOverVerifiedTls)
+{
+    WriteText(Dir().File("password"), "s3cret word\n");
+    WriteText(Dir().File("wrong"), "guess\n");
+    std::filesystem::permissions(Dir().File("password"), std::filesystem::perms::owner_read);
+    const struct {
+        CBrokerKind kind;
+        std::vector<std::string> options; // {DIR} is the test's folder
+        bool bOnline;
+    } kCases[] = {
+        {{"password", true, false}, {"--username", "bridge", "--password-file", "{DIR}/password"}, true},
+        {{"TLS verified against the test's CA", false, true}, {"--tls-ca", "{DIR}/ca.pem"}, true},
+        {{"TLS and a password", true, true},
+         {"--tls-ca", "{DIR}/ca.pem", "--username", "bridge", "--password-file", "{DIR}/password"},
+         true},
+        {{"a wrong password", true, false}, {"--username", "bridge", "--password-file", "{DIR}/wrong"}, false},
+        {{"TLS whose CA the system does not know", false, true}, {}, false},
+    };
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.kind.name);
+        const CBroker broker(Dir(), row.kind);
+        PlugSim();
+        Subscribe(broker);
+        std::vector<std::string> options;
+        for (std::string option : row.options) {
+            if (const size_t at = option.find("{DIR}"); at != std::string::npos) option.replace(at, 5, Dir().Path());
+            options.push_back(option);
+        }
+        StartBridge(broker, options);
+        // The subscriber is in: a retained message of its own comes back.
+        Publish(broker, "probe", "here", true);
+        ASSERT_TRUE(m_sub->WaitForOut("probe here", 10000)) << m_sub->Err();
+        EXPECT_EQ(row.bOnline, WaitSeen(kBase + "/availability", "online", row.bOnline ? 10000 : 3000))
+            << m_bridge->Err() << m_sub->Out();
+        m_bridge->Signal(SIGTERM);
+        EXPECT_EQ(130, m_bridge->Wait(10000).nExit);
+        m_sub->Signal(SIGTERM);
+        m_sub->Wait(5000);
+        m_sim.reset();
+    }
+}
+
+TEST_F(MqttBridge, ComesBackAfterTheBrokerAndTheLearnerWentAway)
+{
+    CBroker broker(Dir(), {"anonymous", false, false});
+    PlugSim();
+    StartBridge(broker);
+    Subscribe(broker);
+    ASSERT_TRUE(WaitSeen(kBase + "/availability", "online", 10000)) << m_bridge->Err();
+
+    // The broker killed and started again: the bridge is back within its
+    // backoff, with availability and discovery, and the next command works.
+    broker.Stop();
+    m_sub->Signal(SIGTERM);
+    m_sub->Wait(5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    broker.Start();
+    const auto restarted = std::chrono::steady_clock::now();
+    Subscribe(broker);
+    ASSERT_TRUE(WaitSeen(kBase + "/availability", "online", 35000)) << m_bridge->Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - restarted, std::chrono::seconds(31));
+    EXPECT_TRUE(m_sub->WaitForOut("homeassistant/infrared/test/emitter/config {", 5000));
+    WaitArmed();
+    const size_t sends = SimSends();
+    Publish(broker, kBase + "/emitter/send", "{\"timings\": [9000, -4500, 560], \"modulation\": 38000}");
+    ASSERT_TRUE(m_sim->WaitFor("stopped", 10000, m_sim->Report().size())) << m_bridge->Err();
+    EXPECT_EQ(sends + 1, SimSends());
+
+    // The learner unplugged: offline; plugged in again: online, and it
+    // receives again.
+    m_sim.reset();
+    ASSERT_TRUE(WaitSeen(kBase + "/availability", "offline", 10000)) << m_bridge->Err();
+    PlugSim();
+    ASSERT_TRUE(WaitSeen(kBase + "/availability", "online", 15000, 2)) << m_bridge->Err() << m_sub->Out();
+    WaitArmed();
+    m_sim->Press("rc5");
+    EXPECT_TRUE(m_sub->WaitForOut(kBase + "/receiver {", 10000)) << m_bridge->Err();
+    // Neither ended it: it still ends cleanly on a signal.
+    m_bridge->Signal(SIGHUP);
+    EXPECT_EQ(130, m_bridge->Wait(10000).nExit) << m_bridge->Err();
 }
 
 } // namespace
