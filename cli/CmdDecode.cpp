@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/DecodeDiff.h"
 #include "cli/DecodeText.h"
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
@@ -35,6 +36,8 @@ constexpr size_t kMaxSignalDurations = 16384;
 constexpr COptionSpec kDecodeOptions[] = {
     {"format", 'f', EArgKind::Choice, "F", "text (default) or json: one object a line", "text json"},
     {"explain", 'e', EArgKind::Protocol, "PROTOCOL", "say for each signal whether PROTOCOL fits it, and where not why",
+     nullptr},
+    {"diff", 'd', EArgKind::File, "A", "compare the code in A with the one in FILE byte by byte and bit by bit",
      nullptr},
 };
 
@@ -284,8 +287,9 @@ public:
         }
         CommandProtocols().DecodeFits(signal, m_fits);
         // A recording repeats a key: the fits' text is written once and
-        // reused while the fits stay the same.
-        if (!m_bHaveText || !SameFits(m_fits, m_lastFits)) {
+        // reused while the fits stay the same (a signal no protocol names
+        // has a text of its own).
+        if (!m_bHaveText || m_fits.empty() || !SameFits(m_fits, m_lastFits)) {
             m_text.clear();
             AppendDecodeText(m_text, signal, m_fits, m_bJson);
             m_lastFits = m_fits;
@@ -445,11 +449,15 @@ private:
     bool m_bSkipping = false;
 };
 
-int RunDecode(const CGlobalOptions&, const COptions& options)
+int RunDecode(const CGlobalOptions& global, const COptions& options)
 {
     const std::string format = options.Get("format", "text");
     if (format != "text" && format != "json")
         return UsageError("decode", "--format takes text or json, not '" + format + "'");
+    if (options.Has("diff")) {
+        if (options.positional.size() != 1) return UsageError("decode", "--diff A takes the other code's FILE");
+        return RunDecodeDiff(global, options.Get("diff"), options.positional[0], format == "json");
+    }
     // Found as encode finds it: another name, or another case where one protocol answers.
     std::string explain = options.Get("explain", ""), notFound;
     if (options.Has("explain") && !CommandProtocols().FindProtocol(options.Get("explain", ""), explain, notFound))
@@ -583,7 +591,12 @@ extern const CCommand g_cmdDecode = {
     "that got furthest failed, what was measured and what was wanted; the\n"
     "protocol is found by another name too, and ignoring case where only one\n"
     "protocol answers. A fit that explains only part of a signal, where none\n"
-    "explains all of it, says (frame only).\n",
+    "explains all of it, says (frame only). A signal no protocol explains is\n"
+    "inferred: its coding, sections, bits, bytes and check, how it repeats,\n"
+    "and an IRP with every value bound that renders it back (encode --irp\n"
+    "builds it, protocols add keeps it). --diff A FILE compares the code in A\n"
+    "with the one in FILE (any format show reads) section by section, byte by\n"
+    "byte and bit by bit: how the bits a setting moves are found.\n",
     kDecodeOptions,
     EArgKind::File,
     1,
@@ -593,6 +606,7 @@ extern const CCommand g_cmdDecode = {
     "that reads it (irlearner show FILE).\n",
     "  echo '+9024 -4512 +564 -564 ...' | irlearner decode\n"
     "  irlearner decode --format json capture.mode2\n"
-    "  irlearner decode --explain NEC1 capture.mode2\n",
+    "  irlearner decode --explain NEC1 capture.mode2\n"
+    "  irlearner decode --diff cool22.json cool23.json\n",
     RunDecode,
 };

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <unistd.h>
 #include <vector>
 
+#include "cli/IrpArgument.h"
 #include "cli/LearnOutput.h"
 #include "cli/Options.h"
 #include "ircode/SignalCode.h"
@@ -20,6 +22,8 @@ constexpr COptionSpec kEncodeOptions[] = {
      "text, json (learn's keys) or pronto; default text on a terminal,\n"
      "else pronto",
      "text json pronto"},
+    {"irp", 'i', EArgKind::Word, "IRP",
+     "render this IRP (its values bound, or given as NAME=VALUE) in place of a protocol", nullptr},
 };
 
 // Decimal or 0x hex, whole; overflow, when given, tells a number too large
@@ -53,13 +57,25 @@ int RunEncode(const CGlobalOptions& global, const COptions& options)
     ELearnFormat format = isatty(STDOUT_FILENO) ? ELearnFormat::Text : ELearnFormat::Pronto;
     if (options.Has("format") && !ParseLearnFormat(options.Get("format"), format))
         return UsageError("encode", "--format takes text, json or pronto, not '" + options.Get("format") + "'");
-    if (options.positional.empty()) return UsageError("encode", "name a protocol (irlearner protocols lists them)");
-    const CArgs values(options.positional.begin() + 1, options.positional.end());
-    const CProtocolSet& set = CommandProtocols();
+    const bool irp = options.Has("irp");
+    if (options.positional.empty() && !irp)
+        return UsageError("encode", "name a protocol (irlearner protocols lists them)");
+    // With --irp every word is a value, and the IRP is the protocol.
+    const CArgs values(options.positional.begin() + (irp ? 0 : 1), options.positional.end());
+    CProtocolSet irpSet;
+    if (irp) {
+        std::set<std::string> given;
+        for (const std::string& value : values) given.insert(value.substr(0, value.find('=')));
+        std::string why;
+        if (!CheckIrpArgument(options.Get("irp"), given, true, why) ||
+            !ProtocolsWithIrp(kIrpArgumentName, options.Get("irp"), irpSet, why))
+            return UsageError("encode", "--irp: " + why);
+    }
+    const CProtocolSet& set = irp ? irpSet : CommandProtocols();
     // Our name, another name of it, or the name in another case where only
     // one protocol answers; the .ir names are matched as written.
-    std::string name = options.positional[0], ambiguity;
-    if (!CProtocolSet::IsFlipperProtocol(name)) {
+    std::string name = irp ? kIrpArgumentName : options.positional[0], ambiguity;
+    if (!irp && !CProtocolSet::IsFlipperProtocol(name)) {
         std::string found;
         if (set.FindProtocol(name, found, ambiguity)) name = found;
         if (ambiguity.rfind("unknown protocol", 0) == 0) ambiguity.clear();
@@ -67,7 +83,7 @@ int RunEncode(const CGlobalOptions& global, const COptions& options)
     // A name both we and the .ir format know (RC5, RC6, ...) takes NAME=VALUE
     // as ours and two bare numbers as the .ir address and command.
     const bool irForm =
-        CProtocolSet::IsFlipperProtocol(name) && !values.empty() && values[0].find('=') == std::string::npos;
+        !irp && CProtocolSet::IsFlipperProtocol(name) && !values.empty() && values[0].find('=') == std::string::npos;
     std::string error;
     CIrSignal signal;
     if (!irForm && !set.Irp(name).empty()) {
@@ -115,7 +131,8 @@ extern const CCommand g_cmdEncode = {
     "encode",
     "build the code of a protocol and its parameters",
     "encode [OPTIONS] PROTOCOL NAME=VALUE...\n"
-    "encode [OPTIONS] IR-PROTOCOL ADDRESS COMMAND",
+    "encode [OPTIONS] IR-PROTOCOL ADDRESS COMMAND\n"
+    "encode [OPTIONS] --irp IRP [NAME=VALUE...]",
     "\n"
     "Renders a protocol from the protocol file with its IRP parameters\n"
     "(irlearner encode NEC1 D=4 F=8), or a Flipper .ir file's protocol with its\n"
@@ -123,13 +140,16 @@ extern const CCommand g_cmdEncode = {
     "and prints the code the learner would send. A protocol is found by its\n"
     "name or another name, and ignoring case where only one protocol answers\n"
     "(nec1 is NEC1); .ir names are matched as written. A parameter outside its\n"
-    "range is refused with the range.\n",
+    "range is refused with the range. --irp renders an IRP given whole (the\n"
+    "one decode infers for an unknown signal, say) the same way; it is refused\n"
+    "with the column where it does not parse or a value is left unbound.\n",
     kEncodeOptions,
     EArgKind::ProtocolThenWords,
     SIZE_MAX,
     "Values are decimal or 0x hex. `irlearner encode ... | irlearner send -`\n"
     "sends the code.\n",
     "  irlearner encode RC5 D=0 F=12 T=1\n"
-    "  irlearner encode --format json Sony12 D=1 F=18\n",
+    "  irlearner encode --format json Sony12 D=1 F=18\n"
+    "  irlearner encode --irp '{38k,564}<1,-1|1,-3>(16,-8,D:8,~D:8,1,^108m)[D:0..255=7]'\n",
     RunEncode,
 };

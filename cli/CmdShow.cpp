@@ -1,6 +1,7 @@
 // show: the keys of a remote, each with its decode and its durations.
 #include <cstdio>
 
+#include "cli/DecodeInferred.h"
 #include "cli/Options.h"
 #include "cli/RemoteFile.h"
 #include "ircode/formats/KeySignal.h"
@@ -26,11 +27,13 @@ int RunShow(const CGlobalOptions& global, const COptions& options)
         CIrSignal signal;
         std::string why;
         const bool built = SignalOfKey(key, protocols, signal, why);
-        std::string decode = "no protocol fits";
+        std::string decode = "no protocol fits", inferred;
         CRemoteKey probe = key;
         probe.named.signal = signal;
         if (const std::optional<CProtocolMatch> match = built ? DecodeKey(probe, protocols) : std::nullopt)
             decode = DescribeMatch(*match);
+        else if (built && !key.parsed)
+            inferred = InferredLines(signal, "  ");
         if (key.parsed)
             decode =
                 key.parsed->strProtocol + " address " + key.parsed->strAddress + " command " + key.parsed->strCommand;
@@ -46,6 +49,7 @@ int RunShow(const CGlobalOptions& global, const COptions& options)
         if (!signal.endingUs.empty())
             std::printf("  ending (%zu): %s\n", signal.endingUs.size(), Durations(signal.endingUs).c_str());
         if (!key.strLearnedAt.empty()) std::printf("  learned at %s\n", key.strLearnedAt.c_str());
+        std::fputs(inferred.c_str(), stdout);
     }
     return kExitOk;
 }
@@ -59,7 +63,8 @@ extern const CCommand g_cmdShow = {
     "\n"
     "Reads a remote (or a single code) in any format irlearner knows and prints\n"
     "each key: its decode, carrier, and intro and repeat durations in\n"
-    "microseconds (+mark -space).\n",
+    "microseconds (+mark -space); a key no protocol explains, its inferred\n"
+    "structure: each section's bits and bytes, its check, and an IRP.\n",
     {},
     EArgKind::File,
     1,

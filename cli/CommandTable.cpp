@@ -22,6 +22,9 @@ extern const CCommand g_cmdAnalyze;
 extern const CCommand g_cmdDecode;
 extern const CCommand g_cmdEncode;
 extern const CCommand g_cmdProtocols;
+extern const CCommand g_cmdDb;
+extern const CCommand g_cmdIdentify;
+extern const CCommand g_cmdServe;
 
 namespace {
 
@@ -45,6 +48,9 @@ const CCommand* const kCommands[] = {
     &g_cmdDecode,
     &g_cmdEncode,
     &g_cmdProtocols,
+    &g_cmdDb,
+    &g_cmdIdentify,
+    &g_cmdServe,
 };
 // clang-format on
 

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
+#include "cli/DecodeInferred.h"
 #include "ircode/formats/MatchText.h"
 
 void AppendDecodeText(std::string& text, const CIrSignal& signal, const std::vector<CProtocolFit>& fits, bool json)
 {
-    (void)signal; // what no protocol names is read from the signal itself
     const size_t listed = std::min(fits.size(), kMaxFitsListed), more = fits.size() - listed;
     if (json) {
         AppendDecodedJson(text, {fits.begin(), fits.begin() + std::ptrdiff_t(listed)});
         if (more) text += ", \"more\": " + std::to_string(more);
+        if (fits.empty()) AppendInferred(text, signal, true);
         return;
     }
     for (size_t i = 0; i < listed; ++i) {
@@ -18,5 +19,8 @@ void AppendDecodeText(std::string& text, const CIrSignal& signal, const std::vec
         AppendMatchText(text, fits[i]);
     }
     if (more) text += "; and " + std::to_string(more) + " more";
-    if (fits.empty()) text += "no protocol fits";
+    if (fits.empty()) {
+        text += "no protocol fits";
+        AppendInferred(text, signal, false); // its structure, read from the signal itself
+    }
 }

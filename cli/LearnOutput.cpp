@@ -1,6 +1,7 @@
 #include "cli/LearnOutput.h"
 
 #include "cli/Cli.h"
+#include "cli/DecodeInferred.h"
 #include "cli/core/JsonOutput.h"
 #include "cli/core/TextReport.h"
 #include "ircode/SignalCode.h"
@@ -35,12 +36,18 @@ std::string FormatLearned(ELearnFormat format, int status, const std::string& me
     switch (format) {
     case ELearnFormat::Text:
         return FormatTextReport(code, pronto) + "protocol: " + (decoded.empty() ? "none" : MatchText(decoded.front())) +
-               "\n";
+               "\n" +
+               (decoded.empty() && !code.indexSequence.empty() ? InferredLines(SignalFromLearned(code), "") : "");
     case ELearnFormat::Json: {
         // The protocols' list goes last, inside the object.
         std::string json = FormatLearnJson(status, message, code, pronto);
         const size_t end = json.rfind("\n}");
-        if (end != std::string::npos) json.insert(end, ",\n  \"decoded\": " + DecodedJson(decoded));
+        if (end != std::string::npos) {
+            std::string inferred;
+            if (decoded.empty() && !code.indexSequence.empty()) AppendInferred(inferred, SignalFromLearned(code), true);
+            json.insert(end, ",\n  \"decoded\": " + DecodedJson(decoded) +
+                                 (inferred.empty() ? "" : ",\n  " + inferred.substr(2)));
+        }
         return json;
     }
     case ELearnFormat::Pronto: break;

@@ -27,6 +27,7 @@ rules=(
     "fnmodel/|platform/ ircode/ $driver"
     "resources/|platform/ ircode/ $driver"
     "sim/|platform/ ircode/ sim/"
+    "codedb/|codedb/ ircode/"
     "lirc/|lirc/ ircode/ platform/ capture/CaptureSession.h $public"
     "cli/core/|cli/core/ ircode/ platform/ $public"
     "cli/|!tests/ *"

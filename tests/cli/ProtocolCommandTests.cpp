@@ -57,7 +57,9 @@ TEST_F(ProtocolCommands, DecodeReadsProntoMicrosecondsAndMode2AndGoesOnAfterABad
                                 0),
               0u)
         << json.strOut;
-    EXPECT_NE(json.strOut.find("\n{\"line\": 2, \"decoded\": []}\n"), std::string::npos) << json.strOut;
+    // Two durations hold no bits: the inference says why.
+    EXPECT_NE(json.strOut.find("\n{\"line\": 2, \"decoded\": [], \"inferred\": {\"why\": "), std::string::npos)
+        << json.strOut;
 }
 
 // A recording piped in live (mode2 | irlearner decode -) is decoded as it
@@ -165,7 +167,8 @@ TEST_F(ProtocolCommands, DecodeHoldsMode2SignalsToTheirLimits)
                                                           "space 200000\n" + mode2.strOut);
     EXPECT_EQ(decoded.nExit, 1);
     const size_t necLines = size_t(std::count(mode2.strOut.begin(), mode2.strOut.end(), '\n'));
-    EXPECT_EQ(decoded.strOut.rfind("line 1: no protocol fits\nline 304: NEC1 D=4 F=8", 0), 0u) << decoded.strOut;
+    EXPECT_EQ(decoded.strOut.rfind("line 1: no protocol fits; cannot be inferred: ", 0), 0u) << decoded.strOut;
+    EXPECT_NE(decoded.strOut.find("\nline 304: NEC1 D=4 F=8"), std::string::npos) << decoded.strOut;
     const size_t after = 305 + necLines;
     EXPECT_NE(decoded.strErr.find("line " + std::to_string(after) +
                                   ": a mode2 signal of more than 16384 durations without a space of 100 ms"),
@@ -242,7 +245,9 @@ TEST_F(ProtocolCommands, UserProtocolFilesAreCheckedAndUsedLikeTheShippedOne)
     const CChildResult decoded = Run({"--protocols", "mine.irp", "decode"}, code.strOut);
     EXPECT_EQ(decoded.strOut, "line 1: Mine D=7 F=9\n");
     const CChildResult without = Run({"decode"}, code.strOut);
-    EXPECT_EQ(without.strOut, "line 1: no protocol fits\n");
+    EXPECT_EQ(
+        without.strOut.rfind("line 1: no protocol fits; inferred: pulse distance, 24 bits LSB first, 07 09 F6", 0), 0u)
+        << without.strOut;
 }
 
 // A held key of the protocol as the simulator's signal file.

@@ -152,7 +152,7 @@ manpage() {
     done
     [[ $options -gt 10 ]] || fail "only $options options found in the help texts"
     # Each form of a command is a synopsis line of its own.
-    [[ $(grep -cE '^       irlearner encode ' "$text") == 2 ]] || fail "encode's two forms are not two synopsis lines"
+    [[ $(grep -cE '^       irlearner encode ' "$text") == 3 ]] || fail "encode's three forms (protocol, .ir protocol, --irp) are not three synopsis lines"
     # An option's help is filled into one paragraph: a further line that starts
     # a sentence must follow one that ends a sentence, or they run together.
     local runon

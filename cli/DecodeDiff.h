@@ -1,0 +1,11 @@
+// decode --diff: two captures of one remote compared section by section,
+// byte by byte and bit by bit, as their inferred structure reads them, so
+// that the bits a setting moves (an air conditioner's temperature) show.
+#pragma once
+
+#include <string>
+
+#include "cli/Cli.h"
+
+// The first code of each file; text or one JSON object.
+int RunDecodeDiff(const CGlobalOptions& global, const std::string& a, const std::string& b, bool json);

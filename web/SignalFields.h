@@ -1,0 +1,31 @@
+// Where a decode's parameters sit in the signal its protocol renders: each
+// parameter's bits flipped one at a time and the rendering compared, so the
+// plot can mark the leader, every field and the repeat part of any protocol
+// the file describes, without knowing its layout.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ircode/Signal.h"
+
+class CProtocolSet;
+
+struct CSignalField {
+    std::string strName; // the parameter ("F")
+    long long nValue = 0;
+    int nFrom = 0, nTo = 0; // durations [from, to) of intro followed by repeat
+    std::vector<int> bits;  // the parameter's bits found here, in signal order
+    bool bDerived = false;  // a second place of the same parameter (a checksum, an inverted copy)
+};
+
+struct CSignalLayout {
+    CIrSignal rendered;
+    std::vector<CSignalField> fields;
+};
+
+bool LayOutSignal(const CProtocolSet& protocols, const std::string& protocol,
+                  const std::map<std::string, long long>& parameters, CSignalLayout& layout, std::string& error);
+// {"protocol", "carrier_hz", "duty_cycle", "intro_us", "repeat_us", "ending_us", "fields": [...]}.
+std::string LayoutJson(const std::string& protocol, const CSignalLayout& layout);
