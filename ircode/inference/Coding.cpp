@@ -311,9 +311,11 @@ private:
 
     bool FourSymbols(std::vector<CSymbolKey> keys)
     {
-        if (m_marks.size() != 1 || keys.size() < 3) return false;
-        std::sort(keys.begin(), keys.end(),
-                  [](const CSymbolKey& a, const CSymbolKey& b) { return a.nSpace < b.nSpace; });
+        // One mark and three or four spaces; or two marks and two spaces,
+        // each carrying a bit of the symbol.
+        const bool grid = m_marks.size() == 2 && m_spaces.size() == 2 && keys.size() == 4;
+        if ((m_marks.size() != 1 || keys.size() < 3) && !grid) return false;
+        std::sort(keys.begin(), keys.end());
         std::vector<std::pair<double, double>> symbols;
         for (const CSymbolKey& key : keys) symbols.emplace_back(MarkUs(key.nMark), SpaceUs(key.nSpace));
         if (keys.size() == 3) {
