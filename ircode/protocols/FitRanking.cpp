@@ -42,7 +42,7 @@ int Preference(const CProtocolTable& table, const CRankedMatch& a, const CRanked
 
 } // namespace
 
-size_t RankFits(const CProtocolTable& table, std::vector<CRankedMatch>& ranked)
+size_t RankFits(const CProtocolTable& table, std::vector<CRankedMatch>& ranked, std::vector<signed char>* asked)
 {
     const auto better = [](const CRankedMatch& a, const CRankedMatch& b) {
         if (a.nCovered != b.nCovered) return a.nCovered > b.nCovered;
@@ -54,23 +54,35 @@ size_t RankFits(const CProtocolTable& table, std::vector<CRankedMatch>& ranked)
         if (a.dError != b.dError) return a.dError < b.dError;
         return a.nOrder < b.nOrder;
     };
+    // Each fit's place as it came, which it keeps as it moves: what the
+    // strengths between fits are kept by.
+    constexpr size_t kKept = 32;
+    std::array<unsigned char, kKept> place;
+    const bool keep = ranked.size() <= kKept;
+    if (keep)
+        for (size_t i = 0; i < ranked.size(); ++i) place[i] = static_cast<unsigned char>(i);
     // A handful of fits: an insertion sort, which keeps ties in order and,
     // unlike stable_sort, takes no buffer from the heap per signal.
     for (size_t i = 1; i < ranked.size(); ++i)
-        for (size_t j = i; j > 0 && better(ranked[j], ranked[j - 1]); --j) std::swap(ranked[j], ranked[j - 1]);
+        for (size_t j = i; j > 0 && better(ranked[j], ranked[j - 1]); --j) {
+            std::swap(ranked[j], ranked[j - 1]);
+            if (keep) std::swap(place[j], place[j - 1]);
+        }
     // A preferred fit moves ahead of the fits it is preferred over that
     // explain no more than it does, unless its timing or carrier is far
     // from the signal's where theirs is not (Amino on a 56 kHz Amino-56). Preferences may run both ways under
     // conditions, so each fit moves at most once per place.
     // A pair's strengths are asked again as fits move: kept per pair, by
-    // the fits' places before the moves (an NEC frame has a dozen fits).
-    constexpr size_t kKept = 32;
-    std::array<signed char, kKept * kKept> strengths;
-    std::array<unsigned char, kKept> place;
-    const bool keep = ranked.size() <= kKept;
+    // the fits' places as they came (an NEC frame has a dozen fits).
+    std::array<signed char, kKept * kKept> local;
+    signed char* strengths = local.data();
     if (keep) {
-        strengths.fill(-1);
-        for (size_t i = 0; i < ranked.size(); ++i) place[i] = static_cast<unsigned char>(i);
+        if (asked) {
+            if (asked->size() != kKept * kKept) asked->assign(kKept * kKept, -1);
+            strengths = asked->data();
+        } else {
+            local.fill(-1);
+        }
     }
     const auto strength = [&](size_t a, size_t b) {
         if (!keep) return Preference(table, ranked[a], ranked[b]);

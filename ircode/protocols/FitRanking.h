@@ -24,5 +24,8 @@ struct CRankedMatch {
 };
 
 // Sorts ranked best first and moves the fits to keep to its front; returns
-// how many are kept.
-size_t RankFits(const CProtocolTable& table, std::vector<CRankedMatch>& ranked);
+// how many are kept. strengths: the preferences between the fits as they
+// came, worked out as asked and kept for the same fits again (the
+// caller's, empty for new fits); nullptr: worked out anew.
+size_t RankFits(const CProtocolTable& table, std::vector<CRankedMatch>& ranked,
+                std::vector<signed char>* strengths = nullptr);

@@ -9,16 +9,10 @@
 #include <vector>
 
 #include "ircode/protocols/Irp.h"
+#include "ircode/protocols/IrpCells.h"
 #include "ircode/protocols/IrpInput.h"
 #include "ircode/protocols/IrpMatchPolicy.h"
 #include "ircode/protocols/IrpShape.h"
-
-// One symbol of a pulse-distance bitspec with its tolerances worked out.
-struct CIrpPairSymbol {
-    double dFlashUs, dGapUs;       // both positive
-    double dFlashTol, dGapTol;     // how far a measured duration may be off
-    double dFlashScale, dGapScale; // what a relative error divides by
-};
 
 // A flash a frame may start with, as the bounds a measured one must fall
 // in, and the least the gap after it must be (0: anything).

@@ -22,6 +22,8 @@ struct CIrpDecoded {
     int nFrames = 0;
     bool bRepeatDecoded = false;
     bool bEndingDecoded = false; // the frames are followed by the protocol's ending, read and agreeing
+    int nCompared = 0;           // durations compared: what the error is the mean over
+    int nLastTerm = -1;          // while cells are kept: the last term of the error's sum
 };
 
 // Pulse-distance bit choices for one symbol timing, worked out for every
@@ -44,14 +46,16 @@ struct CIrpFinishMemo {
     bool bResult = false;
 };
 
-// Where a match stands in the durations.
+// Where a match stands in the durations. Copied for every symbol tried:
+// kept to 40 bytes.
 struct CIrpCursor {
-    size_t index = 0;
-    double consumed = 0; // of durations[index]
-    double time = 0;     // microseconds matched so far
-    double error = 0;    // sum of relative errors
-    int count = 0;       // durations compared
+    std::uint32_t index = 0; // a signal's durations are far fewer than 2^32
+    int count = 0;           // durations compared
+    double consumed = 0;     // of durations[index]
+    double time = 0;         // microseconds matched so far
+    double error = 0;        // sum of relative errors
     bool bFrameStart = true;
+    int nTerm = -1; // while cells are kept: the last term summed into error
 };
 
 // A first frame walked from a fresh start, kept for the signal: protocols
@@ -82,6 +86,10 @@ public:
     // pPassed: the starts whose prefilters held (IrpStartBit), known already.
     bool Decode(const CIrpProtocol& protocol, const CIrpCompiled& compiled, CIrpDecoded& decoded,
                 const std::uint64_t* pPassed = nullptr);
+
+    // Where the decisions of the matches go while a signal's are kept: a
+    // later signal within them takes the same fits (CIrpCells).
+    CIrpCells* m_pCells = nullptr;
 
     // The matcher's room; only the matcher reads these.
     const CIrpInput* m_pInput = nullptr;

@@ -18,6 +18,12 @@ namespace {
 constexpr long kMaxSteps = 200000;         // streams entered per match
 constexpr long long kMaxRunBits = 64 * 16; // bits of a run of bitfields read as one
 
+// Where an extent runs from: the time matched there, and the duration it fell in.
+struct CIrpFrom {
+    double dTime;
+    size_t nIndex;
+};
+
 struct CDeferred {
     const CIrpExpr* field;
     long long value;
@@ -27,7 +33,8 @@ struct CDeferred {
 class CMatcher {
 public:
     CMatcher(const CIrpProtocol& protocol, const CIrpCompiled& compiled, CIrpDecoder& decoder, CIrpEnv& env)
-        : m_protocol(protocol), m_compiled(compiled), m_decoder(decoder), m_d(decoder.m_pInput->durations), m_env(env)
+        : m_protocol(protocol), m_compiled(compiled), m_decoder(decoder), m_d(decoder.m_pInput->durations), m_env(env),
+          m_pCells(decoder.m_pCells)
     {
     }
 
@@ -45,7 +52,7 @@ public:
         if (++m_nDepth > 32 || ++m_nSteps > kMaxSteps) return Leave(false);
         if (m_compiled.shape.bVariations && Dropped(stream, first, count)) return Leave(true);
         // An extent runs from the stream's start or the end of the extent before it.
-        double from = c.time;
+        CIrpFrom from{c.time, c.index};
         const size_t end = first + count;
         for (size_t i = first; i < end; ++i) {
             const CIrpItem& item = stream.items[i];
@@ -69,8 +76,8 @@ public:
             }
             const bool trailing = frame && i + 1 == end;
             if (!Item(item, bitspec, from, c, trailing)) return Leave(false);
-            if (item.kind == EIrpItem::Extent) from = c.time;
-            if (item.kind == EIrpItem::Variation) from = m_dVariationFrom;
+            if (item.kind == EIrpItem::Extent) from = {c.time, c.index};
+            if (item.kind == EIrpItem::Variation) from = m_variationFrom;
         }
         return Leave(true);
     }
@@ -93,11 +100,11 @@ public:
     bool Symbol(const CIrpStream& symbol, int bitspec, CIrpCursor& c)
     {
         const int parent = m_protocol.bitspecs[size_t(bitspec)].nParent;
-        double from = c.time;
+        CIrpFrom from{c.time, c.index};
         for (const CIrpItem& item : symbol.items) {
             if (!(item.kind == EIrpItem::Bitfield ? Sent(item.expr, parent, c) : Item(item, parent, from, c, false)))
                 return false;
-            if (item.kind == EIrpItem::Extent) from = c.time;
+            if (item.kind == EIrpItem::Extent) from = {c.time, c.index};
         }
         return true;
     }
@@ -310,12 +317,14 @@ private:
     CIrpDecoder& m_decoder;
     const std::vector<int>& m_d;
     CIrpEnv& m_env;
+    CIrpCells* m_pCells;     // where decisions are noted; nullptr: not kept
+    size_t m_extentFrom = 0; // the duration the extent being matched runs from
     int m_nDepth = 0;
     long m_nSteps = 0;
     std::array<CDeferred, 16> m_deferred; // the first m_nDeferred are set
     std::array<std::pair<int, size_t>, 4> m_choices{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}}; // bitspec, its choices
     size_t m_nDeferred = 0;
-    double m_dVariationFrom = 0;
+    CIrpFrom m_variationFrom{0, 0};
     bool m_bRecording = false;     // FirstFrame is keeping the bits read
     bool m_bRefused = false;       // a field refused the bits read while recording
     std::uint64_t m_nRecorded = 0; // the bits read while recording, the first symbol lowest
@@ -337,19 +346,35 @@ private:
         return true;
     }
 
-    // The closest pulse-distance symbol to one flash and gap, within tolerance; -1 when none.
-    static int ClosestPair(const std::vector<CIrpPairSymbol>& symbols, double flash, double gap, double& bestError)
+    // The closest pulse-distance symbol to the flash and gap of pair p, within tolerance; -1 when none.
+    int ClosestPair(const std::vector<CIrpPairSymbol>& symbols, size_t p, double& bestError) const
     {
+        const double flash = m_d[2 * p], gap = -m_d[2 * p + 1];
         int best = -1;
+        int bestTerm = -1;
         for (size_t a = 0; a < symbols.size(); ++a) {
             const CIrpPairSymbol& symbol = symbols[a];
             const double ef = std::fabs(flash - symbol.dFlashUs), eg = std::fabs(gap - symbol.dGapUs);
+            if (m_pCells) {
+                m_pCells->Within(2 * p, 0, symbol.dFlashUs, symbol.dFlashTol, !(ef > symbol.dFlashTol));
+                if (!(ef > symbol.dFlashTol))
+                    m_pCells->Within(2 * p + 1, 0, symbol.dGapUs, symbol.dGapTol, !(eg > symbol.dGapTol));
+            }
             if (ef > symbol.dFlashTol || eg > symbol.dGapTol) continue;
-            const double error = ef / symbol.dFlashScale + eg / symbol.dGapScale;
+            const double error = IrpPairError(symbol, flash, gap);
+            // The errors of two symbols compared: kept as their two terms.
+            const int term =
+                m_pCells && best >= 0 ? m_pCells->Add({-1, std::uint32_t(2 * p), &symbol, nullptr, 0, 0, false}) : -1;
+            if (m_pCells && best >= 0) {
+                if (bestTerm < 0)
+                    bestTerm = m_pCells->Add({-1, std::uint32_t(2 * p), &symbols[size_t(best)], nullptr, 0, 0, false});
+                m_pCells->Compare(term, bestTerm, error < bestError - 1e-9);
+            }
             // A tie goes to the first symbol, as in the plain matcher, however the sums round.
             if (best < 0 || error < bestError - 1e-9) {
                 best = static_cast<int>(a);
                 bestError = error;
+                bestTerm = term;
             }
         }
         return best;
@@ -393,18 +418,94 @@ private:
         return result;
     }
 
-    void Score(CIrpCursor& c, double measured, double expected) const
+    // remaining: what is left of the duration at c; capped: a final gap,
+    // scored as no more than expected.
+    template <bool kNoted>
+    void Score(CIrpCursor& c, double remaining, double expected, bool capped) const
     {
-        c.error += m_compiled.policy.Score(measured, expected);
+        c.error += m_compiled.policy.Score(capped ? std::min(remaining, expected) : remaining, expected);
         ++c.count;
+        if constexpr (kNoted)
+            c.nTerm = m_pCells->Add(
+                {c.nTerm, std::uint32_t(c.index), nullptr, &m_compiled.policy, c.consumed, expected, capped});
     }
 
-    bool Duration(CIrpCursor& c, bool flash, double expected, bool trailing)
+    // A decision on an extent's rest, which rests on the durations since
+    // the extent's start as well as on this one: kept where it comes out
+    // alike with this duration and that sum both within a slack of their
+    // own (a later signal is held to both). decide(remaining, expected)
+    // sorts into sides bounded by lines rising with expected, so the four
+    // corners of the box decide for all of it.
+    // Returns the slack kept (0: none, nothing is kept).
+    template <class F>
+    int NoteRest(const CIrpCursor& c, double remaining, double expected, F decide) const
+    {
+        const int side = decide(remaining, expected);
+        for (const int slack : {1024, 256, 64, 16}) {
+            bool alike = true;
+            for (const double dr : {-slack, slack})
+                for (const double de : {-slack, slack})
+                    alike = alike && decide(remaining + dr, std::max(1.0, expected + de)) == side;
+            if (!alike) continue;
+            const std::vector<long long>& sums = m_decoder.m_pInput->sumsUs;
+            const int value = std::abs(m_d[c.index]);
+            m_pCells->Exact(c.index, std::max(0, value - slack + 1), value + slack - 1);
+            m_pCells->Rest(m_extentFrom, c.index, sums[c.index] - sums[m_extentFrom], slack);
+            return slack;
+        }
+        m_pCells->Drop();
+        return 0;
+    }
+
+    // Whether a final gap takes the trailing rule, its decision noted.
+    // most: the most an extent's rest can be (0: expected is no rest).
+    template <bool kNoted>
+    bool Trailing(const CIrpCursor& c, double remaining, double expected, double most) const
+    {
+        const CIrpMatchPolicy& policy = m_compiled.policy;
+        const bool takes = policy.TakesTrailing(remaining, expected);
+        if constexpr (!kNoted) return takes;
+        if (most > 0) {
+            const int slack =
+                NoteRest(c, remaining, expected, [&](double r, double e) { return int(policy.TakesTrailing(r, e)); });
+            // Scored as the rest itself, whatever it is, when the gap is
+            // longer than any rest, or than this one whatever the slack moves.
+            if (takes && remaining >= most)
+                m_pCells->Side(c.index, c.consumed + most, true);
+            else if (takes && !(slack > 0 && remaining - expected >= 2 * slack + 2))
+                m_pCells->Drop();
+            return takes;
+        }
+        const bool part = remaining >= expected * policy.dTrailingFraction;
+        m_pCells->Side(c.index, c.consumed + expected * policy.dTrailingFraction, part);
+        if (!part) m_pCells->Side(c.index, c.consumed + policy.dTrailingUs, remaining >= policy.dTrailingUs);
+        return takes;
+    }
+
+    // most: the most an extent's rest can be (0: expected is no rest):
+    // what a rest decides is noted as such, and a rest that goes into the
+    // time or the error otherwise than as zero keeps nothing.
+    bool Duration(CIrpCursor& c, bool flash, double expected, bool trailing, double most = 0)
+    {
+        // Noting is out of line, so that the plain match keeps its inlined compares.
+        return m_pCells ? DurationNoted(c, flash, expected, trailing, most)
+                        : DurationOf<false>(c, flash, expected, trailing, most);
+    }
+
+    [[gnu::noinline]] bool DurationNoted(CIrpCursor& c, bool flash, double expected, bool trailing, double most)
+    {
+        return DurationOf<true>(c, flash, expected, trailing, most);
+    }
+
+    template <bool kNoted>
+    [[gnu::always_inline]] bool DurationOf(CIrpCursor& c, bool flash, double expected, bool trailing, double most)
     {
         if (expected <= 0) return true;
+        const CIrpMatchPolicy& policy = m_compiled.policy;
         if (c.index >= m_d.size()) {
             // A capture may stop before the final gap; never before a flash.
             if (flash) return false;
+            if (kNoted && most > 0) m_pCells->Drop();
             c.time += expected;
             return true;
         }
@@ -412,7 +513,8 @@ private:
         if ((value > 0) != flash) {
             // A frame's leading gap is the end of whatever came before it; a
             // piece shorter than the tolerance went into its neighbour.
-            if (c.consumed == 0 && ((!flash && c.bFrameStart) || expected < m_compiled.policy.dAbsorbedUs)) {
+            if (kNoted && most > 0 && c.consumed == 0) m_pCells->Drop();
+            if (c.consumed == 0 && ((!flash && c.bFrameStart) || expected < policy.dAbsorbedUs)) {
                 c.time += expected;
                 return true;
             }
@@ -420,19 +522,38 @@ private:
         }
         c.bFrameStart = false;
         const double remaining = std::abs(value) - c.consumed;
-        if (!flash && trailing && m_compiled.policy.TakesTrailing(remaining, expected)) {
-            Score(c, std::min(remaining, expected), expected);
+        if (!flash && trailing && Trailing<kNoted>(c, remaining, expected, most)) {
+            Score<kNoted>(c, remaining, expected, true);
             c.time += remaining;
             ++c.index;
             c.consumed = 0;
             return true;
         }
-        if (m_compiled.policy.Fits(remaining, expected)) {
-            Score(c, remaining, expected);
+        const bool fits = policy.Fits(remaining, expected);
+        if constexpr (kNoted) {
+            if (most > 0) {
+                NoteRest(c, remaining, expected, [&](double r, double e) {
+                    return policy.Fits(r, e) ? 0 : r > e ? 1 : -1;
+                });
+                if (fits) m_pCells->Drop();
+            } else {
+                m_pCells->Within(c.index, c.consumed, expected, policy.Tolerance(expected), fits);
+            }
+        }
+        if (fits) {
+            Score<kNoted>(c, remaining, expected, false);
             c.time += remaining;
             ++c.index;
             c.consumed = 0;
             return true;
+        }
+        if constexpr (kNoted) {
+            if (most > 0) {
+                NoteRest(c, remaining, expected, [](double r, double e) { return int(r > e); });
+                if (remaining > expected) m_pCells->Drop();
+            } else {
+                m_pCells->Side(c.index, c.consumed + expected, remaining > expected);
+            }
         }
         if (remaining > expected) {
             // Part of a longer duration: the next item must be of its sign.
@@ -443,7 +564,7 @@ private:
         return false;
     }
 
-    bool Item(const CIrpItem& item, int bitspec, double from, CIrpCursor& c, bool trailing)
+    bool Item(const CIrpItem& item, int bitspec, const CIrpFrom& from, CIrpCursor& c, bool trailing)
     {
         switch (item.kind) {
         case EIrpItem::Flash:
@@ -455,7 +576,8 @@ private:
         case EIrpItem::Extent: {
             double us = item.dConstUs;
             if (us < 0 && !ItemDurationUs(m_protocol, item, m_env, us)) return false;
-            return Duration(c, false, std::max(1.0, us - (c.time - from)), true);
+            m_extentFrom = from.nIndex;
+            return Duration(c, false, std::max(1.0, us - (c.time - from.dTime)), true, std::max(1.0, us));
         }
         case EIrpItem::Assign: {
             long long value = 0;
@@ -476,13 +598,13 @@ private:
             // The alternative's items belong to the enclosing stream (an empty
             // one dropped it before it was entered).
             const CIrpStream& alternative = item.stream[size_t(m_nPart)];
-            double start = from;
+            CIrpFrom start = from;
             for (size_t i = 0; i < alternative.items.size(); ++i) {
                 const CIrpItem& inner = alternative.items[i];
                 if (!Item(inner, bitspec, start, c, trailing && i + 1 == alternative.items.size())) return false;
-                if (inner.kind == EIrpItem::Extent) start = c.time;
+                if (inner.kind == EIrpItem::Extent) start = {c.time, c.index};
             }
-            m_dVariationFrom = start; // where the enclosing stream's next extent runs from
+            m_variationFrom = start; // where the enclosing stream's next extent runs from
             return true;
         }
         }
@@ -509,6 +631,8 @@ private:
             }
             const bool clean = trial.consumed == 0;
             const bool bestClean = best >= 0 && bestCursor.consumed == 0;
+            if (m_pCells && best >= 0 && clean == bestClean)
+                m_pCells->Compare(trial.nTerm, bestCursor.nTerm, trial.error < bestCursor.error - 1e-9);
             if (best < 0 || (clean && !bestClean) || (clean == bestClean && trial.error < bestCursor.error - 1e-9)) {
                 best = static_cast<int>(a);
                 bestCursor = trial;
@@ -565,7 +689,7 @@ private:
                 bits[size_t(at++)] = static_cast<unsigned char>((best >> (m_protocol.bMsb ? k - 1 - t : t)) & 1);
         }
         at = 0;
-        double from = c.time;
+        const CIrpFrom from{c.time, c.index};
         for (size_t i = first; i < end; ++i) {
             const CIrpItem& item = stream.items[i];
             if (item.kind != EIrpItem::Bitfield) {
@@ -624,9 +748,7 @@ private:
                 // The pairs this run reads, each decided once per signal and timing ...
                 size_t p = first;
                 for (; p < stop; ++p) {
-                    if (best[p] == -2)
-                        best[p] =
-                            static_cast<signed char>(ClosestPair(pairSymbols, d[2 * p], -d[2 * p + 1], bestError[p]));
+                    if (best[p] == -2) best[p] = static_cast<signed char>(ClosestPair(pairSymbols, p, bestError[p]));
                     if (best[p] < 0) break;
                 }
                 // ... then read in a loop that stores nothing, so it runs on registers.
@@ -646,6 +768,10 @@ private:
                     }
                 }
                 if (m_protocol.bMsb) j += static_cast<long long>(p - first);
+                if (m_pCells)
+                    for (size_t q = first; q < p; ++q)
+                        c.nTerm = m_pCells->Add(
+                            {c.nTerm, std::uint32_t(2 * q), &pairSymbols[size_t(chosen[q])], nullptr, 0, 0, false});
                 if (p != first) c.bFrameStart = false;
                 c.index = 2 * p;
                 c.time = time;
@@ -869,6 +995,8 @@ bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compi
                 decoded.nFrames = frames;
                 decoded.nChecked = matcher.m_nChecked;
                 decoded.dError = c.count > 0 ? c.error / c.count : 0;
+                decoded.nCompared = c.count;
+                decoded.nLastTerm = c.nTerm;
                 decoded.bRepeatDecoded =
                     inRepeatRegion || repeatFrames >= (shape.nPrefixItems > 0 ? shape.nIntroCopies + 1 : 2);
                 decoded.bEndingDecoded = endingRead;

@@ -2,6 +2,7 @@
 // the entries they name.
 #include "ircode/protocols/ProtocolEntry.h"
 
+#include <atomic>
 #include <cctype>
 #include <functional>
 
@@ -78,6 +79,8 @@ const CProtocolEntry* CProtocolTable::FindLoose(const std::string& name, std::st
 
 void CProtocolTable::Link()
 {
+    static std::atomic<std::uint64_t> s_nSerials{0};
+    nSerial = ++s_nSerials;
     screen.Build(entries);
     preferences.assign(entries.size(), {});
     for (size_t i = 0; i < entries.size(); ++i)

@@ -3,6 +3,7 @@
 // over. Shared by the set, the ranking of fits and the code-name rows.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ public:
     std::vector<std::vector<CEntryPreference>> preferences; // per entry; see Link
     std::vector<std::string> notLoaded;                     // the shipped file's definitions refused, with why
     CProtocolScreen screen;                                 // which entries a signal can fit; see Link
+    std::uint64_t nSerial = 0;                              // set by Link, never reused: what kept fits key on
 
     // By name, else by another name; nullptr when neither.
     const CProtocolEntry* Find(const std::string& name) const;

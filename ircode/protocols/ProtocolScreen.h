@@ -11,6 +11,7 @@
 
 #include "ircode/protocols/IrpInput.h"
 
+class CIrpCells;
 struct CProtocolEntry;
 struct CIrpCompiled;
 struct CIrpFlashBounds;
@@ -23,9 +24,10 @@ public:
     // The places of the entries (those it was built from) that may fit
     // input, ascending. passed[e] of each holds the starts whose prefilters
     // held (CIrpDecoder::Decode's mask); passed and stamps are the caller's
-    // scratch, kept between signals.
+    // scratch, kept between signals. cells: where the tests' decisions are
+    // noted (nullptr: nowhere).
     void Candidates(const CIrpInput& input, std::vector<std::uint32_t>& out, std::vector<std::uint64_t>& passed,
-                    std::vector<std::uint32_t>& stamps, std::uint32_t& stamp) const;
+                    std::vector<std::uint32_t>& stamps, std::uint32_t& stamp, CIrpCells* cells = nullptr) const;
 
 private:
     static constexpr int kBucketUs = 64;
@@ -40,6 +42,19 @@ private:
         bool bAny;
     };
     std::vector<CIrpFlashBounds> m_bounds;
+    // Where some entry's first-flash bound begins or ends to hold, as the
+    // first whole microsecond on the other side, with the entry's frame
+    // length bounds, ascending: flashes between two edges of the entries a
+    // frame's length lets through are held by the same bounds. From the
+    // first frame, and (second) from the repeated frame.
+    struct CEdge {
+        int nUs;
+        int nCount, nReach;
+        bool operator<(const CEdge& other) const { return nUs < other.nUs; }
+    };
+    std::vector<CEdge> m_edges[2];
+    // The flashes at start the same bounds hold as the one there, noted.
+    void NoteFlash(const CIrpInput& input, size_t at, CIrpCells& cells) const;
     // Per bucket, the entries whose frame may start with such a flash: from
     // the first frame, and (second) from the repeated frame with the leader
     // missing.

@@ -11,6 +11,7 @@
 
 #include "ircode/protocols/CodeRows.h"
 #include "ircode/protocols/FitRanking.h"
+#include "ircode/protocols/FitReuse.h"
 #include "ircode/protocols/IrpDecode.h"
 #include "ircode/protocols/IrpRender.h"
 #include "ircode/protocols/ProtocolEntry.h"
@@ -116,6 +117,7 @@ struct CDecodeRoom {
     CIrpEnv values; // a fit's values for its .ir row
     std::vector<CRankedMatch> ranked;
     std::vector<CFitMemo> memo; // per entry, by its place in the table
+    CFitReuse reuse;            // the fits of signals before, with what decided them
     std::vector<std::uint32_t> candidates, stamps;
     std::vector<std::uint64_t> passed; // per entry: the starts its prefilters held at
     std::uint32_t nStamp = 0;
@@ -128,6 +130,12 @@ struct CDecodeRoom {
     thread_local CDecodeRoom room;
     return room;
 }
+
+} // namespace
+
+size_t FitsReusedOnThisThread() { return ThreadRoom().reuse.Reused(); }
+
+namespace {
 
 // Whether a decode saw the protocol's repeat part beyond its first frame.
 // Where nothing but durations come before the repeated frame (NEC2,
@@ -277,26 +285,25 @@ std::string CProtocolSet::ParameterRanges(const std::string& protocol) const
     return text;
 }
 
-void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>& fits) const
+namespace {
+
+// Every candidate protocol matched against the room's input, its fits into
+// the room's ranked list, unranked; the decisions noted for the next signal.
+void MatchAll(const CProtocolTable& table, CDecodeRoom& room)
 {
-    // Kept per thread: a file of many signals reuses the room of the last.
-    // The fits' lists only grow, and a fit's fields are set one by one, so
-    // that no fit is cleared or copied whole.
-    CDecodeRoom& room = ThreadRoom();
-    CIrpInput& input = room.input;
+    const CIrpInput& input = room.input;
     std::vector<CRankedMatch>& ranked = room.ranked;
     std::vector<CFitMemo>& memo = room.memo;
-    // Sized before the fits point into it.
-    if (memo.size() < m_table->entries.size()) memo.resize(m_table->entries.size());
-    PrepareIrpInput(signal, input);
     room.decoder.Begin(input);
     ranked.clear();
     CIrpDecoded& decoded = room.decoded;
+    CIrpCells* cells = room.reuse.Begin(input);
+    room.decoder.m_pCells = cells;
     // Only the entries whose prefilters hold at a start: with a few hundred
     // protocols, visiting each to be ruled out cost more than the matches.
-    m_table->screen.Candidates(input, room.candidates, room.passed, room.stamps, room.nStamp);
+    table.screen.Candidates(input, room.candidates, room.passed, room.stamps, room.nStamp, cells);
     for (const std::uint32_t order : room.candidates) {
-        const CProtocolEntry& entry = *m_table->entries[order];
+        const CProtocolEntry& entry = *table.entries[order];
         if (!room.decoder.Decode(entry.irp, entry.compiled, decoded, &room.passed[order])) continue;
         if (entry.meta.bRejectRepeatless && !RepeatPartSeen(entry, decoded)) continue;
         CFitMemo& last = memo[order];
@@ -330,8 +337,29 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
         r.dError = decoded.dError;
         r.nOrder = order;
         ranked.push_back(r);
+        if (cells) room.reuse.Note(r, decoded, irp.dFrequencyHz);
     }
-    const size_t nKept = RankFits(*m_table, ranked);
+    room.decoder.m_pCells = nullptr;
+    if (cells) room.reuse.Keep(table.nSerial, input);
+}
+
+} // namespace
+
+void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>& fits) const
+{
+    // Kept per thread: a file of many signals reuses the room of the last.
+    // The fits' lists only grow, and a fit's fields are set one by one, so
+    // that no fit is cleared or copied whole.
+    CDecodeRoom& room = ThreadRoom();
+    CIrpInput& input = room.input;
+    std::vector<CRankedMatch>& ranked = room.ranked;
+    // Sized before the fits point into it.
+    if (room.memo.size() < m_table->entries.size()) room.memo.resize(m_table->entries.size());
+    PrepareIrpInput(signal, input);
+    // A held key's frame within the decisions of one before takes its fits.
+    std::vector<signed char>* strengths = nullptr;
+    if (!room.reuse.Reuse(m_table->nSerial, input, ranked, strengths)) MatchAll(*m_table, room);
+    const size_t nKept = RankFits(*m_table, ranked, strengths);
     size_t nFits = 0;
     for (size_t i = 0; i < nKept; ++i) {
         if (fits.size() == nFits) fits.emplace_back();

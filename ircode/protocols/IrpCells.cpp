@@ -1,0 +1,107 @@
+// The ranges a decode's comparisons leave each duration, and the error
+// sums a later signal is held to.
+#include "ircode/protocols/IrpCells.h"
+
+#include "ircode/protocols/IrpCompile.h"
+
+#include <cstdlib>
+#include <map>
+#include <tuple>
+
+void CIrpCells::Begin(const std::vector<int>& durations)
+{
+    m_pDurations = &durations;
+    m_lo.assign(durations.size(), 0);
+    m_hi.assign(durations.size(), INT_MAX);
+    m_terms.clear();
+    m_compares.clear();
+    m_again.clear();
+    m_rests.clear();
+    m_bKept = true;
+}
+
+void CIrpCells::Side(size_t i, double bound, bool above)
+{
+    const long long value = std::abs((*m_pDurations)[i]);
+    const double clamped = std::clamp(bound, -4.0, double(INT_MAX) - 4);
+    if (above) {
+        const long long least = std::min(value, static_cast<long long>(std::ceil(clamped)) + 1);
+        m_lo[i] = std::max(m_lo[i], static_cast<int>(std::max(0LL, least)));
+    } else {
+        const long long most = std::max(value, static_cast<long long>(std::floor(clamped)) - 1);
+        m_hi[i] = std::min(m_hi[i], static_cast<int>(std::min<long long>(INT_MAX, most)));
+    }
+}
+
+void CIrpCells::Within(size_t i, double consumed, double expected, double tolerance, bool fitted)
+{
+    const double measured = std::abs((*m_pDurations)[i]) - consumed;
+    if (fitted) {
+        Side(i, consumed + expected - tolerance, true);
+        Side(i, consumed + expected + tolerance, false);
+    } else if (measured > expected) {
+        Side(i, consumed + expected + tolerance, true);
+    } else {
+        Side(i, consumed + expected - tolerance, false);
+    }
+}
+
+void CIrpCells::Compact(std::vector<int>& roots)
+{
+    std::vector<int> place(m_terms.size(), -1);
+    const auto mark = [&](int term) {
+        for (; term >= 0 && place[size_t(term)] == -1; term = m_terms[size_t(term)].nParent) place[size_t(term)] = 0;
+    };
+    for (int root : roots) mark(root);
+    for (const CCompare& compare : m_compares) {
+        mark(compare.nA);
+        mark(compare.nB);
+    }
+    // Parents come before their terms, so numbering in order keeps that.
+    // Protocols that walk alike sum alike terms (the NEC family's bits):
+    // a term the same as one kept, on the same parent, is that one.
+    std::vector<CIrpErrorTerm> kept;
+    std::map<std::tuple<int, std::uint32_t, const void*, const void*, double, double, bool>, int> known;
+    for (size_t t = 0; t < m_terms.size(); ++t) {
+        if (place[t] < 0) continue;
+        CIrpErrorTerm term = m_terms[t];
+        if (term.nParent >= 0) term.nParent = place[size_t(term.nParent)];
+        const auto [at, added] = known.try_emplace(
+            {term.nParent, term.nIndex, term.pPair, term.pPolicy, term.dConsumed, term.dExpected, term.bCapped},
+            static_cast<int>(kept.size()));
+        place[t] = at->second;
+        if (added) kept.push_back(term);
+    }
+    const auto renumber = [&](int term) { return term < 0 ? -1 : place[size_t(term)]; };
+    for (int& root : roots) root = renumber(root);
+    for (CCompare& compare : m_compares) {
+        compare.nA = renumber(compare.nA);
+        compare.nB = renumber(compare.nB);
+    }
+    m_terms = std::move(kept);
+}
+
+bool CIrpCells::Holds(const CIrpInput& input, std::vector<double>& sums) const
+{
+    const std::vector<int>& durations = input.durations;
+    if (durations.size() != m_lo.size()) return false;
+    for (size_t i = 0; i < durations.size(); ++i) {
+        const int value = std::abs(durations[i]);
+        if (value < m_lo[i] || value > m_hi[i]) return false;
+    }
+    // Summed in the matcher's order: each term onto its parent's sum.
+    sums.resize(m_terms.size());
+    for (size_t t = 0; t < m_terms.size(); ++t) {
+        const CIrpErrorTerm& term = m_terms[t];
+        sums[t] = (term.nParent < 0 ? 0.0 : sums[size_t(term.nParent)]) + term.Value(durations);
+    }
+    // The matcher sums the same durations in another order: a microsecond of margin.
+    for (const CRest& rest : m_rests)
+        if (std::llabs(input.sumsUs[rest.nTo] - input.sumsUs[rest.nFrom] - rest.nSum) > rest.nSlack - 1) return false;
+    for (const CAgain& again : m_again)
+        if (IrpMayEndAt(*again.pEnd, *again.pPolicy, input, again.nStart) != again.bResult) return false;
+    const auto sum = [&](int term) { return term < 0 ? 0.0 : sums[size_t(term)]; };
+    for (const CCompare& compare : m_compares)
+        if ((sum(compare.nA) < sum(compare.nB) - 1e-9) != compare.bLess) return false;
+    return true;
+}
