@@ -91,7 +91,9 @@ install(FILES ${IRLEARNER_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-
 file(GLOB IRLEARNER_DOCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
 list(REMOVE_ITEM IRLEARNER_DOCS ${CMAKE_SOURCE_DIR}/docs/corpus-summary.md)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/docs/demo-plot.png ${IRLEARNER_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The JSON Schema of everything the command writes as JSON goes with them.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/demo-plot.png ${CMAKE_SOURCE_DIR}/docs/irlearner.schema.json ${IRLEARNER_DOCS}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The LIRC plugin, when it was built: into LIRC's plugin folder under our
 # prefix (LIRC's own pkg-config answer, with its prefix replaced by ours).

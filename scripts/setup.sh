@@ -24,6 +24,8 @@ command -v man >/dev/null 2>&1 || need="$need man-db"
 command -v file >/dev/null 2>&1 || need="$need file"
 command -v dpkg-shlibdeps >/dev/null 2>&1 || need="$need dpkg-dev"
 command -v lintian >/dev/null 2>&1 || need="$need lintian"
+# The JSON Schema checked by the standard's validator in the tests.
+python3 -c 'import jsonschema' >/dev/null 2>&1 || need="$need python3-jsonschema"
 # irlearner serve's HTTP server (cpp-httplib, Debian's library build); its
 # browser tests run Debian's Chromium, driven by puppeteer-core from npm.
 [ -f /usr/include/httplib.h ] || need="$need libcpp-httplib-dev"

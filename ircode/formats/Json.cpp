@@ -20,6 +20,8 @@ namespace {
 using nlohmann::json;
 
 constexpr int kMaxNesting = 8;
+// A key's signal written from its parsed entry: the entry stays what the key is.
+constexpr const char* kSignalFromParsed = "parsed";
 
 template <typename T>
 std::string JsonArray(const std::vector<T>& values)
@@ -62,6 +64,10 @@ void AddLearnFields(CFieldWriter& fields, int status, const std::string& message
     fields.Add("timing_table", JsonArray(code.timingTable));
     fields.Add("index_sequence", JsonArray(code.indexSequence));
     fields.Add("durations_us", JsonArray(DurationsUs(code)));
+    // The signal as every code carries it, beside the learner's own terms.
+    const CIrSignal signal = SignalFromLearned(code);
+    fields.Add("intro_us", JsonArray(signal.introUs));
+    fields.Add("repeat_us", JsonArray(signal.repeatUs));
     fields.Add("pronto", JsonString(pronto));
 }
 
@@ -72,19 +78,36 @@ std::string DutyText(double duty)
     return text;
 }
 
-void AddKeyFields(CFieldWriter& fields, const CRemoteKey& key)
+void AddSignalFields(CFieldWriter& fields, const CIrSignal& signal)
+{
+    fields.Add("frequency_hz", std::to_string(signal.nCarrierHz));
+    if (signal.dDutyCycle > 0) fields.Add("duty_cycle", DutyText(signal.dDutyCycle));
+    fields.Add("intro_us", JsonArray(signal.introUs));
+    fields.Add("repeat_us", JsonArray(signal.repeatUs));
+    if (!signal.endingUs.empty()) fields.Add("ending_us", JsonArray(signal.endingUs));
+}
+
+void AddKeyFields(CFieldWriter& fields, const CRemoteKey& key, const CProtocolSet& protocols)
 {
     fields.Add("name", JsonString(key.Name()));
     if (key.learned) {
         AddLearnFields(fields, key.nLearnStatus, key.strLearnMessage, *key.learned,
                        FormatPronto(TimedToPronto(TimedFromLearned(*key.learned))));
     } else if (!key.Signal().IsEmpty()) {
-        fields.Add("frequency_hz", std::to_string(key.Signal().nCarrierHz));
-        if (key.Signal().dDutyCycle > 0) fields.Add("duty_cycle", DutyText(key.Signal().dDutyCycle));
-        fields.Add("intro_us", JsonArray(key.Signal().introUs));
-        fields.Add("repeat_us", JsonArray(key.Signal().repeatUs));
-        if (!key.Signal().endingUs.empty()) fields.Add("ending_us", JsonArray(key.Signal().endingUs));
+        AddSignalFields(fields, key.Signal());
         if (key.timed) fields.Add("pronto", JsonString(FormatPronto(TimedToPronto(*key.timed))));
+    } else if (key.parsed) {
+        // A parsed entry carries the signal its protocol builds, so that a
+        // reader needs no protocol of its own; irlearner reads the entry
+        // back, not these fields ("signal_from").
+        CIrSignal signal;
+        std::string why;
+        if (SignalOfKey(key, protocols, signal, why)) {
+            AddSignalFields(fields, signal);
+            fields.Add("signal_from", JsonString(kSignalFromParsed));
+        } else {
+            fields.Add("no_signal", JsonString(why));
+        }
     }
     if (key.parsed) {
         fields.Add("parsed", "{\"protocol\": " + JsonString(key.parsed->strProtocol) +
@@ -108,13 +131,13 @@ void AddKeyFields(CFieldWriter& fields, const CRemoteKey& key)
     }
 }
 
-bool WriteJson(const CRemote& remote, const CWriteOptions&, std::string& text, CFormatNotes&, std::string&)
+bool WriteJson(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes&, std::string&)
 {
     text = "{\n  \"remote\": " + JsonString(remote.strName) + ",\n  \"keys\": [";
     for (size_t i = 0; i < remote.keys.size(); ++i) {
         text += i ? ",\n    {\n" : "\n    {\n";
         CFieldWriter fields(text, "      ");
-        AddKeyFields(fields, remote.keys[i]);
+        AddKeyFields(fields, remote.keys[i], ProtocolsOf(options));
         fields.End();
         text += "    }";
     }
@@ -253,6 +276,11 @@ bool ReadSignal(CKeyReader& in, CRemoteKey& key)
     return true;
 }
 
+bool SignalFromParsed(const CKeyReader& in)
+{
+    return in.Has("parsed") && in.Has("signal_from") && in.Item("signal_from") == kSignalFromParsed;
+}
+
 bool ReadKey(const json& object, const std::string& where, CRemoteKey& key, std::string& error, bool named)
 {
     if (!object.is_object()) {
@@ -270,7 +298,7 @@ bool ReadKey(const json& object, const std::string& where, CRemoteKey& key, std:
     if (key.named.strName.empty()) return in.Fail("name", "is empty"), failed();
     if (in.Has("timing_table")) {
         if (!ReadLearned(in, key)) return failed();
-    } else if (in.Has("intro_us")) {
+    } else if (in.Has("intro_us") && !SignalFromParsed(in)) {
         if (!ReadSignal(in, key)) return failed();
     }
     if (in.Has("pronto") && !key.learned) {

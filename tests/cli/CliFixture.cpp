@@ -2,7 +2,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+
+#include "tests/support/JsonSchema.h"
 
 CSimProcess::CSimProcess(const std::vector<std::string>& args)
 {
@@ -42,9 +46,52 @@ CChildOptions CCliTest::Options(const std::string& input) const
     return options;
 }
 
+namespace {
+
+// Whether the arguments ask for JSON on standard output.
+bool AsksForJson(const std::vector<std::string>& args)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--format=json" || args[i] == "--to=json") return true;
+        if (i + 1 < args.size() && args[i + 1] == "json" &&
+            (args[i] == "--format" || args[i] == "-f" || args[i] == "--to"))
+            return true;
+    }
+    return false;
+}
+
+std::string Joined(const std::vector<std::string>& args)
+{
+    std::string text;
+    for (const std::string& arg : args) text += " " + arg;
+    return text;
+}
+
+} // namespace
+
+// Every JSON the command writes, on its output or to a .json file it wrote
+// in this run, keeps to the shipped schema.
 CChildResult CCliTest::Run(const std::vector<std::string>& args, const std::string& input, int timeoutMs)
 {
-    return RunChild(Command(args), Options(input), timeoutMs);
+    namespace fs = std::filesystem;
+    const fs::file_time_type started = fs::file_time_type::clock::now();
+    CChildResult result = RunChild(Command(args), Options(input), timeoutMs);
+    if (AsksForJson(args) && !result.strOut.empty())
+        if (const std::string errors = SchemaErrors(result.strOut); !errors.empty())
+            ADD_FAILURE() << "irlearner" << Joined(args) << " wrote JSON outside docs/irlearner.schema.json:\n"
+                          << errors;
+    for (const std::string& arg : args) {
+        if (arg.size() < 5 || arg.compare(arg.size() - 5, 5, ".json") != 0) continue;
+        const fs::path path = fs::path(arg).is_absolute() ? fs::path(arg) : fs::path(m_dir.Path()) / arg;
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec) || fs::last_write_time(path, ec) < started || ec) continue;
+        std::ifstream in(path);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (const std::string errors = SchemaErrors(text); !errors.empty())
+            ADD_FAILURE() << "irlearner" << Joined(args) << " wrote " << arg << " outside docs/irlearner.schema.json:\n"
+                          << errors;
+    }
+    return result;
 }
 
 std::unique_ptr<CSimProcess> CCliTest::StartSim(int type, const std::string& signal, const char* pressAfter)

@@ -100,11 +100,11 @@ TEST_F(Learn, JsonOfAHeldNecKeyOnBothTypes)
         const CJsonObject json(result.strOut);
         // The object's own keys, in order; the decoded list's objects follow.
         const std::vector<std::string> keys = json.Keys();
-        ASSERT_GE(keys.size(), 11u);
-        EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 11),
+        ASSERT_GE(keys.size(), 13u);
+        EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 13),
                   (std::vector<std::string>{"status", "message", "carrier_code", "frequency_hz", "intro_pairs",
-                                            "repeat_pairs", "timing_table", "index_sequence", "durations_us", "pronto",
-                                            "decoded"}));
+                                            "repeat_pairs", "timing_table", "index_sequence", "durations_us",
+                                            "intro_us", "repeat_us", "pronto", "decoded"}));
         EXPECT_NE(result.strOut.find("\"decoded\": [{\"protocol\": \"NEC\", \"address\": 0, \"command\": 69, "
                                      "\"name\": \"NEC1\", \"parameters\": {\"D\": 0, \"F\": 69}, "
                                      "\"repeat_decoded\": true"),

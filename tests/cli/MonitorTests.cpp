@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "tests/cli/CliFixture.h"
+#include "tests/support/JsonSchema.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ TEST_F(Monitor, OneLineForEveryPressUntilCtrlC)
         EXPECT_TRUE(sim->WaitFor("disarmed\n", 5000, beforeStop)) << sim->Report();
         const std::vector<std::string> lines = Lines(result.strOut);
         ASSERT_EQ(std::size(kPresses), lines.size()) << result.strOut;
+        if (std::string(format) == "json") {
+            EXPECT_EQ(SchemaErrors(result.strOut), "") << result.strOut;
+        }
         for (size_t i = 0; i < lines.size(); ++i) {
             SCOPED_TRACE(kPresses[i].key);
             EXPECT_NE(std::string::npos,

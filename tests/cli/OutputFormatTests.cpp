@@ -24,6 +24,8 @@ TEST(LearnJson, CarriesEveryFieldInItsOrder)
               "  \"timing_table\": [22, 64, 342],\n"
               "  \"index_sequence\": [2, 1, 0, 1, 0, 0],\n"
               "  \"durations_us\": [8978, 1680, 578, 1680, 578, 578],\n"
+              "  \"intro_us\": [8978, 1680],\n"
+              "  \"repeat_us\": [578, 1680, 578, 578],\n"
               "  \"pronto\": \"0000 006D 0001 0002 0156 0040 0016 0040 0016 0016\"\n"
               "}\n");
 }
