@@ -12,12 +12,12 @@
 #include "cli/SendProtocol.h"
 #include "cli/Session.h"
 #include "cli/ToggleState.h"
-#include "fnmodel/SubFnCopy.h"
 #include "ircode/CodeBuilder.h"
 #include "ircode/SignalCode.h"
 #include "ircode/formats/Json.h"
 #include "ircode/formats/KeySignal.h"
 #include "ircode/protocols/Protocols.h"
+#include "session/LearnerLoop.h"
 #include "web/SelfCommand.h"
 #include "web/SignalFields.h"
 
@@ -25,8 +25,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often a transmission looks at the line and for a stop.
-constexpr auto kSendLook = std::chrono::milliseconds(50);
+// A send takes the learner loop alone: no key press can come, since the
+// loop ends before it arms.
+class CSendOnly : public ILearnerEvents {
+public:
+    void OnPress(const CKeyPress&) override {}
+};
 
 std::string JsonArray(const std::vector<int>& values)
 {
@@ -292,37 +296,39 @@ void CServeBackend::RunSend(CSendPlan plan)
         Release();
         return;
     }
-    CIrLearner& learner = session.Learner();
-    const std::unique_ptr<CIrSubFnObj> subFn = ToSubFn(plan.code);
-    if (!learner.DAVOK_StartTestContinuous(subFn.get(), plan.nFrameByte)) {
-        m_hub.Publish("error", ErrorJson(session.StatusReport(learner.m_nLastError)));
-        Release();
-        return;
-    }
-    if (!plan.strToggleKey.empty()) {
-        std::string error;
-        StoreToggle(plan.strToggleKey, plan.nToggle, error);
-    }
+    // The shared learner loop sends what is queued before it first arms:
+    // the send ends the loop, so the learner is never armed for it.
+    CSendOnly events;
+    CLearnerLoop loop(session.Learner(), session.Watch(), events, nullptr);
+    int status = IRL_ERR_ABORT;
+    CSendRequest request;
+    request.code = plan.code;
+    request.nFrameByte = plan.nFrameByte;
+    request.dSendMs = plan.dSeconds * 1000;
+    request.done = [&](int sent, const std::string& text) {
+        status = sent;
+        why = text;
+        loop.Stop();
+    };
+    loop.Send(std::move(request));
+    // Every read of the line passes here while the learner sends: where a
+    // stop from the page, Ctrl-C or SIGTERM reaches the loop.
+    session.Watch().SetHook([&] {
+        if (m_bStopRequested || CInterrupt::Requested()) loop.Stop();
+    });
     m_hub.Publish("sending",
                   "{\"what\": " + JsonString(plan.strWhat) + ", \"seconds\": " + std::to_string(plan.dSeconds) + "}");
-    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long long>(plan.dSeconds * 1000));
-    bool gone = false;
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_bStopRequested && !CInterrupt::Requested() && Clock::now() < deadline) {
-            m_changed.wait_for(lock, std::min<Clock::duration>(kSendLook, deadline - Clock::now()));
-            lock.unlock();
-            vptReadChar(); // the device says nothing while it sends: only a fault matters
-            gone = session.Watch().LineGone();
-            lock.lock();
-            if (gone) break;
-        }
-    }
-    if (gone) {
+    const bool stopped = loop.Run();
+    session.Watch().SetHook(nullptr);
+    if (!stopped) {
         m_hub.Publish("error", ErrorJson(kLearnerWentAway));
-    } else if (!learner.DAVOK_StopTestContinuous()) {
-        m_hub.Publish("error", ErrorJson(session.StatusReport(learner.m_nLastError)));
+    } else if (status != IRL_SUCCESS) {
+        m_hub.Publish("error", ErrorJson(why.empty() ? session.StatusText(status) : why));
     } else {
+        if (!plan.strToggleKey.empty()) {
+            std::string error;
+            StoreToggle(plan.strToggleKey, plan.nToggle, error);
+        }
         m_hub.Publish("stopped", "{\"what\": " + JsonString(plan.strWhat) + "}");
     }
     Release();

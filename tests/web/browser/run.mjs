@@ -174,11 +174,13 @@ test('a test-send held down reaches the simulator and stops on release', async (
   await waitFor(() => sim.outText.slice(from).includes('stopped'), 'the simulator to stop');
 });
 
-test('serve idles at no more than 0.5 % of a core with the page open', async () => {
+test('serve idles at no more than 0.5 % of a core with the page open', { timeout: 30000 }, async () => {
   const ticks = () => readFileSync(`/proc/${serve.pid}/stat`, 'utf8').split(') ')[1].split(' ').slice(11, 13).map(Number).reduce((a, b) => a + b);
-  await new Promise((r) => setTimeout(r, 500));
+  // The held send's stop and the page's reload of the remote settle first.
+  await waitFor(async () => (await apiFromPage('/api/status')).running === null, 'serve to be idle');
+  await new Promise((r) => setTimeout(r, 2000));
   const before0 = ticks(), t0 = Date.now();
-  await new Promise((r) => setTimeout(r, 4000));
+  await new Promise((r) => setTimeout(r, 8000));
   const used = (ticks() - before0) / 100; // clock ticks are 1/100 s on Linux
   figures.idle_core_percent = +(100 * used / ((Date.now() - t0) / 1000)).toFixed(3);
   assert.ok(figures.idle_core_percent <= 0.5, `${figures.idle_core_percent} % of a core`);
