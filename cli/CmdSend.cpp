@@ -18,6 +18,7 @@
 #include "ircode/CodeBuilder.h"
 #include "ircode/formats/Format.h"
 #include "ircode/formats/KeySignal.h"
+#include "session/SendTiming.h"
 
 namespace {
 

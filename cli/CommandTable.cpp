@@ -8,6 +8,7 @@
 extern const CCommand g_cmdDetect;
 extern const CCommand g_cmdLearn;
 extern const CCommand g_cmdMonitor;
+extern const CCommand g_cmdMqtt;
 extern const CCommand g_cmdSend;
 extern const CCommand g_cmdStop;
 extern const CCommand g_cmdUpgrade;
@@ -33,6 +34,7 @@ const CCommand* const kCommands[] = {
     &g_cmdDetect,
     &g_cmdLearn,
     &g_cmdMonitor,
+    &g_cmdMqtt,
     &g_cmdSend,
     &g_cmdStop,
     &g_cmdUpgrade,

@@ -17,6 +17,13 @@ command -v clang-format >/dev/null 2>&1 || need="$need clang-format"
 # mode2 and irw from lirc.
 [ -f /usr/include/lirc/driver.h ] || need="$need liblirc-dev"
 { command -v irsimsend >/dev/null 2>&1 && [ -x /usr/sbin/lircd ]; } || need="$need lirc"
+# The MQTT bridge builds against libmosquitto; its tests run mosquitto (the
+# broker), mosquitto_sub and mosquitto_pub, and make their TLS certificate
+# with openssl.
+[ -f /usr/include/mosquitto.h ] || need="$need libmosquitto-dev"
+command -v mosquitto >/dev/null 2>&1 || [ -x /usr/sbin/mosquitto ] || need="$need mosquitto"
+command -v mosquitto_sub >/dev/null 2>&1 || need="$need mosquitto-clients"
+command -v openssl >/dev/null 2>&1 || need="$need openssl"
 # The installed tree's tests (pkg-config, man -l) and `make package` (CPack's
 # dependency search, dpkg's tools, lintian's verdict).
 command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
