@@ -55,6 +55,7 @@ void CFitReuse::Keep(std::uint64_t table, const CIrpInput& input)
     for (size_t i = 0; i < slot.nFits; ++i)
         if (again[i].dError != slot.fits[i].ranked.dError) return;
     slot.nTable = table;
+    m_nLast = m_nNext;
     m_nNext = (m_nNext + 1) % kSlots;
 }
 
@@ -82,7 +83,9 @@ bool CFitReuse::Reuse(std::uint64_t table, const CIrpInput& input, std::vector<C
         m_nLookups /= 2;
         m_nFound /= 2;
     }
-    for (CSlot& slot : m_slots) {
+    // The slot found last first: a held key finds its own there.
+    for (size_t k = 0; k < m_slots.size(); ++k) {
+        CSlot& slot = m_slots[(m_nLast + k) % m_slots.size()];
         if (slot.nTable != table || slot.nCarrierHz != input.nCarrierHz || slot.nRepeatStart != input.nRepeatStart ||
             slot.nCoverageBase != input.nCoverageBase || slot.starts != input.starts ||
             slot.frameCounts != input.frameCounts)
@@ -90,6 +93,7 @@ bool CFitReuse::Reuse(std::uint64_t table, const CIrpInput& input, std::vector<C
         if (Ranked(slot, input, ranked)) {
             ++m_nFound;
             ++m_nReused;
+            m_nLast = (m_nLast + k) % m_slots.size();
             strengths = &slot.strengths;
             return true;
         }

@@ -67,7 +67,8 @@ private:
     // Signals looked up and found lately; both halve now and then.
     size_t m_nLookups = 0, m_nFound = 0;
     size_t m_nReused = 0;
-    size_t m_nNext = 0;
+    size_t m_nNext = 0; // the slot the next decode kept goes to
+    size_t m_nLast = 0; // the slot kept or found last
     const CIrpInput* m_pInput = nullptr;
     CIrpCells m_cells;         // the decode begun
     std::vector<CFit> m_noted; // its fits; the first m_nNoted hold

@@ -61,13 +61,18 @@ void CIrpCells::Compact(std::vector<int>& roots)
     // Protocols that walk alike sum alike terms (the NEC family's bits):
     // a term the same as one kept, on the same parent, is that one.
     std::vector<CIrpErrorTerm> kept;
-    std::map<std::tuple<int, std::uint32_t, const void*, const void*, double, double, bool>, int> known;
+    // Alike by what the value reads: a pair's symbol, a duration's
+    // policy offset, consumed and expected.
+    std::map<std::tuple<int, std::uint32_t, bool, double, double, double, double, bool>, int> known;
     for (size_t t = 0; t < m_terms.size(); ++t) {
         if (place[t] < 0) continue;
         CIrpErrorTerm term = m_terms[t];
         if (term.nParent >= 0) term.nParent = place[size_t(term.nParent)];
         const auto [at, added] = known.try_emplace(
-            {term.nParent, term.nIndex, term.pPair, term.pPolicy, term.dConsumed, term.dExpected, term.bCapped},
+            term.pPair ? std::tuple{term.nParent, term.nIndex, true, term.pPair->dFlashUs, term.pPair->dGapUs,
+                                    term.pPair->dFlashScale, term.pPair->dGapScale, false}
+                       : std::tuple{term.nParent, term.nIndex, false, term.pPolicy->dScoreOffsetUs, term.dConsumed,
+                                    term.dExpected, 0.0, term.bCapped},
             static_cast<int>(kept.size()));
         place[t] = at->second;
         if (added) kept.push_back(term);
@@ -84,22 +89,32 @@ void CIrpCells::Compact(std::vector<int>& roots)
 bool CIrpCells::Holds(const CIrpInput& input, std::vector<double>& sums) const
 {
     const std::vector<int>& durations = input.durations;
-    if (durations.size() != m_lo.size()) return false;
-    for (size_t i = 0; i < durations.size(); ++i) {
-        const int value = std::abs(durations[i]);
-        if (value < m_lo[i] || value > m_hi[i]) return false;
-    }
-    // Summed in the matcher's order: each term onto its parent's sum.
-    sums.resize(m_terms.size());
-    for (size_t t = 0; t < m_terms.size(); ++t) {
-        const CIrpErrorTerm& term = m_terms[t];
-        sums[t] = (term.nParent < 0 ? 0.0 : sums[size_t(term.nParent)]) + term.Value(durations);
+    const size_t n = durations.size();
+    if (n != m_lo.size()) return false;
+    // Sixteen at a time without a branch: the loop runs on vectors, and
+    // most signals another decode kept are told apart in the first few.
+    const int* d = durations.data();
+    const int* lo = m_lo.data();
+    const int* hi = m_hi.data();
+    for (size_t first = 0; first < n; first += 16) {
+        unsigned outside = 0;
+        for (size_t i = first; i < std::min(n, first + 16); ++i) {
+            const int value = d[i] < 0 ? -d[i] : d[i];
+            outside |= unsigned(value < lo[i]) | unsigned(value > hi[i]);
+        }
+        if (outside) return false;
     }
     // The matcher sums the same durations in another order: a microsecond of margin.
     for (const CRest& rest : m_rests)
         if (std::llabs(input.sumsUs[rest.nTo] - input.sumsUs[rest.nFrom] - rest.nSum) > rest.nSlack - 1) return false;
     for (const CAgain& again : m_again)
         if (IrpMayEndAt(*again.pEnd, *again.pPolicy, input, again.nStart) != again.bResult) return false;
+    // Summed in the matcher's order: each term onto its parent's sum.
+    sums.resize(m_terms.size());
+    for (size_t t = 0; t < m_terms.size(); ++t) {
+        const CIrpErrorTerm& term = m_terms[t];
+        sums[t] = (term.nParent < 0 ? 0.0 : sums[size_t(term.nParent)]) + term.Value(durations);
+    }
     const auto sum = [&](int term) { return term < 0 ? 0.0 : sums[size_t(term)]; };
     for (const CCompare& compare : m_compares)
         if ((sum(compare.nA) < sum(compare.nB) - 1e-9) != compare.bLess) return false;
