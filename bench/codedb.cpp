@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "codedb/CodeDatabase.h"
 #include "codedb/Identify.h"
@@ -49,20 +50,46 @@ const CBenchTree& Tree()
             LoadCorpusCaptures(CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"));
         const CProtocolSet& protocols = CProtocolSet::Shipped();
         std::mt19937 random(1);
-        static const char* const kProtocols[] = {"NEC", "NECext", "Samsung32", "RC5", "SIRC", "RC6", "Kaseikyo"};
+        // The .ir protocols with their address and command ranges; every
+        // tenth file takes the corpus's own parsed entries instead.
+        struct CParsedRow {
+            const char* pszProtocol;
+            unsigned nAddresses, nCommands;
+        };
+        static constexpr CParsedRow kProtocols[] = {{"NEC", 256, 256}, {"NECext", 65536, 256}, {"Samsung32", 256, 256},
+                                                    {"RC5", 32, 64},   {"SIRC", 32, 128},      {"RC6", 256, 256}};
+        std::vector<std::string> corpusParsed; // entries after their name line
+        {
+            std::ifstream in(CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus") + "/parsed-signals.tsv");
+            std::string line;
+            std::getline(in, line);
+            while (std::getline(in, line)) {
+                std::vector<std::string> f;
+                std::stringstream row(line);
+                for (std::string field; std::getline(row, field, '\t');) f.push_back(field);
+                if (f.size() >= 5)
+                    corpusParsed.push_back("type: parsed\nprotocol: " + f[2] + "\naddress: " + f[3] +
+                                           "\ncommand: " + f[4] + "\n");
+            }
+        }
         static const char* const kRawProtocols[] = {"NEC1", "RC5", "Sony12"};
         for (int f = 0; f < kFiles; ++f) {
             const std::string dir =
                 made.strRoot + "/Type" + std::to_string(f % 40) + "/Brand" + std::to_string(f % 900);
             std::filesystem::create_directories(dir);
             std::string text = "Filetype: IR signals file\nVersion: 1\n";
-            const char* protocol = kProtocols[random() % std::size(kProtocols)];
-            const unsigned address = random() % 256;
+            const CParsedRow& row = kProtocols[random() % std::size(kProtocols)];
+            const char* protocol = row.pszProtocol;
+            const unsigned address = random() % row.nAddresses;
+            const bool fromCorpus = f % 10 == 0 && !corpusParsed.empty();
             std::vector<CIrSignal> keys;
             for (int k = 0; k < kKeysPerFile; ++k) {
                 const std::string name = "Key" + std::to_string(k);
-                if ((f * kKeysPerFile + k) % kRawEveryNth != 0) {
-                    const unsigned command = (address * 7 + static_cast<unsigned>(k) * 3 + random() % 4) % 64;
+                if ((f * kKeysPerFile + k) % kRawEveryNth != 0 && fromCorpus) {
+                    text += "# \nname: " + name + "\n" + corpusParsed[random() % corpusParsed.size()];
+                } else if ((f * kKeysPerFile + k) % kRawEveryNth != 0) {
+                    const unsigned command =
+                        (address * 7 + static_cast<unsigned>(k) * 3 + random() % 4) % row.nCommands;
                     const std::string a = FlipperBytes(address), c = FlipperBytes(command);
                     text += "# \nname: " + name + "\ntype: parsed\nprotocol: " + protocol + "\naddress: " + a +
                             "\ncommand: " + c + "\n";
@@ -107,6 +134,7 @@ void ImportAll(benchmark::State& state)
         if (!ImportTree(db, CProtocolSet::Shipped(), tree.strRoot, {}, nullptr, report, error))
             state.SkipWithError(error.c_str());
         signals = report.nSignals;
+        state.counters["keys_skipped"] = static_cast<double>(report.nIssues);
     }
     state.counters["signals"] = static_cast<double>(signals);
     state.counters["signals_per_s"] = benchmark::Counter(

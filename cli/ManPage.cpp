@@ -163,7 +163,7 @@ the device path of port number \fIn\fR (without it, port \fIn\fR is /dev/ttyS<\f
 the settings file when \fB\-\-profile\fR is not given
 .TP
 .B XDG_CONFIG_HOME
-where the settings file lives by default
+where the settings file and the user's protocol file live by default
 .TP
 .B XDG_STATE_HOME
 where the toggle file lives (\fI~/.local/state\fR without XDG_STATE_HOME)
@@ -179,6 +179,10 @@ the protocol file to read in place of the shipped one
 .I $XDG_CONFIG_HOME/irlearner/irlearner.ini
 the settings (\fI~/.config/irlearner/irlearner.ini\fR without XDG_CONFIG_HOME); the learner's four values
 are in its section [IR Learner]
+.TP
+.I $XDG_CONFIG_HOME/irlearner/protocols.irp
+the user's protocols, which \fBprotocols add\fR writes and every command loads before any
+\fB\-\-protocols\fR file (\fI~/.config/irlearner/protocols.irp\fR without XDG_CONFIG_HOME)
 .TP
 .I $XDG_STATE_HOME/irlearner/toggles
 the toggle bit last sent for each code of a protocol that has one (RC5, RC6), so that each \fBsend\fR

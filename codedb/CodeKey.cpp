@@ -26,7 +26,7 @@ constexpr CRepeatForm kRepeatForms[] = {
 constexpr std::string_view kToggle = "T";
 
 // A space this long ends a frame: the fingerprint looks at the first.
-constexpr int kFrameGapUs = 20000;
+constexpr int kFrameGapUs = 10000;
 // A frame shorter than this is a wake-up pulse or a glitch, not the code.
 constexpr size_t kMinFrameDurations = 6;
 // Sorted durations further apart than this ratio fall into different classes.
@@ -177,7 +177,8 @@ bool ParseCodeKey(std::string_view text, std::string& protocol, std::map<std::st
 
 std::string TimingFingerprint(const CIrSignal& signal)
 {
-    const std::vector<int>& part = signal.introUs.empty() ? signal.repeatUs : signal.introUs;
+    // Over the press as sent: where a learner split intro and repeat is its own choice.
+    const std::vector<int> part = HeldDurations(signal, 1);
     // The first frame long enough to be a code, without its closing gap.
     size_t begin = 0, end = part.size();
     for (size_t start = 0; start < part.size();) {
@@ -190,6 +191,8 @@ std::string TimingFingerprint(const CIrSignal& signal)
         }
         start = stop + 1;
     }
+    // Ending at a mark: a capture's last space is a gap or a stand-in.
+    if ((end - begin) % 2 == 0 && end > begin) --end;
     std::vector<int> marks, spaces;
     for (size_t i = begin; i < end; ++i) ((i - begin) % 2 == 0 ? marks : spaces).push_back(part[i]);
     const std::vector<int> markClass = Classes(marks), spaceClass = Classes(spaces);

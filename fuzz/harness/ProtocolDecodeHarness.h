@@ -7,6 +7,9 @@
 // shipped protocol. An input that starts with '{' holds a user's IRP up to
 // its first line feed, and the durations after it: the two matchers must
 // agree on that protocol, whose features the shipped file may never use.
+// A signal no protocol names is inferred: the IRP inferred, rendered as
+// encode renders a protocol, must give back the capture's first frame, or
+// the inference must say why it cannot.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ircode/inference/Infer.h"
 #include "ircode/protocols/IrpDecode.h"
 #include "ircode/protocols/IrpMatchCompare.h"
 #include "ircode/protocols/ProtocolFile.h"
@@ -137,6 +141,45 @@ inline std::map<std::string, long long> WithEndingValues(const CProtocolMatch& m
     return values;
 }
 
+// The intro, then the repeat part twice, a mark after a mark (or a space
+// after a space) joined into one: what a receiver sees of a held key.
+inline std::vector<int> Captured(const CIrSignal& signal)
+{
+    std::vector<int> d;
+    for (const std::vector<int>* part : {&signal.introUs, &signal.repeatUs, &signal.repeatUs})
+        for (size_t i = 0; i < part->size(); ++i) {
+            if ((d.size() % 2 == 0) == (i % 2 == 0))
+                d.push_back((*part)[i]);
+            else
+                d.back() += (*part)[i];
+        }
+    return d;
+}
+
+// "" when the signal's inference renders back its first frame (every
+// duration but the frame's final gap within the decoder's tolerance) or
+// says why it has none.
+inline std::string CheckInference(const CIrSignal& signal)
+{
+    CInferredSignal inferred;
+    if (!InferSignal(signal, inferred))
+        return inferred.strWhyNot.empty() || !inferred.strIrp.empty() ? "an inference failed without a reason" : "";
+    CProtocolSet set;
+    CIrSignal rendered;
+    std::string error;
+    if (!set.AddText("inferred = " + inferred.strIrp + "\n", "inferred", error) ||
+        !set.Encode("inferred", {}, rendered, error))
+        return "the inferred IRP " + inferred.strIrp + " does not encode: " + error;
+    const std::vector<int>& frame = rendered.introUs.empty() ? rendered.repeatUs : rendered.introUs;
+    const std::vector<int> captured = Captured(signal);
+    const CIrpMatchPolicy policy;
+    for (size_t i = 0; i + 1 < frame.size(); ++i)
+        if (i >= captured.size() || !policy.Fits(captured[i], frame[i]))
+            return "the inferred IRP " + inferred.strIrp + " renders " + std::to_string(frame[i]) + " us at duration " +
+                   std::to_string(i + 1) + " for " + (i < captured.size() ? std::to_string(captured[i]) : "none");
+    return {};
+}
+
 inline std::string Run(const std::uint8_t* data, std::size_t size)
 {
     if (size > 0 && data[0] == '{') return RunOwnProtocol(data, size);
@@ -145,7 +188,9 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
     CIrpDecoder decoder;
     const std::string differs = CompareOn(signal, ShippedPlans(), decoder);
     if (!differs.empty()) return "fast and plain matchers differ: " + differs;
-    for (const CProtocolMatch& match : set.Decode(signal)) {
+    const std::vector<CProtocolMatch> matches = set.Decode(signal);
+    if (matches.empty()) return CheckInference(signal);
+    for (const CProtocolMatch& match : matches) {
         if (set.Irp(match.strProtocol).empty()) return "decoded as an unknown protocol " + match.strProtocol;
         CIrSignal again;
         std::string error;

@@ -147,6 +147,14 @@ bool WriteIrremoteKey(const CRemoteKey& key, const CWriteOptions& options, std::
             return false;
         }
     const std::string n = std::to_string(durations.size());
+    // sendRaw sends an array of any length; IRremote's receiver holds 100
+    // entries unless built with a larger RAW_BUFFER_LENGTH, so a long frame
+    // (an air conditioner's) written here cannot be captured back as it is.
+    constexpr size_t kIrremoteReceiveEntries = 100;
+    if (durations.size() >= kIrremoteReceiveEntries)
+        notes.Add(key.Name(), "its " + n + " durations are sent whole, but IRremote receives at most " +
+                                  std::to_string(kIrremoteReceiveEntries - 1) +
+                                  " unless built with a larger RAW_BUFFER_LENGTH (750 holds air-conditioner frames)");
     text += "uint16_t rawData[" + n + "] = {" + Numbers(durations, ", ", false) + "};\n";
     text += "IrSender.sendRaw(rawData, " + n + ", " + std::to_string((signal.nCarrierHz + 500) / 1000) + ");\n";
     if (signal.nCarrierHz % 1000 != 0)

@@ -39,7 +39,7 @@ std::string Names(int first, int last, const char* op)
 }
 
 const std::vector<CCheckRow> s_rows = {
-    {"complement pairs", 2,
+    {kComplementPairs, 2,
      [](const std::vector<std::uint8_t>& b, bool) {
          if (b.size() % 2) return false;
          for (size_t i = 0; i < b.size(); i += 2)

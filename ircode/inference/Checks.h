@@ -10,6 +10,9 @@
 
 #include "ircode/inference/Inferred.h"
 
+// The check of every second byte, which the IRP writer spells for each pair.
+constexpr const char* kComplementPairs = "complement pairs";
+
 struct CCheckRow {
     const char* pszKind;
     size_t nLeastBytes;

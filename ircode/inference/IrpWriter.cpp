@@ -140,12 +140,14 @@ private:
         const CField& field = m_fields[i];
         for (const CInferredCheck& check : m_in.checks) {
             if (size_t(check.nSection) != field.nSection) continue;
-            int first = -1, count = 0;
+            int first = -1;
             for (const CField& f : m_fields)
-                if (f.nSection == field.nSection) {
-                    if (first < 0) first = f.nName;
-                    ++count;
-                }
+                if (f.nSection == field.nSection && first < 0) first = f.nName;
+            // Pairs of complements: every second byte follows the one before.
+            if (check.strKind == kComplementPairs) {
+                if ((field.nName - first) % 2) return "255-B" + std::to_string(field.nName - 1);
+                continue;
+            }
             if (field.nName != first + check.nByte) continue;
             for (const CCheckRow& row : CheckRows())
                 if (check.strKind == row.pszKind && row.pfnExpression) return row.pfnExpression(first, field.nName);

@@ -37,8 +37,8 @@ TEST(JsonShape, SchemaHoldsTheSignalOfEveryCodeAndKey)
          "{" + learned + ", " + signal + R"(, "decoded": [{"protocol": "NEC", "address": 4, "command": 8,
           "name": "NEC1", "parameters": {}, "repeat_decoded": true, "toggle": false}]})",
          false},
-        {"a learned code with what infer adds", "{" + learned + ", " + signal + R"(, "inferred": {"kind": "pwm"}})",
-         true},
+        {"a learned code with what infer adds",
+         "{" + learned + ", " + signal + R"(, "inferred": {"why": "its 3 durations are too few to hold bits"}})", true},
         {"a failed learn", R"({"status": 3, "message": "Timed out"})", true},
         {"a remote of keys of every kind",
          R"({"remote": "tv", "keys": [{"name": "a", )" + learned + ", " + signal +
