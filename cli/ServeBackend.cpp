@@ -213,26 +213,23 @@ CServiceResult CServeBackend::Learn(const CWebLearnRequest& asked)
         Release();
         return result;
     }
+    // The answer is learn's JSON as the command writes it; the event adds
+    // what the page draws with it: the raw capture, where the first
+    // decode's fields sit, and the repeat search's warning.
     result.strJson = FormatLearned(ELearnFormat::Json, learned.nStatus, message, learned.code);
-    // The raw capture beside the learned code: the page plots both.
-    if (const size_t end = result.strJson.rfind('}'); end != std::string::npos)
-        result.strJson.insert(end, ",\n  \"capture_us\": " + JsonArray(learned.capture.introUs) +
-                                       ",\n  \"capture_carrier_hz\": " + std::to_string(learned.capture.nCarrierHz) +
-                                       "\n");
-    // Where the first decode's fields sit, so the page marks them at once.
+    std::string event = "{\"learned\": " + result.strJson + ", \"capture_us\": " + JsonArray(learned.capture.introUs) +
+                        ", \"capture_carrier_hz\": " + std::to_string(learned.capture.nCarrierHz);
     if (const std::vector<CProtocolMatch> decoded = CommandProtocols().Decode(SignalFromLearned(learned.code));
         !decoded.empty()) {
         CSignalLayout layout;
         std::string ignored;
         if (LayOutSignal(CommandProtocols(), decoded.front().strProtocol, decoded.front().parameters, layout, ignored))
-            if (const size_t end = result.strJson.rfind('}'); end != std::string::npos)
-                result.strJson.insert(end, ",  \"layout\": " + LayoutJson(decoded.front().strProtocol, layout) + "\n");
+            event += ", \"layout\": " + LayoutJson(decoded.front().strProtocol, layout);
     }
     if (const std::string warning = RepeatSplitWarning(learned); !warning.empty())
-        if (const size_t end = result.strJson.rfind('}'); end != std::string::npos)
-            result.strJson.insert(end, ",  \"warning\": " + JsonString(warning) + "\n");
+        event += ", \"warning\": " + JsonString(warning);
     Release();
-    m_hub.Publish("captured", result.strJson);
+    m_hub.Publish("captured", event + "}");
     return result;
 }
 

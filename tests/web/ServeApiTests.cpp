@@ -14,6 +14,7 @@
 
 #include "ircode/formats/Format.h"
 #include "tests/cli/CliFixture.h"
+#include "tests/support/JsonSchema.h"
 
 namespace {
 
@@ -210,34 +211,39 @@ TEST_F(Serve, DetectsLearnsAndReportsEventsAsTheCommandDoes)
     EXPECT_NE(learner.strBody.find("\"hardware_type\": 2"), std::string::npos) << learner.strBody;
     EXPECT_NE(learner.strBody.find("IR Learner type 2"), std::string::npos) << learner.strBody;
 
-    std::promise<std::string> events;
+    std::string seen; // the stream's text, read on its own thread until the capture came
     std::thread stream([&] {
         httplib::Client client("127.0.0.1", m_nPort);
         client.set_read_timeout(20, 0);
-        std::string seen;
         client.Get("/api/events", {{"Authorization", "Bearer " + m_strToken}}, [&](const char* data, size_t length) {
             seen.append(data, length);
-            return seen.find("event: captured") == std::string::npos;
+            const size_t captured = seen.find("event: captured");
+            return captured == std::string::npos || seen.find("\n\n", captured) == std::string::npos;
         });
-        events.set_value(seen);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the stream is open before the learn
     const CAnswer learned = Ask("POST", "/api/learn", "{}");
     stream.join();
     ASSERT_EQ(learned.nStatus, 200) << learned.strBody;
+    // learn's JSON as the command writes it, keys and all.
     const nlohmann::json json = nlohmann::json::parse(learned.strBody);
+    EXPECT_EQ(SchemaErrors(learned.strBody), "");
     EXPECT_EQ(json["status"], 100);
     EXPECT_EQ(json["decoded"][0]["name"], "NEC1");
     EXPECT_EQ(json["decoded"][0]["parameters"]["F"], 69);
     EXPECT_FALSE(json["pronto"].get<std::string>().empty());
-    // The decode's fields, where its rendering puts them.
-    EXPECT_EQ(json["layout"]["protocol"], "NEC1");
+    // The event carries the same code, and where the decode's fields lie
+    // in the signal its protocol renders.
+    const size_t armed = seen.find("event: armed"), captured = seen.find("event: captured");
+    ASSERT_LT(armed, captured) << seen;
+    const size_t data = seen.find("data: ", captured) + 6;
+    const nlohmann::json event = nlohmann::json::parse(seen.substr(data, seen.find('\n', data) - data));
+    EXPECT_EQ(event["learned"], json);
+    EXPECT_EQ(event["layout"]["protocol"], "NEC1");
     std::vector<std::string> fields;
-    for (const auto& field : json["layout"]["fields"])
+    for (const auto& field : event["layout"]["fields"])
         if (!field["derived"].get<bool>()) fields.push_back(field["name"]);
     EXPECT_EQ(fields, (std::vector<std::string>{"D", "F"}));
-    const std::string seen = events.get_future().get();
-    EXPECT_LT(seen.find("event: armed"), seen.find("event: captured")) << seen;
 }
 
 TEST_F(Serve, DecodesAndEncodesWithTheCommandsAnswers)

@@ -47,11 +47,24 @@ function codePanel(title, durations, info, layout, decoded) {
   return box;
 }
 
-function learnedPanel(learned) {
+// A signal no protocol names: the structure found in it, in words.
+function inferredText(inferred) {
+  if (!inferred) return null;
+  if (!inferred.irp) return el('p', { className: 'muted', textContent: `No structure found: ${inferred.why || ''}` });
+  const sections = (inferred.sections || []).map((s) => s.hex).join(' | ');
+  return el('p', {}, el('strong', { textContent: 'Inferred: ' }),
+    `${inferred.coding}, ${inferred.bits} bits ${inferred.bit_order || ''}, unit ${inferred.unit_us} µs, ${inferred.repeat}; ${sections} `,
+    el('code', { textContent: inferred.irp }));
+}
+
+// learned: learn's JSON; extra: what the capture's event adds (layout, warning).
+function learnedPanel(learned, extra = {}) {
   const durations = learned.durations_us;
   const info = { carrierHz: learned.frequency_hz, repeatFrom: learned.repeat_pairs ? 2 * learned.intro_pairs : -1 };
-  const panel = codePanel('The learned signal', durations, info, learned.layout, learned.decoded);
-  if (learned.warning) panel.append(el('p', { className: 'warn', textContent: learned.warning }));
+  const panel = codePanel('The learned signal', durations, info, extra.layout, learned.decoded);
+  const inferred = inferredText(learned.inferred);
+  if (inferred) panel.append(inferred);
+  if (extra.warning) panel.append(el('p', { className: 'warn', textContent: extra.warning }));
   panel.append(el('details', {}, el('summary', { textContent: 'Pronto' }), el('code', { textContent: learned.pronto })));
   return panel;
 }
@@ -86,46 +99,51 @@ $('scan').addEventListener('click', async () => {
 
 // ---- learn
 let learning = null;
+let lastCaptured = null; // the latest capture's event: the code, its fields, the warning
 async function learnOnce() {
   $('learn-cancel').disabled = false;
   $('learn-go').disabled = true;
   try {
-    return await api('POST', '/api/learn', { single: $('learn-single').checked });
+    const learned = await api('POST', '/api/learn', { single: $('learn-single').checked });
+    // The capture's event may come just after the answer.
+    const matches = () => lastCaptured && lastCaptured.learned.pronto === learned.pronto;
+    for (let i = 0; i < 50 && !matches(); i++) await new Promise((r) => setTimeout(r, 10));
+    return { learned, extra: matches() ? lastCaptured : {} };
   } finally {
     $('learn-cancel').disabled = true;
     $('learn-go').disabled = false;
   }
 }
 $('learn-go').addEventListener('click', async () => {
-  try { learning = await learnOnce(); } catch (e) { failed(e); }
+  try { learning = (await learnOnce()).learned; } catch (e) { failed(e); }
 });
 $('learn-cancel').addEventListener('click', () => api('POST', '/api/learn/cancel').catch(failed));
 
 follow({
   armed: () => { say('Armed: press a key on the remote, aimed at the learner.'); $('learn-hint').textContent = 'Waiting for a key…'; },
-  captured: (learned) => {
+  captured: (event) => {
     const reached = performance.now();
-    const panel = learnedPanel(learned);
+    lastCaptured = event;
+    const learned = event.learned;
+    const panel = learnedPanel(learned, event);
     $('learn-result').replaceChildren(panel);
     panel.plot.draw();
     window.irlearner.captures.push({ reached, drawn: performance.now(), decoded: describe(learned.decoded) });
     $('learn-hint').textContent = '';
     say(`Captured: ${describe(learned.decoded)}`);
-    if (pendingCapture) { pendingCapture(learned); pendingCapture = null; }
   },
   cancelled: () => { say('Cancelled'); $('learn-hint').textContent = ''; },
   sending: (e) => say(`Sending ${e.what}…`),
   stopped: () => say('Stopped sending'),
   error: (e) => say(e.error, true),
 });
-let pendingCapture = null;
 
 // ---- compare
 const compareCodes = { a: null, b: null };
 for (const b of document.querySelectorAll('[data-learn]'))
   b.addEventListener('click', async () => {
     try {
-      const learned = await learnOnce();
+      const { learned } = await learnOnce();
       $(`cmp-${b.dataset.learn}`).value = learned.pronto;
     } catch (e) { failed(e); }
   });
@@ -145,7 +163,7 @@ $('cmp-go').addEventListener('click', async () => {
     const pa = new SignalPlot('Capture A'), pb = new SignalPlot('Capture B');
     pa.setSignal(a.durations, { carrierHz: a.carrierHz });
     pb.setSignal(b.durations, { carrierHz: b.carrierHz });
-    pa.setOverlay(b.durations);
+    pa.setOverlay(b.durations, 'B over A');
     pa.setHighlight(cmp.durations);
     pb.setHighlight(cmp.durations);
     const row = (name, bits) => el('p', { className: 'bits' }, el('strong', { textContent: `${name} ` }),
@@ -297,14 +315,14 @@ $('rec-start').addEventListener('click', async () => {
   for (let i = 0; i < names.length; i++) {
     const key = names[i];
     step.replaceChildren(el('p', { className: 'lead', textContent: `Key ${i + 1} of ${names.length}: press “${key}” on the remote.` }));
-    let learned;
-    try { learned = await learnOnce(); } catch (e) { failed(e); return; }
+    let learned, extra;
+    try { ({ learned, extra } = await learnOnce()); } catch (e) { failed(e); return; }
     const same = kept.get(learned.pronto);
     const choice = await new Promise((resolve) => {
       step.replaceChildren(
         el('p', { className: 'lead', textContent: `“${key}”: ${describe(learned.decoded)}` }),
         same ? el('p', { className: 'warn', textContent: `This code equals the key “${same}” already recorded.` }) : null,
-        learnedPanel(learned),
+        learnedPanel(learned, extra),
         el('p', {},
           el('button', { type: 'button', textContent: 'Keep', onclick: () => resolve('keep') }), ' ',
           el('button', { type: 'button', textContent: 'Retry', onclick: () => resolve('retry') }), ' ',
@@ -333,12 +351,15 @@ $('dec-go').addEventListener('click', async () => {
     for (const key of read.keys) {
       const durations = [...key.intro_us, ...key.repeat_us];
       const micro = durations.map((d, i) => (i % 2 ? `-${d}` : `+${d}`)).join(' ');
-      const decoded = (await api('POST', '/api/decode', { code: micro }).catch(() => [{}]))[0]?.decoded || [];
+      const result = (await api('POST', '/api/decode', { code: micro }).catch(() => [{}]))[0] || {};
+      const decoded = result.decoded || [];
       const layout = decoded.length
         ? await api('POST', '/api/layout', { protocol: decoded[0].name, parameters: decoded[0].parameters }).catch(() => null) : null;
       const info = { carrierHz: key.carrier_hz, duty: key.duty_cycle, repeatFrom: key.repeat_us.length ? key.intro_us.length : -1 };
       const panel = codePanel(`Key ${key.name}`, durations, info, layout, decoded);
       panel.prepend(el('h4', { textContent: `${key.name} (read as ${read.format})` }));
+      const inferred = inferredText(result.inferred);
+      if (inferred) panel.append(inferred);
       panels.push(panel);
     }
     out.replaceChildren(...panels);
@@ -369,8 +390,7 @@ $('enc-go').addEventListener('click', async () => {
   try {
     const code = await api('POST', '/api/encode', { protocol, parameters });
     const layout = await api('POST', '/api/layout', { protocol, parameters }).catch(() => null);
-    code.layout = layout;
-    const panel = learnedPanel({ ...code, decoded: [{ name: protocol, parameters }] });
+    const panel = learnedPanel({ ...code, decoded: [{ name: protocol, parameters }] }, { layout });
     const remote = el('input', { value: openRemote || 'my-remote', ariaLabel: 'Remote' });
     const key = el('input', { value: 'key', ariaLabel: 'Key name' });
     panel.append(el('p', {},

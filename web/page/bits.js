@@ -1,19 +1,18 @@
 // Bits read off a pulse train for comparing two captures of one remote:
-// each mark and space pair is a bit by its length against the median of the
-// pairs, the long leader and gaps left out, eight bits a byte.
+// each mark and space pair is a bit, long or short against the midpoint of
+// the shortest and the longest pair of data, the leader and gaps (four times
+// the shortest pair or more) left out; eight bits a byte.
 
 export function bitsOf(durations) {
   const pairs = [];
   for (let i = 0; i + 1 < durations.length; i += 2) pairs.push({ i, total: durations[i] + durations[i + 1] });
-  const sorted = pairs.map((p) => p.total).sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)] || 0;
-  const bits = [], at = [];
-  for (const p of pairs) {
-    if (p.total > 4 * median) continue; // a leader or a gap
-    bits.push(p.total > 1.4 * median ? '1' : '0');
-    at.push(p.i);
-  }
-  // With most pairs short, the long ones are the ones; with most long, the reverse holds.
+  const shortest = Math.min(...pairs.map((p) => p.total));
+  const data = pairs.filter((p) => p.total < 4 * shortest);
+  const longest = Math.max(...data.map((p) => p.total));
+  // One length only: every bit reads 0.
+  const threshold = longest > 1.3 * shortest ? (shortest + longest) / 2 : Infinity;
+  const bits = data.map((p) => (p.total > threshold ? '1' : '0'));
+  const at = data.map((p) => p.i);
   const bytes = [];
   for (let i = 0; i < bits.length; i += 8) bytes.push(bits.slice(i, i + 8).join(''));
   return { bits, at, bytes };

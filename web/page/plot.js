@@ -51,7 +51,7 @@ export class SignalPlot {
     this.reset();
   }
 
-  setOverlay(durations) { this.overlay = durations; this.draw(); }
+  setOverlay(durations, label = 'decode rendered') { this.overlay = durations; this.overlayLabel = label; this.draw(); }
   setFields(fields) { this.fields = fields || []; this.draw(); }
   setHighlight(indices) { this.highlight = new Set(indices); this.draw(); }
 
@@ -186,7 +186,7 @@ export class SignalPlot {
     this.legend.innerHTML = '';
     const add = (cls, text) => { const s = document.createElement('span'); s.className = cls; s.textContent = text; this.legend.append(s); };
     add('m', '▮ capture');
-    if (this.overlay) add('o', '— decode rendered');
+    if (this.overlay) add('o', `— ${this.overlayLabel}`);
     if (info.carrierHz) add('', `carrier ${(info.carrierHz / 1000).toFixed(1)} kHz`);
     else if (info.carrierHz === 0) add('', 'no carrier');
     if (info.duty) add('', `duty ${Math.round(info.duty * 100)} %`);

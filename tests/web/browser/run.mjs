@@ -174,6 +174,26 @@ test('a test-send held down reaches the simulator and stops on release', async (
   await waitFor(() => sim.outText.slice(from).includes('stopped'), 'the simulator to stop');
 });
 
+test('two codes are compared bit by bit, and a pasted code decoded and plotted', async () => {
+  const pronto = (words) => JSON.parse(execFileSync(cli, ['--quiet', 'encode', '--format', 'json', 'NEC1', ...words], { env })).pronto;
+  await view('compare');
+  await page.$eval('#cmp-a', (e, v) => { e.value = v; }, pronto(['D=4', 'F=8']));
+  await page.$eval('#cmp-b', (e, v) => { e.value = v; }, pronto(['D=4', 'F=9']));
+  await page.click('#cmp-go');
+  await page.waitForFunction(() => document.querySelector('#cmp-result p')?.textContent.includes('differ'));
+  // F's lowest bit and its inverted copy's: bytes 3 and 4 of the frame.
+  assert.equal(await page.$eval('#cmp-result p', (e) => e.textContent), '2 bit(s) differ, in byte(s) 2, 3');
+  assert.equal(await page.$$eval('#cmp-result .bits .d', (d) => d.length), 4);
+  await shot('compare');
+  await view('codes');
+  await page.$eval('#dec-text', (e, v) => { e.value = v; }, pronto(['D=4', 'F=8']));
+  await page.click('#dec-go');
+  await page.waitForFunction(() => document.querySelector('#dec-result .decoded')?.textContent.includes('NEC1'));
+  assert.equal(await page.$eval('#dec-result .decoded', (e) => e.textContent), 'NEC1 D=4 F=8');
+  assert.match(await page.$eval('#dec-result .legend', (e) => e.textContent), /decode rendered/);
+  await shot('decode');
+});
+
 test('serve idles at no more than 0.5 % of a core with the page open', { timeout: 30000 }, async () => {
   const ticks = () => readFileSync(`/proc/${serve.pid}/stat`, 'utf8').split(') ')[1].split(' ').slice(11, 13).map(Number).reduce((a, b) => a + b);
   // The held send's stop and the page's reload of the remote settle first.
