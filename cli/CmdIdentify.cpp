@@ -3,10 +3,10 @@
 // after each; then a key of the leading candidate sent to confirm it, and
 // the candidate saved as a remote.
 #include <cstdio>
+#include <functional>
 #include <numeric>
 
 #include "cli/Interrupt.h"
-#include "cli/LearnRun.h"
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
 #include "cli/RemoteFile.h"
@@ -18,6 +18,7 @@
 #include "ircode/SignalCode.h"
 #include "ircode/formats/Json.h"
 #include "ircode/formats/KeySignal.h"
+#include "session/LearnerLoop.h"
 
 namespace {
 
@@ -149,36 +150,79 @@ CLearnerSession& CIdentifyRun::Session()
     return *m_session;
 }
 
+// The learner armed again and again by the shared loop: each press is one
+// step, and the loop stops when identify is done, on Ctrl-C or an error.
+class CIdentifyPresses : public ILearnerEvents {
+public:
+    CIdentifyPresses(const CGlobalOptions& global, CLearnerSession& session,
+                     const std::function<bool(const CKeyPress&, std::string&)>& step, const std::function<bool()>& done)
+        : m_global(global), m_session(session), m_step(step), m_done(done)
+    {
+    }
+    void Attach(CLearnerLoop& loop) { m_pLoop = &loop; }
+    void OnArmed() override
+    {
+        if (!m_bPrompted) PrintNote(m_global, "press any key of the remote (Ctrl-C stops)");
+        m_bPrompted = true;
+    }
+    void OnPress(const CKeyPress& press) override
+    {
+        if (!m_step(press, m_strError)) {
+            m_bFailed = true;
+            m_pLoop->Stop();
+        } else if (m_done()) {
+            m_pLoop->Stop();
+        }
+    }
+    void OnFailure(const CCaptureFailure& failure) override
+    {
+        PrintError(m_session.StatusText(failure.nStatus) + "; press the key again");
+    }
+    bool Failed(std::string& error) const { return error = m_strError, m_bFailed; }
+
+private:
+    const CGlobalOptions& m_global;
+    CLearnerSession& m_session;
+    std::function<bool(const CKeyPress&, std::string&)> m_step;
+    std::function<bool()> m_done;
+    CLearnerLoop* m_pLoop = nullptr;
+    bool m_bPrompted = false, m_bFailed = false;
+    std::string m_strError;
+};
+
 int CIdentifyRun::FromLearner()
 {
     CLearnerSession& session = Session();
     if (const int failure = session.Prepare(); failure != kExitOk) return failure;
     if (!session.Open()) return kExitFailure;
     m_bOpen = true;
-    CLearnRequest request;
-    request.eAnswer = ETransmissionAnswer::Continuous; // the repeat form does not count here
-    while (!Done()) {
-        PrintNote(m_global,
-                  "press any key of the remote (" + std::to_string(m_identifier.Learned()) + " learned; Ctrl-C stops)");
-        const CLearnResult result = LearnCode(session, request);
-        if (CInterrupt::Requested() || result.nStatus == IRL_ERR_ABORT) {
-            CInterrupt::Forget();
-            PrintNote(m_global, "stopped");
-            return kExitOk;
-        }
-        if (result.bLineGone) {
-            PrintError(kLearnerWentAway);
-            return kExitFailure;
-        }
-        if (!result.bHasCode) {
-            PrintError(session.StatusReport(result.nStatus) + "; press the key again");
-            continue;
-        }
-        std::string error;
-        if (!Step(SignalFromLearned(result.code), &result.capture, "learned", error)) {
-            PrintError(error);
-            return kExitFailure;
-        }
+    CIdentifyPresses presses(
+        m_global, session,
+        [this](const CKeyPress& press, std::string& error) {
+            return Step(SignalFromLearned(press.code), &press.capture, "learned", error);
+        },
+        [this] { return Done(); });
+    CLearnerLoop loop(session.Learner(), session.Watch(), presses, nullptr);
+    presses.Attach(loop);
+    // Every read and write of the line passes here while the loop holds the
+    // thread: where Ctrl-C reaches it.
+    session.Watch().SetHook([&loop] {
+        if (CInterrupt::Requested()) loop.Stop();
+    });
+    const bool stopped = loop.Run();
+    session.Watch().SetHook(nullptr);
+    std::string error;
+    if (presses.Failed(error)) {
+        PrintError(error);
+        return kExitFailure;
+    }
+    if (!stopped) {
+        PrintError(kLearnerWentAway);
+        return kExitFailure;
+    }
+    if (CInterrupt::Requested()) {
+        CInterrupt::Forget(); // Ctrl-C ends the learning, not the command
+        PrintNote(m_global, "stopped after " + std::to_string(m_identifier.Learned()) + " key(s)");
     }
     return kExitOk;
 }

@@ -149,6 +149,25 @@ TEST_F(CCodeDbCommandTest, IdentifyLearnsFromTheSimulatorThenSendsAndSavesTheCan
         << text.str();
 }
 
+TEST_F(CCodeDbCommandTest, IdentifyGoesOnLearningUntilCtrlC)
+{
+    WriteTreeFile(Tree() + "/TVs/Simco/Simco.ir", IrFile({{"Power", "NEC", "00 00 00 00", "45 00 00 00"}}));
+    ASSERT_EQ(Run({"db", "import", Tree(), "--db", Db()}).nExit, 0);
+    auto sim = StartSim(2, "rc5", "0.2"); // a key no file holds
+    ASSERT_TRUE(sim->IsRunning());
+    CChildProcess identify;
+    ASSERT_TRUE(
+        identify.Start(Command({"--port", sim->Path(), "identify", "--db", Db(), "--format", "json"}), Options()));
+    ASSERT_TRUE(identify.WaitForOut("{\"candidates\": [], \"remaining\": 0}\n", 20000)) << identify.Err();
+    // The same key again is no new key: it is said, and learning goes on.
+    ASSERT_TRUE(identify.WaitForErr("was learned already", 20000)) << identify.Err();
+    identify.Signal(SIGINT);
+    const CChildResult result = identify.Wait(10000);
+    EXPECT_EQ(result.nExit, 0) << result.strErr;
+    EXPECT_NE(result.strErr.find("stopped after 1 key(s)"), std::string::npos) << result.strErr;
+    EXPECT_EQ(result.strOut, "{\"candidates\": [], \"remaining\": 0}\n");
+}
+
 TEST_F(CCodeDbCommandTest, CleanRewritesExactRawEntriesInsideTheTreeOnly)
 {
     CIrSignal nec;
