@@ -3,21 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <linux/serial.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/Session.h"
+#include "platform/SerialDevices.h"
 
 namespace {
 
-// The device families a learner's adapter shows up as.
-constexpr const char* kScanPrefixes[] = {"ttyS", "ttyUSB", "ttyACM"};
-constexpr const char* kById = "/dev/serial/by-id";
 constexpr int kHighestConfiguredPort = 99;
 
 // The type and version lines of the learner on the open session's port.
@@ -36,20 +30,8 @@ int PrintLearner(CLearnerSession& session)
     return kExitOk;
 }
 
-// A ttyS node with no UART behind it (most of the 32 the kernel makes)
-// answers nothing: it is left out rather than waited on.
-bool HasNoUart(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return true;
-    serial_struct info{};
-    const bool unknown = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN;
-    ::close(fd);
-    return unknown;
-}
-
-// The ports set in $IRLEARNER_COM<n>, then every device of the families
-// above and the stable names of USB adapters, each device once.
+// The ports set in $IRLEARNER_COM<n>, then every serial device present,
+// each device once.
 std::vector<std::string> ScanCandidates()
 {
     std::vector<std::string> candidates, seen;
@@ -62,17 +44,7 @@ std::vector<std::string> ScanCandidates()
     };
     for (int n = 1; n <= kHighestConfiguredPort; ++n)
         if (const char* path = std::getenv(("IRLEARNER_COM" + std::to_string(n)).c_str()); path && *path) add(path);
-    std::vector<std::string> devices;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
-        const std::string name = entry.path().filename().string();
-        for (const char* prefix : kScanPrefixes)
-            if (name.rfind(prefix, 0) == 0 && name.size() > std::string(prefix).size()) devices.push_back(entry.path());
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(kById, ec)) devices.push_back(entry.path());
-    std::sort(devices.begin(), devices.end());
-    for (const std::string& device : devices)
-        if (device.rfind("/dev/ttyS", 0) != 0 || !HasNoUart(device)) add(device);
+    for (const std::string& device : ListSerialDevices()) add(device);
     return candidates;
 }
 
@@ -97,8 +69,8 @@ int Scan(const CGlobalOptions& global)
         }
     }
     if (found == 0 && !CInterrupt::Requested()) {
-        PrintError("no learner answered on any serial device (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*, " +
-                   std::string(kById) + "/*)");
+        PrintError("no learner answered on any serial device (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*, "
+                   "/dev/serial/by-id/*)");
         return kExitFailure;
     }
     return kExitOk;

@@ -2,15 +2,9 @@
 
 #include <cctype>
 
-namespace {
+#include "ircode/formats/SRecord.h"
 
-int HexValue(char ch)
-{
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    return -1;
-}
+namespace {
 
 std::string Shown(const std::string& line)
 {
@@ -20,26 +14,15 @@ std::string Shown(const std::string& line)
 }
 
 // Why the line (without its line end) is no S-record, or "" when it is one.
+// A record type or length the device refuses is the device's to answer: it
+// says 'B' after the upload.
 std::string RecordProblem(const std::string& line)
 {
-    if (line.size() < 4 || line[0] != 'S' || !std::isdigit(static_cast<unsigned char>(line[1])))
-        return "not an S-record (S0 to S9, then the byte count)";
-    // The learner reads the count as upper-case hex.
-    for (int i = 2; i < 4; ++i)
-        if (HexValue(line[i]) < 0 || std::islower(static_cast<unsigned char>(line[i])))
-            return "the byte count is not two upper-case hex digits";
-    const size_t count = static_cast<size_t>(HexValue(line[2]) * 16 + HexValue(line[3]));
-    if (line.size() != 4 + 2 * count)
-        return "the byte count says " + std::to_string(count) + " bytes, the line holds " +
-               std::to_string((line.size() - 4) / 2);
-    unsigned sum = static_cast<unsigned>(count);
-    for (size_t i = 4; i < line.size(); i += 2) {
-        const int high = HexValue(line[i]), low = HexValue(line[i + 1]);
-        if (high < 0 || low < 0) return "'" + line.substr(i, 2) + "' is not a hex byte";
-        sum += static_cast<unsigned>(high * 16 + low);
-    }
-    if ((sum & 0xFF) != 0xFF) return "its checksum does not match";
-    return "";
+    const CSRecord record = ReadSRecord(line);
+    if (record.eFault == ESRecordFault::NotARecord || record.eFault == ESRecordFault::CountNotHex) return record.strWhy;
+    if (record.bCountLowerCase) return "the byte count is not two upper-case hex digits";
+    if (record.eFault == ESRecordFault::NoSuchType || record.eFault == ESRecordFault::ShorterThanAddress) return "";
+    return record.strWhy;
 }
 
 } // namespace

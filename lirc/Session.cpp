@@ -10,16 +10,12 @@
 #include <glob.h>
 
 #include "lirc/Wire.h"
+#include "platform/SerialDevices.h"
 #include "platform/SerialPort.h"
 
 static const logchannel_t logchannel = LOG_DRIVER;
 
 namespace {
-
-// What DRVCTL_GET_DEVICES offers: serial adapters by their stable names
-// first, then the plain device nodes.
-constexpr const char* kDevicePatterns[] = {"/dev/serial/by-id/*", "/dev/ttyUSB*", "/dev/ttyACM*", "/dev/ttyS*",
-                                           nullptr};
 
 bool ParseInt(const std::string& text, int low, int high, int& value)
 {
@@ -207,7 +203,7 @@ int CLircSession::Control(unsigned cmd, void* arg)
         return DRV_ERR_BAD_OPTION;
     }
     case DRVCTL_GET_DEVICES:
-        return drv_enum_globs(static_cast<glob_t*>(arg), kDevicePatterns) == 0 ? 0 : DRV_ERR_ENUM_EMPTY;
+        return drv_enum_globs(static_cast<glob_t*>(arg), kSerialDevicePatterns) == 0 ? 0 : DRV_ERR_ENUM_EMPTY;
     case DRVCTL_FREE_DEVICES: drv_enum_free(static_cast<glob_t*>(arg)); return 0;
     default: return DRV_ERR_NOT_IMPLEMENTED;
     }

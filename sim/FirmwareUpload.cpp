@@ -7,25 +7,12 @@
 
 #include <cstdio>
 
+#include "ircode/formats/SRecord.h"
+
 namespace {
 
 constexpr std::size_t kRecordRoom = 600;
 constexpr const char* kMissingFirmwareLine = "Firmware missing: upgrade needed";
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// Address bytes by record type; 0: no such type.
-int AddressBytes(char type)
-{
-    static constexpr int kBytes[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
-    return type >= '0' && type <= '9' ? kBytes[type - '0'] : 0;
-}
 
 } // namespace
 
@@ -61,25 +48,14 @@ bool CDeviceModel::CheckRecord(const std::string& line, bool& last)
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.empty()) return true; // a blank line carries no record
-    if (text.size() < 4 || text[0] != 'S') return false;
-    const char type = text[1];
-    last = type == '7' || type == '8' || type == '9';
-    const int addressBytes = AddressBytes(type);
-    if (addressBytes == 0) return false;
-    std::vector<unsigned> bytes; // count, address, data, checksum
-    for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
-        const int high = HexDigit(text[i]), low = HexDigit(text[i + 1]);
-        if (high < 0 || low < 0) return false;
-        bytes.push_back(unsigned(high * 16 + low));
-    }
-    if (text.size() % 2 != 0 || bytes.size() != bytes[0] + 1u || int(bytes[0]) < addressBytes + 1) return false;
-    unsigned sum = 0;
-    for (unsigned b : bytes) sum += b;
-    if ((sum & 0xFF) != 0xFF) return false;
-    const std::size_t dataFrom = 1 + std::size_t(addressBytes), dataTo = bytes.size() - 1;
-    for (std::size_t i = dataFrom; i < dataTo; ++i) {
-        if (type == '0' && bytes[i] >= 0x20 && bytes[i] < 0x7F) m_strUploadName.push_back(char(bytes[i]));
-        if (type >= '1' && type <= '3') m_nUploadSum += bytes[i];
+    const CSRecord record = ReadSRecord(text);
+    last = record.IsEnd();
+    // The loader reads hex in either case, the byte count too.
+    if (record.eFault != ESRecordFault::None) return false;
+    const std::vector<std::uint8_t>& bytes = record.bytes;
+    for (std::size_t i = record.DataFrom(); i < record.DataTo(); ++i) {
+        if (record.chType == '0' && bytes[i] >= 0x20 && bytes[i] < 0x7F) m_strUploadName.push_back(char(bytes[i]));
+        if (record.chType >= '1' && record.chType <= '3') m_nUploadSum += bytes[i];
     }
     return true;
 }
