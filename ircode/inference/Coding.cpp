@@ -257,10 +257,8 @@ private:
             std::vector<std::uint8_t> level;
             // A leader's space of an odd number of half-bits took in the
             // first half of a bit that starts with a space.
-            const bool tookHalf =
-                sd.nFirst == 2 && std::lround((d[1] + bias) / half) % 2 == 1 && d[1] + bias > 2 * half;
-            if (tookHalf) level.push_back(0);
-            leaderTookHalf.push_back(tookHalf);
+            leaderTookHalf.push_back(sd.nFirst == 2 && std::lround((d[1] + bias) / half) % 2 == 1 &&
+                                     d[1] + bias > 2 * half);
             for (size_t i = sd.nFirst; i < d.size(); ++i) {
                 const double us = i % 2 ? d[i] + bias : d[i] - bias;
                 const long halves = std::lround(us / half);
@@ -273,18 +271,25 @@ private:
         std::vector<bool> leadingMark(levels.size());
         for (size_t n = 0; n < levels.size(); ++n) {
             if (levels[n].empty()) continue;
+            // The bits start with the leader's half-bit where it has one,
+            // else with the first mark, or after a lone half-bit mark.
             bool read = false;
-            for (size_t offset = 0; offset < 2 && !read; ++offset) {
-                std::vector<std::uint8_t> level = levels[n];
-                if ((level.size() - offset) % 2) level.push_back(0); // the last half-bit runs into the gap
-                bits[n].clear();
-                read = true;
-                for (size_t i = offset; i + 1 < level.size() && read; i += 2) {
-                    read = level[i] != level[i + 1];
-                    bits[n].push_back(level[i] ? 0 : 1);
+            const bool mayTakeHalf = leaderTookHalf[n];
+            for (int take = mayTakeHalf ? 1 : 0; take >= 0 && !read; --take)
+                for (size_t offset = 0; offset < 2 && !read; ++offset) {
+                    std::vector<std::uint8_t> level = levels[n];
+                    if (take) level.insert(level.begin(), 0);
+                    if (offset == 1 && level[0] != 1) continue;
+                    if ((level.size() - offset) % 2) level.push_back(0); // the last half-bit runs into the gap
+                    bits[n].clear();
+                    read = true;
+                    for (size_t i = offset; i + 1 < level.size() && read; i += 2) {
+                        read = level[i] != level[i + 1];
+                        bits[n].push_back(level[i] ? 0 : 1);
+                    }
+                    leadingMark[n] = offset == 1;
+                    leaderTookHalf[n] = take == 1;
                 }
-                leadingMark[n] = offset == 1;
-            }
             if (!read) return false;
         }
         m_out.coding = EInferredCoding::Biphase;
@@ -306,9 +311,11 @@ private:
 
     bool FourSymbols(std::vector<CSymbolKey> keys)
     {
-        if (m_marks.size() != 1 || keys.size() < 3) return false;
-        std::sort(keys.begin(), keys.end(),
-                  [](const CSymbolKey& a, const CSymbolKey& b) { return a.nSpace < b.nSpace; });
+        // One mark and three or four spaces; or two marks and two spaces,
+        // each carrying a bit of the symbol.
+        const bool grid = m_marks.size() == 2 && m_spaces.size() == 2 && keys.size() == 4;
+        if ((m_marks.size() != 1 || keys.size() < 3) && !grid) return false;
+        std::sort(keys.begin(), keys.end());
         std::vector<std::pair<double, double>> symbols;
         for (const CSymbolKey& key : keys) symbols.emplace_back(MarkUs(key.nMark), SpaceUs(key.nSpace));
         if (keys.size() == 3) {

@@ -11,6 +11,10 @@ namespace {
 // longer than it by a margin for jitter.
 constexpr int kLeaderOverCommon = 2;
 constexpr double kGapOverLeader = 1.15;
+// A frame with no leader: its gap is at least this, and this many times the
+// longer of its common spaces.
+constexpr int kLeastBareGapUs = 2000;
+constexpr double kBareGapOverSpace = 2.5;
 // How far apart two leaders' marks may lie.
 constexpr double kLeaderMatch = 1.25;
 // A piece this short holds no bits: a repeat code, not a section.
@@ -52,6 +56,13 @@ std::vector<CPiece> SplitAtGaps(const std::vector<int>& durationsUs)
         if (durationsUs[1] > kLeaderOverCommon * commonSpace)
             threshold = std::max(threshold, int(durationsUs[1] * kGapOverLeader));
         if (durationsUs[0] > kLeaderOverCommon * marks[marks.size() / 2]) leaderMark = durationsUs[0];
+        // Without a leader a frame's gap may be shorter than any leader's
+        // space: a few times the longest of the common spaces does.
+        if (leaderMark == 0 && durationsUs[1] <= kLeaderOverCommon * commonSpace) {
+            std::nth_element(spaces.begin(), spaces.begin() + long(spaces.size() * 3 / 4), spaces.end());
+            const int longCommon = spaces[spaces.size() * 3 / 4];
+            threshold = std::min(threshold, std::max(kLeastBareGapUs, int(longCommon * kBareGapOverSpace)));
+        }
     }
     const auto beforeLeader = [&](size_t i) {
         return leaderMark > 0 && i + 1 < durationsUs.size() && durationsUs[i] > kLeaderOverCommon * commonSpace &&

@@ -26,6 +26,7 @@ struct CGenFrame {
     EInferredRepeat repeat;
     int nSectionGapUs, nFrameGapUs;
     unsigned nSeed;
+    bool bMarkAndSpaceBits = false; // four symbols: a mark of 1 or 3 units and a space of 1 or 3, a bit each
 };
 
 struct CGenerated {
@@ -118,8 +119,13 @@ inline void PutBits(const CGenFrame& row, const std::vector<std::uint8_t>& bits,
         break;
     case EInferredCoding::FourSymbol:
         for (size_t i = 0; i + 1 < bits.size(); i += 2) {
-            level(u);
-            level(-(1 + 2 * (bits[i] << 1 | bits[i + 1])) * u); // spaces 1, 3, 5, 7 units
+            if (row.bMarkAndSpaceBits) {
+                level((bits[i] ? 3 : 1) * u);
+                level(-(bits[i + 1] ? 3 : 1) * u);
+            } else {
+                level(u);
+                level(-(1 + 2 * (bits[i] << 1 | bits[i + 1])) * u); // spaces 1, 3, 5, 7 units
+            }
         }
         level(u);
         break;

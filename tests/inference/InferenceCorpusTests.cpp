@@ -15,7 +15,7 @@
 namespace {
 
 // As measured when the inference was written; fewer is a regression.
-constexpr int kLeastInferred = 99;
+constexpr int kLeastInferred = 109;
 
 std::string CorpusDir() { return CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"); }
 
