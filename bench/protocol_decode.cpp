@@ -1,12 +1,14 @@
 // Decoding with every shipped protocol tried: one learned code of each of a
 // few protocols (quantised to carrier periods and grouped into the
 // learner's table, as learn hands it over), the same with the code new
-// each time, and noise that fits nothing. The target: a learned code in at
+// each time (nothing kept from earlier decodes applies), and noise that
+// fits nothing. The target: a learned code in at
 // most 5 us (median).
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ircode/SignalCode.h"
 #include "ircode/protocols/Protocols.h"
@@ -54,15 +56,21 @@ void DecodeLearned(benchmark::State& state)
 }
 BENCHMARK(DecodeLearned)->DenseRange(0, 5)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
-// The same, alternating between two codes of the protocol that differ in
-// F: a decode keeps each protocol's last fit and settled values to reuse
-// while a recording repeats a key, and here it never can.
+// The same with 512 codes of the protocol in turn, differing in D and F:
+// a decode keeps the fits of recent signals, and each protocol's last fit
+// and settled values, to reuse while a recording repeats a key, and here
+// none of them can.
 void DecodeLearnedEachNew(benchmark::State& state)
 {
+    constexpr size_t kCount = 512;
     const CBenchCode& code = kCodes[state.range(0)];
-    CBenchCode other = code;
-    other.parameters["F"] += 1;
-    const CIrSignal signals[2] = {Learned(code), Learned(other)};
+    std::vector<CIrSignal> signals;
+    for (size_t k = 0; k < kCount; ++k) {
+        CBenchCode other = code;
+        other.parameters["D"] = (other.parameters["D"] + long(k / 64)) & 7;
+        other.parameters["F"] = (other.parameters["F"] + long(k % 64)) & 63;
+        signals.push_back(Learned(other));
+    }
     const CProtocolSet& set = CProtocolSet::Shipped();
     for (const CIrSignal& signal : signals)
         if (set.Decode(signal).empty() || set.Decode(signal).front().strProtocol != code.protocol) {
@@ -70,7 +78,7 @@ void DecodeLearnedEachNew(benchmark::State& state)
             return;
         }
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(set.Decode(signals[i++ & 1]));
+    for (auto _ : state) benchmark::DoNotOptimize(set.Decode(signals[i++ % kCount]));
     state.SetLabel(code.protocol);
 }
 BENCHMARK(DecodeLearnedEachNew)

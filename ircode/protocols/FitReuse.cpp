@@ -29,14 +29,20 @@ void CFitReuse::Note(const CRankedMatch& ranked, const CIrpDecoded& decoded, dou
 
 void CFitReuse::Keep(std::uint64_t table, const CIrpInput& input)
 {
-    if (!m_cells.Kept()) return;
-    m_roots.clear();
-    for (size_t i = 0; i < m_nNoted; ++i) m_roots.push_back(m_noted[i].nTerm);
-    m_cells.Compact(m_roots);
-    for (size_t i = 0; i < m_nNoted; ++i) m_noted[i].nTerm = m_roots[i];
+    // Decisions the cells could not hold keep the decode for the same
+    // durations only (a learned code read again: its rests are exact).
+    const bool exact = !m_cells.Kept();
+    if (!exact) {
+        m_roots.clear();
+        for (size_t i = 0; i < m_nNoted; ++i) m_roots.push_back(m_noted[i].nTerm);
+        m_cells.Compact(m_roots);
+        for (size_t i = 0; i < m_nNoted; ++i) m_noted[i].nTerm = m_roots[i];
+    }
     if (m_slots.size() < kSlots) m_slots.resize(kSlots);
     CSlot& slot = m_slots[m_nNext];
     slot.nTable = 0;
+    slot.bExact = exact;
+    if (exact) slot.durations = input.durations;
     std::swap(slot.cells, m_cells);
     slot.starts = input.starts;
     slot.frameCounts = input.frameCounts;
@@ -50,10 +56,11 @@ void CFitReuse::Keep(std::uint64_t table, const CIrpInput& input)
     // Summed again from the signal itself, the errors must come out as
     // the matcher's did: a term it summed and the cells missed keeps
     // nothing.
-    std::vector<CRankedMatch> again;
-    if (!Ranked(slot, input, again)) return;
-    for (size_t i = 0; i < slot.nFits; ++i)
-        if (again[i].dError != slot.fits[i].ranked.dError) return;
+    if (!exact) {
+        if (!Ranked(slot, input, m_again)) return;
+        for (size_t i = 0; i < slot.nFits; ++i)
+            if (m_again[i].dError != slot.fits[i].ranked.dError) return;
+    }
     slot.nTable = table;
     m_nLast = m_nNext;
     m_nNext = (m_nNext + 1) % kSlots;
@@ -61,13 +68,17 @@ void CFitReuse::Keep(std::uint64_t table, const CIrpInput& input)
 
 bool CFitReuse::Ranked(const CSlot& slot, const CIrpInput& input, std::vector<CRankedMatch>& ranked)
 {
-    if (!slot.cells.Holds(input, m_sums)) return false;
+    if (slot.bExact ? slot.durations != input.durations : !slot.cells.Holds(input, m_sums)) return false;
     ranked.clear();
     for (size_t i = 0; i < slot.nFits; ++i) {
         const CFit& fit = slot.fits[i];
         CRankedMatch r = fit.ranked;
         r.pFit = &fit.fit;
         r.pValues = &fit.values;
+        if (slot.bExact) {
+            ranked.push_back(r);
+            continue;
+        }
         const double sum = fit.nTerm < 0 ? 0.0 : m_sums[size_t(fit.nTerm)];
         r.dError = fit.nCompared > 0 ? sum / fit.nCompared : 0;
         if (fit.bCarrier) r.dError += fit.dCarrierError;

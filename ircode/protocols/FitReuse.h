@@ -1,7 +1,8 @@
 // The fits of signals decoded before on a thread, kept with the ranges their
 // decisions left each duration (CIrpCells): a held key's next frame, its
 // durations within those ranges, takes the same fits with its own timing
-// errors, ranked again, and no protocol is matched.
+// errors, ranked again, and no protocol is matched. A decode whose
+// decisions no ranges hold is kept for the same durations alone.
 #pragma once
 
 #include <cstddef>
@@ -57,13 +58,15 @@ private:
         std::vector<CFit> fits; // the first nFits hold
         size_t nFits = 0;
         std::vector<signed char> strengths;
+        bool bExact = false;        // held to the same durations, not to cells
+        std::vector<int> durations; // when exact
     };
     // The errors of slot's fits under input, into ranked, when its cells hold it.
     bool Ranked(const CSlot& slot, const CIrpInput& input, std::vector<CRankedMatch>& ranked);
 
     static constexpr size_t kSlots = 16;
     std::vector<CSlot> m_slots;
-    static constexpr size_t kSparse = 16;
+    static constexpr size_t kSparse = 64;
     // Signals looked up and found lately; both halve now and then.
     size_t m_nLookups = 0, m_nFound = 0;
     size_t m_nReused = 0;
@@ -73,6 +76,7 @@ private:
     CIrpCells m_cells;         // the decode begun
     std::vector<CFit> m_noted; // its fits; the first m_nNoted hold
     size_t m_nNoted = 0;
-    std::vector<int> m_roots;   // scratch
-    std::vector<double> m_sums; // scratch
+    std::vector<int> m_roots;          // scratch
+    std::vector<double> m_sums;        // scratch
+    std::vector<CRankedMatch> m_again; // scratch
 };

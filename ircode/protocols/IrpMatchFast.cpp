@@ -901,8 +901,9 @@ bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compi
                 bool ok = true;
                 bool finished = false;
                 if (shape.nPrefixItems > 0 && !skipLeader) {
-                    ok = matcher.FirstFrame(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, compiled.nPrefixLayout,
-                                            c);
+                    // A prefix sent no times (`(...)0`) reads nothing.
+                    ok = shape.nPrefixCopies == 0 || matcher.FirstFrame(*shape.pPrefix, shape.nPrefixItems,
+                                                                        shape.nBitspec, compiled.nPrefixLayout, c);
                     for (int copy = 1; ok && copy < shape.nPrefixCopies; ++copy) {
                         c.bFrameStart = true;
                         ok = matcher.Items(*shape.pPrefix, shape.nPrefixItems, shape.nBitspec, c, true);

@@ -92,7 +92,8 @@ CIrSignal Encoded(const CProtocolSet& set, const ProtocolDecode::CPlan& plan, CR
 
 } // namespace
 
-TEST(FitReuse, KeptFitsAreTheFitsOfTheSignalAlone)
+// On a thread of its own, so that what earlier tests decoded is not kept.
+void CompareNeighbours()
 {
     const CProtocolSet& set = CProtocolSet::Shipped();
     CRandom random{77};
@@ -118,9 +119,11 @@ TEST(FitReuse, KeptFitsAreTheFitsOfTheSignalAlone)
                 ++signals;
             }
     }
-    // Most neighbours fall within what decided the signal before them.
+    // Many neighbours fall within what decided a signal before them.
     EXPECT_GT(FitsReusedOnThisThread() - reusedBefore, signals / 4);
 }
+
+TEST(FitReuse, KeptFitsAreTheFitsOfTheSignalAlone) { std::thread(CompareNeighbours).join(); }
 
 TEST(FitReuse, AUserProtocolIsNotAnsweredByFitsKeptWithoutIt)
 {
