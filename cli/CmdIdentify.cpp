@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <numeric>
+#include <unistd.h>
 
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
@@ -89,7 +90,10 @@ private:
     }
     int FromFiles();
     int FromLearner();
-    int TestKey();
+    int TestKey(const std::string& name);
+    // At a terminal: the leading candidate's keys not learned, and the one
+    // the user names to send; "" for none.
+    std::string AskKeyToTest();
     int Save();
     CLearnerSession& Session();
 
@@ -227,7 +231,7 @@ int CIdentifyRun::FromLearner()
     return kExitOk;
 }
 
-int CIdentifyRun::TestKey()
+int CIdentifyRun::TestKey(const std::string& name)
 {
     const CCandidate& leader = m_identifier.Candidates().front();
     std::vector<CSignalRecord> signals;
@@ -236,22 +240,22 @@ int CIdentifyRun::TestKey()
         PrintError(error);
         return kExitFailure;
     }
-    const auto found = std::find_if(signals.begin(), signals.end(),
-                                    [&](const CSignalRecord& s) { return s.strKey == m_options.strTest; });
+    const auto found =
+        std::find_if(signals.begin(), signals.end(), [&](const CSignalRecord& s) { return s.strKey == name; });
     if (found == signals.end()) {
         std::string keys;
         for (const CSignalRecord& s : signals) keys += (keys.empty() ? "" : ", ") + s.strKey;
-        PrintError(leader.file.strPath + " has no key '" + m_options.strTest + "'; its keys: " + keys);
+        PrintError(leader.file.strPath + " has no key '" + name + "'; its keys: " + keys);
         return kExitUsage;
     }
-    if (m_identifier.WasLearned(leader.file.nId, m_options.strTest)) {
-        PrintError("'" + m_options.strTest + "' was learned; --test sends a key not learned, to confirm");
+    if (m_identifier.WasLearned(leader.file.nId, name)) {
+        PrintError("'" + name + "' was learned; send a key not learned, to confirm");
         return kExitUsage;
     }
     CRemoteKey key;
     CLearnedCode code;
     if (!KeyOfSignal(*found, CommandProtocols(), key, error) || !LearnedOfKey(key, CommandProtocols(), code, error)) {
-        PrintError(m_options.strTest + ": " + error);
+        PrintError(name + ": " + error);
         return kExitFailure;
     }
     CLearnerSession& session = Session();
@@ -265,11 +269,30 @@ int CIdentifyRun::TestKey()
     if (!learner.DAVOK_StartTestContinuous(subFn.get(), 0)) return session.Fail(learner.m_nLastError);
     const std::vector<long> durations = DurationsUs(code);
     const long long frameUs = std::accumulate(durations.begin(), durations.end(), 0LL);
-    PrintNote(m_global, "sent '" + m_options.strTest + "' of " + leader.file.strPath + " (" + found->strCode +
-                            "): did the device respond?");
+    PrintNote(m_global,
+              "sent '" + name + "' of " + leader.file.strPath + " (" + found->strCode + "): did the device respond?");
     CInterrupt::Rest(kSendLeadMs + static_cast<int>(frameUs / 1000));
     if (!learner.DAVOK_StopTestContinuous()) return session.Fail(learner.m_nLastError);
     return kExitOk;
+}
+
+std::string CIdentifyRun::AskKeyToTest()
+{
+    const CCandidate& leader = m_identifier.Candidates().front();
+    std::vector<CSignalRecord> signals;
+    std::string error, keys;
+    if (!m_db.Signals(leader.file.nId, signals, error)) return "";
+    for (const CSignalRecord& signal : signals)
+        if (!m_identifier.WasLearned(leader.file.nId, signal.strKey))
+            keys += (keys.empty() ? "" : ", ") + signal.strKey;
+    if (keys.empty()) return "";
+    std::printf("keys of %s not learned: %s\nsend one to confirm (its name; Enter: none): ",
+                leader.file.strPath.c_str(), keys.c_str());
+    std::fflush(stdout);
+    std::string line;
+    for (char c = 0; CInterrupt::WaitReadable(STDIN_FILENO, -1) > 0 && ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n';)
+        if (c != '\r') line += c;
+    return line;
 }
 
 int CIdentifyRun::Save()
@@ -306,13 +329,17 @@ int CIdentifyRun::Run()
     }
     const int learned = m_options.codeFiles.empty() ? FromLearner() : FromFiles();
     if (learned != kExitOk) return learned;
-    if (m_options.strTest.empty() && m_options.strSave.empty()) return kExitOk;
+    // A person at the terminal is offered the test the options did not ask for.
+    const bool ask = m_options.strTest.empty() && !m_options.bJson && m_options.codeFiles.empty() &&
+                     ::isatty(STDIN_FILENO) && !m_identifier.Candidates().empty();
+    const std::string test = ask ? AskKeyToTest() : m_options.strTest;
+    if (test.empty() && m_options.strSave.empty()) return kExitOk;
     if (m_identifier.Candidates().empty()) {
         PrintError("no candidate to test or save: no file of the database holds the keys learned");
         return kExitFailure;
     }
-    if (!m_options.strTest.empty())
-        if (const int tested = TestKey(); tested != kExitOk) return tested;
+    if (!test.empty())
+        if (const int tested = TestKey(test); tested != kExitOk) return tested;
     return m_options.strSave.empty() ? kExitOk : Save();
 }
 
@@ -375,7 +402,8 @@ extern const CCommand g_cmdIdentify = {
     EArgKind::File,
     SIZE_MAX,
     "--test KEY sends that key of the leading candidate, so that the device's\n"
-    "answer confirms it; --save writes the leading candidate as a remote.\n",
+    "answer confirms it (at a terminal, without --test, it asks which key to\n"
+    "send); --save writes the leading candidate as a remote.\n",
     "  irlearner identify --keys 3 --test power --save tv.ir\n"
     "  irlearner identify --format json --code vol_up.json mute.ir\n",
     RunIdentify,

@@ -151,13 +151,14 @@ extern const CCommand g_cmdMonitor = {
     EArgKind::None,
     0,
     "\n"
-    "The learner captures one signal at a time: a capture holds up to 199\n"
-    "mark/space pairs (about 0.4 s of an NEC key held down, 1499 pairs once a\n"
-    "long signal has switched on its extended capture). A key held longer goes\n"
-    "on into the next capture, which the learner arms some 100 ms after the\n"
-    "last one ended: what it sends meanwhile is not seen, and it is still one\n"
-    "press. A second press of the same key within 150 ms of that arming is\n"
-    "taken for the same press.\n",
+    "The learner captures one signal at a time, and a capture holds at most 199\n"
+    "mark/space pairs (1499 once a long signal has switched on its extended\n"
+    "capture): a key may be held for about 9 s of NEC (its repeat codes are\n"
+    "short), 1.7 s of RC5 or 0.7 s of Sony before the capture is full. Reading\n"
+    "a capture out at 38400 baud takes the learner about 0.65 s before it is\n"
+    "armed again; what the remote sends meanwhile is not seen. A key held past\n"
+    "a full capture goes on into the next one and is still one press; so is a\n"
+    "press of the same key within 0.3 s of that arming.\n",
     "  irlearner monitor\n"
     "  irlearner --port /dev/ttyUSB0 monitor --format json --raw\n",
     RunMonitor,

@@ -149,6 +149,9 @@ bool CMqttLink::Start(std::string& why)
     mosquitto_message_callback_set(s.pClient, &CState::OnMessage);
     mosquitto_publish_callback_set(s.pClient, &CState::OnPublish);
     mosquitto_reconnect_delay_set(s.pClient, kBackoffFirstS, kBackoffLastS, true);
+    // A press is one small message: sent at once, not held back to be joined
+    // with the next.
+    mosquitto_int_option(s.pClient, MOSQ_OPT_TCP_NODELAY, 1);
     if (!s.settings.strUser.empty() && mosquitto_username_pw_set(s.pClient, s.settings.strUser.c_str(),
                                                                  s.settings.strPassword.c_str()) != MOSQ_ERR_SUCCESS) {
         why = "the user name or password cannot be used";

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <poll.h>
+#include <unistd.h>
 
 #include "fnmodel/SubFnCopy.h"
 #include "platform/Clock.h"
@@ -14,9 +17,10 @@
 
 namespace {
 
-// The host sets the pace of the wait: a few milliseconds of rest a pass keep
-// an armed learner nearly free, and a stop or a send is seen within them.
-constexpr DWORD kPollRestMs = 5;
+// The host sets the pace of the wait: a pass rests until the learner sends
+// something, a send or a stop comes, or this long has passed (for the
+// line's faults and the end of a held press).
+constexpr DWORD kPollRestMs = 50;
 // A capture that failed without the line failing is tried again after this.
 constexpr DWORD kRetryRestMs = 500;
 // How often a transmission looks at the line: an unplugged adapter shows as
@@ -92,7 +96,7 @@ protected:
             // the device says nothing until that capture ends: once a full
             // capture's time has passed with no report, the press is over.
             if (m_loop.m_bPending && NowUs() - m_nArmedUs > m_loop.m_nHoldWindowUs) m_loop.Deliver();
-            Sleep(kPollRestMs);
+            m_loop.Rest(kPollRestMs);
         }
         return 0;
     }
@@ -107,14 +111,56 @@ CLearnerLoop::CLearnerLoop(CIrLearner& learner, CLineWatch& watch, ILearnerEvent
                            const CProtocolSet* protocols)
     : m_learner(learner), m_watch(watch), m_events(events), m_pProtocols(protocols)
 {
+    if (::pipe2(m_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) m_wakePipe[0] = m_wakePipe[1] = -1;
+}
+
+CLearnerLoop::~CLearnerLoop()
+{
+    for (int fd : m_wakePipe)
+        if (fd >= 0) ::close(fd);
+}
+
+void CLearnerLoop::Stop()
+{
+    m_bStop.store(true);
+    Wake();
 }
 
 void CLearnerLoop::Send(CSendRequest request)
 {
     request.nQueuedUs = NowUs();
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    m_queue.push_back(std::move(request));
-    m_bQueued.store(true);
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_queue.push_back(std::move(request));
+        m_bQueued.store(true);
+    }
+    Wake();
+}
+
+void CLearnerLoop::Wake()
+{
+    if (m_wakePipe[1] < 0) return;
+    const char byte = 1;
+    const ssize_t ignored = ::write(m_wakePipe[1], &byte, 1);
+    (void)ignored;
+}
+
+void CLearnerLoop::Rest(DWORD milliseconds)
+{
+    // The virtual clock of the tests moves only when the code sleeps.
+    const int fd = m_watch.Descriptor();
+    if (dynamic_cast<CVirtualClock*>(&CurrentClock()) || fd < 0 || m_wakePipe[0] < 0) {
+        Sleep(milliseconds);
+        return;
+    }
+    if (m_watch.Buffered() > 0 || m_bQueued.load() || m_bStop.load()) return;
+    pollfd fds[2] = {{fd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
+    ::poll(fds, 2, static_cast<int>(milliseconds));
+    if (fds[1].revents & POLLIN) {
+        char bytes[64];
+        while (::read(m_wakePipe[0], bytes, sizeof bytes) > 0) {
+        }
+    }
 }
 
 bool CLearnerLoop::HasQueued() { return m_bQueued.load(); }

@@ -60,15 +60,18 @@ public:
 class CLearnerLoop {
 public:
     // A key that goes on being held starts filling the next capture at once:
-    // a capture that begins within this long of arming may continue the press.
+    // a capture that begins within this long of arming may continue the press
+    // (a frame period, the gap after the last frame that a capture does not
+    // measure, and the time the prompt takes to be seen).
     // A press whose capture filled the learner's buffer is delivered when the
     // next capture shows it over, or when no capture came in the time the
     // learner needs to fill one.
-    static constexpr int kHoldSlackMs = 150;
+    static constexpr int kHoldSlackMs = 300;
 
     // The learner is open on the line watch's port; protocols decodes each
     // capture (null: no decode).
     CLearnerLoop(CIrLearner& learner, CLineWatch& watch, ILearnerEvents& events, const CProtocolSet* protocols);
+    ~CLearnerLoop();
     CLearnerLoop(const CLearnerLoop&) = delete;
     CLearnerLoop& operator=(const CLearnerLoop&) = delete;
 
@@ -76,8 +79,9 @@ public:
     // cancelled, any transmission stopped and the learner left at its prompt.
     // True when stopped, false when the line was lost.
     bool Run();
-    // Any thread, or a signal handler: the loop ends at its next look.
-    void Stop() { m_bStop.store(true); }
+    // Any thread, or a signal handler (an atomic store and a pipe write):
+    // the loop ends at its next look.
+    void Stop();
     bool Stopping() const { return m_bStop.load(); }
     // Any thread: sent after the capture under way is cancelled (or the
     // press it holds delivered); while it is sent nothing is captured, so the
@@ -91,6 +95,8 @@ private:
     void SendQueued();
     bool Continues(const CKeyPress& next) const;
     bool HasQueued();
+    void Rest(DWORD milliseconds);
+    void Wake();
 
     CIrLearner& m_learner;
     CLineWatch& m_watch;
@@ -99,6 +105,7 @@ private:
     std::atomic<bool> m_bStop{false};
     std::mutex m_queueMutex;
     std::deque<CSendRequest> m_queue;
+    int m_wakePipe[2] = {-1, -1}; // wakes a resting poll: a send or a stop
     std::atomic<bool> m_bQueued{false};
     // The press not yet delivered: its last capture filled the buffer, so
     // the next capture may continue it.

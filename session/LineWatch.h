@@ -29,6 +29,7 @@ public:
     int Read() override;
     int CheckCts() override { return m_pBelow->CheckCts(); }
     int Descriptor() const override { return m_pBelow->Descriptor(); }
+    int Buffered() const override { return m_pBelow->Buffered(); }
 
 private:
     void RunHook()

@@ -149,6 +149,26 @@ TEST_F(CCodeDbCommandTest, IdentifyLearnsFromTheSimulatorThenSendsAndSavesTheCan
         << text.str();
 }
 
+TEST_F(CCodeDbCommandTest, AtATerminalIdentifyAsksWhichKeyToSend)
+{
+    WriteTreeFile(Tree() + "/TVs/Simco/Simco.ir", IrFile({{"Power", "NEC", "00 00 00 00", "45 00 00 00"},
+                                                          {"Mute", "NEC", "00 00 00 00", "46 00 00 00"}}));
+    ASSERT_EQ(Run({"db", "import", Tree(), "--db", Db()}).nExit, 0);
+    auto sim = StartSim(2, "nec", "0.2");
+    ASSERT_TRUE(sim->IsRunning());
+    CChildOptions options = Options();
+    options.bInputPty = true;
+    CChildProcess identify;
+    ASSERT_TRUE(identify.Start(Command({"--port", sim->Path(), "identify", "--db", Db()}), options));
+    ASSERT_TRUE(identify.WaitForOut("keys of TVs/Simco/Simco.ir not learned: Mute\nsend one to confirm", 20000))
+        << identify.Out() << identify.Err();
+    identify.Write("Mute\n");
+    const CChildResult result = identify.Wait(10000);
+    EXPECT_EQ(result.nExit, 0) << result.strErr;
+    EXPECT_NE(result.strErr.find("sent 'Mute' of TVs/Simco/Simco.ir"), std::string::npos) << result.strErr;
+    EXPECT_TRUE(sim->WaitFor("sending frame", 5000)) << sim->Report();
+}
+
 TEST_F(CCodeDbCommandTest, IdentifyGoesOnLearningUntilCtrlC)
 {
     WriteTreeFile(Tree() + "/TVs/Simco/Simco.ir", IrFile({{"Power", "NEC", "00 00 00 00", "45 00 00 00"}}));
