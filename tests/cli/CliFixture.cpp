@@ -41,8 +41,10 @@ CChildOptions CCliTest::Options(const std::string& input) const
     CChildOptions options;
     options.strCwd = m_dir.Path();
     options.strInput = input;
-    // Toggle state stays in the test's folder.
+    // Toggle state and the user's protocol file stay in the test's folder:
+    // protocols the tester added at home would change what decode names.
     options.env.push_back("XDG_STATE_HOME=" + m_dir.Path());
+    options.env.push_back("XDG_CONFIG_HOME=" + m_dir.File("config"));
     return options;
 }
 

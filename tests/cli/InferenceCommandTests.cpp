@@ -28,10 +28,12 @@ std::string AcFrame(unsigned temperature)
 
 class InferenceCommands : public CCliTest {
 protected:
-    CChildResult RunWithConfig(const std::vector<std::string>& args, const std::string& input = "")
+    // The fixture's XDG_CONFIG_HOME, or another folder.
+    CChildResult RunWithConfig(const std::vector<std::string>& args, const std::string& input = "",
+                               const std::string& config = "config")
     {
         CChildOptions options = Options(input);
-        options.env.push_back("XDG_CONFIG_HOME=" + Dir().File("config"));
+        options.env.push_back("XDG_CONFIG_HOME=" + Dir().File(config));
         return RunChild(Command(args), options);
     }
 
@@ -87,7 +89,7 @@ TEST_F(InferenceCommands, AnInferredIrpIsBuiltSavedAndNamedAfterwards)
     // Its complement follows as the IRP works it out: B5 is its default.
     EXPECT_EQ(read.strOut, "line 1: MyAc B4=23\n");
     // Without the user's folder the protocol is unknown again.
-    const CChildResult elsewhere = Run({"decode"}, AcFrame(0x16));
+    const CChildResult elsewhere = RunWithConfig({"decode"}, AcFrame(0x16), "elsewhere");
     EXPECT_EQ(elsewhere.strOut.rfind("line 1: no protocol fits; inferred: ", 0), 0u) << elsewhere.strOut;
     // A name the file holds already is not added twice.
     const CChildResult again = RunWithConfig({"protocols", "add", "MyAc", irp});
