@@ -240,15 +240,6 @@ bool ParseMicroseconds(const char* p, const char* end, CIrSignal& signal, std::s
     return ReadDurationText(std::string_view(p, size_t(end - p)), signal.introUs, error);
 }
 
-bool ParsePronto(const std::string& text, CIrSignal& signal, std::string& error)
-{
-    CProntoCode pronto;
-    CTimedCode timed;
-    if (!ParsePronto(text, pronto, error) || !ProntoToTimed(pronto, timed, error)) return false;
-    signal = SignalFromTimed(timed);
-    return true;
-}
-
 // A fit's names point into the protocol set: the same name is most often
 // the same pointer, which settles it without comparing the text.
 bool SameName(std::string_view a, std::string_view b)
@@ -494,7 +485,7 @@ int RunDecode(const CGlobalOptions& global, const COptions& options)
         if (pronto.empty()) return;
         CIrSignal signal;
         std::string why;
-        if (ParsePronto(pronto, signal, why))
+        if (ReadProntoSignal(pronto, signal, why))
             decoder.Signal(prontoLine, signal);
         else
             decoder.Error(prontoLine, "not a signal (" + why + "): " + kWhatIsASignal);

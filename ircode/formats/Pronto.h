@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ircode/LearnedCode.h"
+#include "ircode/Signal.h"
 
 // One Pronto time unit per frequency-word count, in microseconds.
 constexpr double kProntoUnitUs = 0.241246;
@@ -30,6 +31,12 @@ std::string FormatPronto(const CProntoCode& code);
 // rescaled to periods of the code-43 unit. Fails for a carrier the learner
 // cannot send or a duration it cannot state.
 bool ProntoToTimed(const CProntoCode& pronto, CTimedCode& timed, std::string& error);
+// A Pronto code as a signal, for a reader of signals one by one: a learned
+// or unmodulated code as the learner would send it (its carrier code and
+// periods); else a protocol form (5000 RC5, 5001 RC5x, 6000 RC6) built with
+// the protocol's timing, as the Pronto row reads it. The error is the code's
+// own when it is no form either.
+bool ReadProntoSignal(const std::string& text, CIrSignal& signal, std::string& error);
 // Learner units -> Pronto: 0000 with the frequency word of the carrier code,
 // or 0100 for carrier code 43.
 CProntoCode TimedToPronto(const CTimedCode& timed);

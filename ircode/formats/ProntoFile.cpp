@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 
+#include "ircode/SignalCode.h"
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/Pronto.h"
@@ -265,3 +266,22 @@ const CFormatRow kProntoRow = {
     ReadPronto,
     WritePronto,
 };
+
+bool ReadProntoSignal(const std::string& text, CIrSignal& signal, std::string& error)
+{
+    CProntoCode pronto;
+    CTimedCode timed;
+    if (ParsePronto(text, pronto, error) && ProntoToTimed(pronto, timed, error)) {
+        signal = SignalFromTimed(timed);
+        return true;
+    }
+    CRemoteKey key;
+    bool isForm = false;
+    std::string formError;
+    if (!ReadProtocolForm(text, key, isForm, formError) || !isForm) {
+        if (isForm) error = formError;
+        return false;
+    }
+    signal = key.Signal();
+    return true;
+}

@@ -7,6 +7,7 @@
 
 #include "ircode/formats/Format.h"
 #include "ircode/formats/KeySignal.h"
+#include "ircode/formats/Pronto.h"
 #include "ircode/formats/TextScan.h"
 #include "ircode/protocols/Protocols.h"
 #include "tests/formats/FormatFixtures.h"
@@ -326,6 +327,13 @@ TEST(Pronto, TheDocumentedProtocolFormsAreBuiltWithTheProtocolsTiming)
         const std::optional<CProtocolMatch> match = DecodeKey(remote.keys[0], CProtocolSet::Shipped());
         ASSERT_TRUE(match);
         EXPECT_EQ(DescribeMatch(*match).rfind(row.decode, 0), 0u) << DescribeMatch(*match);
+        // decode reads a code a line as the row reads the file (show).
+        CIrSignal signal;
+        std::string error;
+        ASSERT_TRUE(ReadProntoSignal(row.words, signal, error)) << error;
+        EXPECT_EQ(signal.nCarrierHz, remote.keys[0].Signal().nCarrierHz);
+        EXPECT_EQ(signal.introUs, remote.keys[0].Signal().introUs);
+        EXPECT_EQ(signal.repeatUs, remote.keys[0].Signal().repeatUs);
     }
     for (const char* refused :
          {"5000 0073 0000 0001 0014", "5000 0073 0000 0001 0020 0001", "900A 006D 0000 0001 0000 0000"}) {
@@ -334,6 +342,8 @@ TEST(Pronto, TheDocumentedProtocolFormsAreBuiltWithTheProtocolsTiming)
         std::string error;
         EXPECT_FALSE(ReadFormat(*FindFormat("pronto"), refused, remote, error));
         EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+        CIrSignal signal;
+        EXPECT_FALSE(ReadProntoSignal(refused, signal, error));
     }
 }
 
