@@ -177,7 +177,9 @@ export class SignalPlot {
     }
     // The time axis.
     g.fillStyle = muted;
-    const step = Math.pow(10, Math.floor(Math.log10(this.view.span / 4)));
+    // Ticks at 1, 2 or 5 times a power of ten, at least 70 px apart.
+    const least = this.view.span * 70 / w, power = Math.pow(10, Math.floor(Math.log10(least)));
+    const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= least);
     for (let t = Math.ceil(this.view.start / step) * step; t < this.view.start + this.view.span; t += step) {
       g.fillRect(x(t), low + 24, 1, 5);
       g.fillText(t >= 1000 ? `${(t / 1000).toFixed(step >= 1000 ? 0 : 1)} ms` : `${t} µs`, x(t) + 2, low + 40);

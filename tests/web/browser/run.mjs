@@ -172,6 +172,7 @@ test('a test-send held down reaches the simulator and stops on release', async (
   await shot('send');
   await page.mouse.up();
   await waitFor(() => sim.outText.slice(from).includes('stopped'), 'the simulator to stop');
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Stopped sending', { timeout: 5000 });
 });
 
 test('two codes are compared bit by bit, and a pasted code decoded and plotted', async () => {
@@ -192,6 +193,23 @@ test('two codes are compared bit by bit, and a pasted code decoded and plotted',
   assert.equal(await page.$eval('#dec-result .decoded', (e) => e.textContent), 'NEC1 D=4 F=8');
   assert.match(await page.$eval('#dec-result .legend', (e) => e.textContent), /decode rendered/);
   await shot('decode');
+});
+
+test('every view fits a phone\'s width', async () => {
+  // A phone's viewport reloads the page: a key is learned again to be seen there.
+  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+  await page.waitForFunction(() => document.getElementById('next-step').textContent.includes('ready'));
+  await view('learn');
+  await page.click('#learn-go');
+  await page.waitForFunction(() => window.irlearner.captures.length === 1, { timeout: 15000 });
+  for (const name of ['start', 'learn', 'compare', 'remotes', 'codes']) {
+    await view(name);
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    assert.ok(overflow <= 0, `${name} is ${overflow} px wider than the screen`);
+  }
+  await view('learn');
+  await shot('phone');
+  await page.setViewport({ width: 1100, height: 900 });
 });
 
 test('serve idles at no more than 0.5 % of a core with the page open', { timeout: 30000 }, async () => {
