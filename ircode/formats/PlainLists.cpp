@@ -342,17 +342,38 @@ bool WriteMode2Key(const CRemoteKey& key, const CWriteOptions& options, std::str
     return true;
 }
 
-// The rows' entry points.
+// The four plain lists share one shape: a code a block after a name line
+// ("# power", "// power"), each read and written key by key by the
+// format's own pair. A row of data names the pair and the mark; the entry
+// points of the format table are made from it.
+using CReadBlockFn = bool (*)(const CTextBlock& block, CRemoteKey& key, std::string& error);
 
-bool ReadIrremote(std::string_view text, CRemote& remote, std::string& error)
+struct CPlainList {
+    const char* pszMark; // of the name line, without its blank
+    CReadBlockFn pfnReadBlock;
+    CWriteKey pfnWriteKey;
+};
+
+constexpr CPlainList kIrremoteList = {"//", ReadIrremoteBlock, WriteIrremoteKey};
+constexpr CPlainList kEsphomeList = {"#", ReadEsphomeBlock, WriteEsphomeKey};
+constexpr CPlainList kTasmotaList = {"#", ReadTasmotaBlock, WriteTasmotaKey};
+constexpr CPlainList kMode2List = {"#", ReadMode2Block, WriteMode2Key};
+
+template <const CPlainList& List>
+bool ReadList(std::string_view text, CRemote& remote, std::string& error)
 {
-    return ReadNamedBlocks(text, "// ", ReadIrremoteBlock, remote, error);
+    return ReadNamedBlocks(text, std::string(List.pszMark) + " ", List.pfnReadBlock, remote, error);
 }
-bool WriteIrremote(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
-                   std::string& error)
+
+template <const CPlainList& List>
+bool WriteList(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
+               std::string& error)
 {
-    return WriteKeys(remote, options, "//", WriteIrremoteKey, text, notes, error);
+    return WriteKeys(remote, options, List.pszMark, List.pfnWriteKey, text, notes, error);
 }
+
+// What each format's first line shows.
+
 int SniffIrremote(std::string_view text, std::string& why)
 {
     const std::string_view line = FirstLine(text);
@@ -361,15 +382,6 @@ int SniffIrremote(std::string_view text, std::string& why)
     return 2;
 }
 
-bool ReadEsphome(std::string_view text, CRemote& remote, std::string& error)
-{
-    return ReadNamedBlocks(text, "# ", ReadEsphomeBlock, remote, error);
-}
-bool WriteEsphome(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
-                  std::string& error)
-{
-    return WriteKeys(remote, options, "#", WriteEsphomeKey, text, notes, error);
-}
 int SniffEsphome(std::string_view text, std::string& why)
 {
     const std::string_view line = FirstLine(text);
@@ -378,15 +390,6 @@ int SniffEsphome(std::string_view text, std::string& why)
     return 2;
 }
 
-bool ReadTasmota(std::string_view text, CRemote& remote, std::string& error)
-{
-    return ReadNamedBlocks(text, "# ", ReadTasmotaBlock, remote, error);
-}
-bool WriteTasmota(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
-                  std::string& error)
-{
-    return WriteKeys(remote, options, "#", WriteTasmotaKey, text, notes, error);
-}
 int SniffTasmota(std::string_view text, std::string& why)
 {
     const std::string_view line = FirstLine(text);
@@ -395,15 +398,6 @@ int SniffTasmota(std::string_view text, std::string& why)
     return 2;
 }
 
-bool ReadMode2(std::string_view text, CRemote& remote, std::string& error)
-{
-    return ReadNamedBlocks(text, "# ", ReadMode2Block, remote, error);
-}
-bool WriteMode2(const CRemote& remote, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
-                std::string& error)
-{
-    return WriteKeys(remote, options, "#", WriteMode2Key, text, notes, error);
-}
 int SniffMode2(std::string_view text, std::string& why)
 {
     std::string_view line = FirstLine(text);
@@ -425,12 +419,12 @@ const CFormatRow kIrremoteRow = {
     "Arduino-IRremote raw array and sendRaw line",
     "the duty cycle, the repeat split and the final gap; the carrier to whole kHz; durations over 65535 us",
     SniffIrremote,
-    ReadIrremote,
-    WriteIrremote,
+    ReadList<kIrremoteList>,
+    WriteList<kIrremoteList>,
 };
 const CFormatRow kEsphomeRow = {
-    "esphome",   ".yaml .yml", "ESPHome transmit_raw action", "the duty cycle and the repeat split", SniffEsphome,
-    ReadEsphome, WriteEsphome,
+    "esphome",    ".yaml .yml",           "ESPHome transmit_raw action", "the duty cycle and the repeat split",
+    SniffEsphome, ReadList<kEsphomeList>, WriteList<kEsphomeList>,
 };
 const CFormatRow kTasmotaRow = {
     "tasmota",
@@ -438,8 +432,8 @@ const CFormatRow kTasmotaRow = {
     "Tasmota IRsend raw command",
     "the duty cycle and the repeat split; an unmodulated code (0 means 38 kHz)",
     SniffTasmota,
-    ReadTasmota,
-    WriteTasmota,
+    ReadList<kTasmotaList>,
+    WriteList<kTasmotaList>,
 };
 const CFormatRow kMode2Row = {
     "mode2",
@@ -447,6 +441,6 @@ const CFormatRow kMode2Row = {
     "LIRC mode2 text (pulse N / space N)",
     "the carrier (38 kHz is assumed on reading), the duty cycle and the repeat split",
     SniffMode2,
-    ReadMode2,
-    WriteMode2,
+    ReadList<kMode2List>,
+    WriteList<kMode2List>,
 };
