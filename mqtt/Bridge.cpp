@@ -141,8 +141,16 @@ void CMqttBridge::PublishDiscovery()
     for (const CRetained& config : configs) m_link.Publish(config.strTopic, config.strPayload, true);
 }
 
+void CMqttBridge::OnRefused(const std::string& why)
+{
+    if (why == m_strRefused) return;
+    m_strRefused = why;
+    m_host.log("the broker refused the connection (" + why + "); trying again");
+}
+
 void CMqttBridge::OnConnected()
 {
+    m_strRefused.clear();
     const CBridgeTopics& topics = m_config.topics;
     bool online;
     {

@@ -49,6 +49,7 @@ public:
 
     // IMqttHandler, on the network thread.
     void OnConnected() override;
+    void OnRefused(const std::string& why) override;
     void OnMessage(const std::string& topic, const std::string& payload, bool retained) override;
     // ILearnerEvents, on the learner's thread.
     void OnPress(const CKeyPress& press) override;
@@ -74,6 +75,7 @@ private:
     std::string m_strSignature;
     CLearnerLoop* m_pLoop = nullptr;
     bool m_bOnline = false;
+    std::string m_strRefused; // the broker's last refusal, logged once
     std::mutex m_stopMutex;
     std::condition_variable m_stopWake;
     bool m_bStopping = false;

@@ -102,7 +102,10 @@ struct CMqttLink::CState {
     static void OnConnect(mosquitto*, void* self, int rc)
     {
         auto* state = static_cast<CState*>(self);
-        if (rc != 0) return; // refused (credentials): the library tries again after its delay
+        if (rc != 0) { // refused: the library tries again after its delay
+            state->handler.OnRefused(mosquitto_connack_string(rc));
+            return;
+        }
         state->bConnected.store(true);
         state->handler.OnConnected();
     }

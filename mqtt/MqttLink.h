@@ -34,6 +34,9 @@ public:
     // On the network thread, after every (re)connection.
     virtual void OnConnected() = 0;
     virtual void OnDisconnected(int reason) { (void)reason; }
+    // On the network thread: the broker answered and refused (credentials,
+    // ...); the library tries again after its delay.
+    virtual void OnRefused(const std::string& why) { (void)why; }
     virtual void OnMessage(const std::string& topic, const std::string& payload, bool retained) = 0;
 };
 

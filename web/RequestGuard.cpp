@@ -1,6 +1,7 @@
 #include "web/RequestGuard.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 
 #include "web/WebToken.h"
@@ -27,15 +28,25 @@ bool ChangesState(const std::string& method)
     return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
 }
 
-CRequestGuard::CRequestGuard(std::string token, std::vector<std::string> hosts, int port)
-    : m_strToken(std::move(token)), m_hosts(std::move(hosts)), m_strCookie("irlearner_" + std::to_string(port))
+CRequestGuard::CRequestGuard(std::string token, std::vector<std::string> hosts, int port, bool anyAddress)
+    : m_strToken(std::move(token)), m_hosts(std::move(hosts)), m_strCookie("irlearner_" + std::to_string(port)),
+      m_nPort(port), m_bAnyAddress(anyAddress)
 {
     for (std::string& host : m_hosts) host = Lower(host);
 }
 
 bool CRequestGuard::KnownHost(const std::string& host) const
 {
-    return std::find(m_hosts.begin(), m_hosts.end(), Lower(host)) != m_hosts.end();
+    if (std::find(m_hosts.begin(), m_hosts.end(), Lower(host)) != m_hosts.end()) return true;
+    if (!m_bAnyAddress) return false;
+    const std::string port = ":" + std::to_string(m_nPort);
+    if (host.size() <= port.size() || host.compare(host.size() - port.size(), port.size(), port) != 0) return false;
+    std::string address = host.substr(0, host.size() - port.size());
+    if (address.size() > 2 && address.front() == '[' && address.back() == ']')
+        address = address.substr(1, address.size() - 2);
+    in_addr v4{};
+    in6_addr v6{};
+    return inet_pton(AF_INET, address.c_str(), &v4) == 1 || inet_pton(AF_INET6, address.c_str(), &v6) == 1;
 }
 
 bool CRequestGuard::TokenMatches(const std::string& candidate) const

@@ -24,8 +24,10 @@ struct CGuardVerdict {
 class CRequestGuard {
 public:
     // hosts: every "name:port" the server answers as (127.0.0.1:8080,
-    // localhost:8080, and the --listen address).
-    CRequestGuard(std::string token, std::vector<std::string> hosts, int port);
+    // localhost:8080, and the --listen address). anyAddress: listening on
+    // every address, any numeric address with the port is ours too (a
+    // rebinding page names a host name, never an address).
+    CRequestGuard(std::string token, std::vector<std::string> hosts, int port, bool anyAddress = false);
 
     CGuardVerdict Check(const CGuardRequest& request) const;
     bool TokenMatches(const std::string& candidate) const;
@@ -41,6 +43,8 @@ private:
     std::string m_strToken;
     std::vector<std::string> m_hosts;
     std::string m_strCookie;
+    int m_nPort;
+    bool m_bAnyAddress;
 };
 
 // POST, PUT, PATCH and DELETE.

@@ -51,6 +51,7 @@ bool LayOutSignal(const CProtocolSet& protocols, const std::string& protocol,
 {
     if (!protocols.Encode(protocol, parameters, layout.rendered, error)) return false;
     const std::vector<int> base = Joined(layout.rendered);
+    const size_t introEnd = layout.rendered.introUs.size();
     for (const auto& [name, highest] : Highest(protocols.ParameterRanges(protocol))) {
         const auto given = parameters.find(name);
         if (given == parameters.end()) continue;
@@ -62,31 +63,29 @@ bool LayOutSignal(const CProtocolSet& protocols, const std::string& protocol,
             std::string ignored;
             if (changed[name] > highest || !protocols.Encode(protocol, changed, other, ignored)) continue;
             const std::vector<int> flipped = Joined(other);
+            // The gap that ends each part keeps a frame's length (Sony's 45
+            // ms): every bit moves it, so it is no bit's place.
+            const auto isGap = [&](size_t at) { return at + 1 == introEnd || at + 1 == base.size(); };
+            const auto differs = [&](size_t at) {
+                return at >= base.size() || at >= flipped.size() || (base[at] != flipped[at] && !isGap(at));
+            };
             size_t first = 0;
-            while (first < base.size() && first < flipped.size() && base[first] == flipped[first]) ++first;
-            if (first == base.size() && first == flipped.size()) continue;
-            // Where the two agree again from the end: the bit may change
-            // the count of durations (a biphase code).
-            size_t same = 0;
-            while (same < base.size() - first && same < flipped.size() - first &&
-                   base[base.size() - 1 - same] == flipped[flipped.size() - 1 - same])
-                ++same;
-            // A change that runs through to the end moves what follows
-            // (a pause that keeps the frame's length): the bit is where the
-            // change starts.
-            const size_t to = std::max(first + 1, std::min(base.size() - same, first + 2));
-            // A bit's cell starts with its mark, where a pulse-distance code
-            // changes only the space after it.
-            spans.push_back({bit, static_cast<int>(first - first % 2), static_cast<int>(to)});
+            while (first < base.size() && !differs(first)) ++first;
+            if (first == base.size()) continue;
+            // A bit's cell starts with its mark (a pulse-distance code
+            // changes only the space after it) and holds mark and space.
+            const size_t start = first - first % 2, to = std::min(start + 2, base.size());
+            spans.push_back({bit, static_cast<int>(start), static_cast<int>(to)});
             // The same bit may show again later (a repeated frame, an
-            // inverted copy): its other places are found below.
-            for (size_t at = to; at < base.size() && at < flipped.size(); ++at)
-                if (base[at] != flipped[at] && base.size() == flipped.size()) {
-                    size_t end = at + 1;
-                    while (end < base.size() && base[end] != flipped[end]) ++end;
-                    spans.push_back({bit, static_cast<int>(at - at % 2), static_cast<int>(std::max(end, at + 1))});
-                    at = end;
-                }
+            // inverted copy); with the count of durations changed (a
+            // biphase code) the rest no longer lines up.
+            if (base.size() != flipped.size()) continue;
+            for (size_t at = to; at < base.size(); ++at) {
+                if (!differs(at)) continue;
+                const size_t from = at - at % 2;
+                spans.push_back({bit, static_cast<int>(from), static_cast<int>(std::min(from + 2, base.size()))});
+                at = from + 1;
+            }
         }
         std::sort(spans.begin(), spans.end(), [](const CBitSpan& a, const CBitSpan& b) { return a.nFrom < b.nFrom; });
         std::vector<CSignalField> fields;
@@ -108,9 +107,8 @@ bool LayOutSignal(const CProtocolSet& protocols, const std::string& protocol,
         }
         // The first place is the parameter's own; a later one in the same
         // part is computed from it. The repeat part's copy is its own again.
-        const int introEnd = static_cast<int>(layout.rendered.introUs.size());
         for (size_t i = 1; i < fields.size(); ++i)
-            fields[i].bDerived = (fields[i].nFrom < introEnd) == (fields[0].nFrom < introEnd);
+            fields[i].bDerived = (fields[i].nFrom < int(introEnd)) == (fields[0].nFrom < int(introEnd));
         layout.fields.insert(layout.fields.end(), fields.begin(), fields.end());
     }
     std::sort(layout.fields.begin(), layout.fields.end(),

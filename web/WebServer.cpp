@@ -144,7 +144,8 @@ bool CWebServer::Start(const std::string& listen, std::string& error)
     if (!Loopback() && state.strHost != "0.0.0.0" && state.strHost != "::")
         hosts.push_back((state.strHost.find(':') != std::string::npos ? "[" + state.strHost + "]" : state.strHost) +
                         ":" + portText);
-    state.pGuard = std::make_unique<CRequestGuard>(state.strToken, hosts, state.nPort);
+    const bool anyAddress = state.strHost == "0.0.0.0" || state.strHost == "::";
+    state.pGuard = std::make_unique<CRequestGuard>(state.strToken, hosts, state.nPort, anyAddress);
 
     server.set_pre_routing_handler([&state](const httplib::Request& request, httplib::Response& response) {
         response.set_header("Content-Security-Policy", kContentPolicy);

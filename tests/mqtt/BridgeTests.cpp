@@ -460,6 +460,9 @@ TEST_F(MqttBridge, ConnectsWithAPasswordFileAndOverVerifiedTls)
         ASSERT_TRUE(m_sub->WaitForOut("probe here", 10000)) << m_sub->Err();
         EXPECT_EQ(row.bOnline, WaitSeen(kBase + "/availability", "online", row.bOnline ? 10000 : 3000))
             << m_bridge->Err() << m_sub->Out();
+        if (row.options.size() > 3 && row.options[3] == "{DIR}/wrong") {
+            EXPECT_TRUE(m_bridge->WaitForErr("the broker refused the connection", 5000)) << m_bridge->Err();
+        }
         m_bridge->Signal(SIGTERM);
         EXPECT_EQ(130, m_bridge->Wait(10000).nExit);
         m_sub->Signal(SIGTERM);

@@ -63,6 +63,32 @@ TEST(RequestGuard, AnswersEachKindOfRequest)
     }
 }
 
+TEST(RequestGuard, OnEveryAddressTakesAnyNumericHostAndNoName)
+{
+    const CRequestGuard guard(kToken, {"127.0.0.1:8080", "localhost:8080"}, 8080, true);
+    struct Row {
+        const char* name;
+        const char* host;
+        int status;
+    };
+    static constexpr Row kRows[] = {
+        {"a LAN address", "192.168.1.20:8080", 0},
+        {"an IPv6 address", "[fe80::1]:8080", 0},
+        {"a LAN address with another port", "192.168.1.20:9090", 403},
+        {"a name that resolves here", "evil.example:8080", 403},
+        {"a name made of digits and dots", "1.2.3.4.evil.example:8080", 403},
+        {"no port", "192.168.1.20", 403},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(guard.Check({"GET", "/api/remotes", row.host, "", kBearer, ""}).nStatus, row.status);
+    }
+    EXPECT_EQ(guard.Check({"POST", "/api/send", "192.168.1.20:8080", "http://192.168.1.20:8080", kBearer, ""}).nStatus,
+              0);
+    EXPECT_EQ(guard.Check({"POST", "/api/send", "192.168.1.20:8080", "http://evil.example:8080", kBearer, ""}).nStatus,
+              403);
+}
+
 TEST(RequestGuard, TokensAreFreshAndComparedWhole)
 {
     const std::string a = WebToken::Fresh(), b = WebToken::Fresh();
