@@ -1,6 +1,7 @@
 // Durations as `show` prints them (+mark -space), bare, wrapped or after a
 // carrier line, read the same way by show, convert, send - and sim --signal;
-// and a signal file that is no signal refused without echoing its bytes.
+// a Pronto protocol form read by decode as by show; and a signal file that
+// is no signal refused without echoing its bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +63,28 @@ TEST_F(DurationInput, ShowsOwnDurationsReadEverywhere)
     EXPECT_NE(decoded.strOut.find("D=4 F=8"), std::string::npos) << decoded.strOut << decoded.strErr;
     const CChildResult sent = Run({"--port", sim->Path(), "send", "--once", "-"}, signedText + "\n");
     EXPECT_EQ(sent.nExit, 0) << sent.strErr;
+}
+
+// A Pronto protocol form, one a file: decode names it as show does.
+TEST_F(DurationInput, ProntoProtocolFormsDecodeAsShowReadsThem)
+{
+    const struct {
+        const char* words;
+        const char* decode;
+    } rows[] = {
+        {"5000 0073 0000 0001 0005 000C", "RC5 D=5 F=12"},
+        {"5001 0000 0000 0002 0010 000C 0001 0000", "RC5x D=16 F=1 S=12"},
+        {"6000 0073 0000 0001 0000 000C", "RC6 D=0 F=12"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.words);
+        WriteText(Dir().File("form.hex"), std::string(row.words) + "\n");
+        const CChildResult show = Run({"show", "form.hex"});
+        EXPECT_NE(show.strOut.find(row.decode), std::string::npos) << show.strOut << show.strErr;
+        const CChildResult decode = Run({"decode", "form.hex"});
+        EXPECT_EQ(decode.nExit, 0) << decode.strErr;
+        EXPECT_EQ(decode.strOut.rfind(std::string("line 1: ") + row.decode, 0), 0u) << decode.strOut;
+    }
 }
 
 TEST_F(DurationInput, SimulatorSignalFilesSayWhatTheyPlay)
