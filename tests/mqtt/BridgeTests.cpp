@@ -175,10 +175,11 @@ protected:
         std::filesystem::create_symlink(m_sim->Path(), Dir().File("learner"));
     }
 
-    void StartBridge(const CBroker& broker, const std::vector<std::string>& extra = {})
+    void StartBridge(const CBroker& broker, const std::vector<std::string>& extra = {}, bool named = true)
     {
         std::vector<std::string> args{"--port",    Dir().File("learner"), "mqtt", "--broker", broker.Url(),
-                                      "--remotes", Dir().File("remotes"), "--id", "test"};
+                                      "--remotes", Dir().File("remotes")};
+        if (named) args.insert(args.end(), {"--id", "test"});
         args.insert(args.end(), extra.begin(), extra.end());
         m_bridge = std::make_unique<CChildProcess>();
         ASSERT_TRUE(m_bridge->Start(Command(args), Options()));
@@ -509,6 +510,17 @@ TEST_F(MqttBridge, ComesBackAfterTheBrokerAndTheLearnerWentAway)
     // Neither ended it: it still ends cleanly on a signal.
     m_bridge->Signal(SIGHUP);
     EXPECT_EQ(130, m_bridge->Wait(10000).nExit) << m_bridge->Err();
+}
+
+TEST_F(MqttBridge, TheDeviceIsNamedByTheLearnersSerialNumber)
+{
+    const CBroker broker(Dir(), {"anonymous", false, false});
+    PlugSim();
+    Subscribe(broker);
+    StartBridge(broker, {}, false);
+    // The simulated learner's version lines end with "Serial 00012345".
+    ASSERT_TRUE(WaitSeen("irlearner/00012345/availability", "online", 10000)) << m_bridge->Err() << m_sub->Out();
+    EXPECT_FALSE(Seen("homeassistant/infrared/00012345/emitter/config").empty()) << m_sub->Out();
 }
 
 } // namespace

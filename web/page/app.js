@@ -223,17 +223,24 @@ function keyRow(remote, key, index, count) {
   const move = (to) => api('PATCH', path, { position: to }).then(() => open(remote)).catch(failed);
   const send = el('button', { type: 'button', textContent: 'Send', title: 'Hold to send continuously' });
   // Sent while held: the press starts it, the release stops it.
-  let held = false;
-  const start = async (e) => {
+  // The release is watched on the window: the list may be drawn anew while
+  // the button is held, and a lost release must not leave the learner sending.
+  let held = false, sending = null;
+  const stop = () => {
+    if (!held) return;
+    held = false;
+    for (const type of ['pointerup', 'pointercancel', 'blur']) window.removeEventListener(type, stop);
+    // After the send has started, whatever its answer.
+    sending.finally(() => api('POST', '/api/stop').catch(failed));
+  };
+  const start = (e) => {
     e.preventDefault();
     if (held) return;
     held = true;
-    try { await api('POST', '/api/send', { remote, key: name }); } catch (err) { failed(err); held = false; return; }
-    if (!held) api('POST', '/api/stop').catch(failed);
+    for (const type of ['pointerup', 'pointercancel', 'blur']) window.addEventListener(type, stop);
+    sending = api('POST', '/api/send', { remote, key: name }).catch((err) => failed(err));
   };
-  const stop = () => { if (!held) return; held = false; api('POST', '/api/stop').catch(failed); };
   send.addEventListener('pointerdown', start);
-  send.addEventListener('pointerup', stop);
   send.addEventListener('pointerleave', stop);
   send.addEventListener('keydown', (e) => { if ((e.key === ' ' || e.key === 'Enter') && !e.repeat) start(e); });
   send.addEventListener('keyup', (e) => { if (e.key === ' ' || e.key === 'Enter') stop(); });
@@ -282,7 +289,8 @@ async function importFile(file) {
   const name = file.name.replace(/[^A-Za-z0-9 _.+-]/g, '_').replace(/^[._-]+/, '') || 'imported';
   try {
     const text = await file.text();
-    const done = await api('PUT', `/api/remotes/${enc(name.replace(/\.[^.]*$/, '') + '.json')}`, text);
+    // Kept as our JSON under the file's name without its extensions (tv.lircd.conf: tv.json).
+    const done = await api('PUT', `/api/remotes/${enc(`${name.split('.')[0] || 'imported'}.json`)}`, text);
     say(`Imported ${done.keys} key(s) as ${done.remote} (read as ${done.read_as})`);
     await listRemotes();
     open(done.remote);

@@ -147,7 +147,7 @@ test('three keys are recorded into a new remote, then one renamed and one moved'
   await shot('remote');
 });
 
-test('the lircd.conf export is the file irlearner convert writes', async () => {
+test('the lircd.conf export is the file irlearner convert writes, and imports back', async () => {
   const exported = await page.evaluate(async () => {
     const select = document.querySelector('#remote-view select');
     select.value = 'lirc';
@@ -160,6 +160,15 @@ test('the lircd.conf export is the file irlearner convert writes', async () => {
   assert.equal(exported.text, converted);
   assert.match(exported.disposition, /filename="tv\.lircd\.conf"/);
   await shot('export');
+  // And back in through the file chooser, as a remote of its own.
+  writeFileSync(join(dir, 'living-room.lircd.conf'), converted);
+  await (await page.$('#import-file')).uploadFile(join(dir, 'living-room.lircd.conf'));
+  await page.waitForFunction(() => document.querySelector('#remote-view h3')?.textContent === 'living-room.json');
+  assert.match(await page.$eval('#status', (e) => e.textContent), /Imported 3 key\(s\) as living-room\.json \(read as lirc\)/);
+  const imported = await apiFromPage('/api/remotes/living-room.json');
+  assert.deepEqual(imported.keys.map((k) => k.name), ['vol+', 'power', 'volume-down']);
+  await page.evaluate(() => [...document.querySelectorAll('#remote-list button')].find((b) => b.textContent === 'tv.json').click());
+  await page.waitForFunction(() => document.querySelector('#remote-view h3')?.textContent === 'tv.json');
 });
 
 test('a test-send held down reaches the simulator and stops on release', async () => {
