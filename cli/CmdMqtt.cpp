@@ -14,6 +14,7 @@
 #include "cli/ToggleState.h"
 #include "ircode/CodeBuilder.h"
 #include "ircode/formats/KeySignal.h"
+#include "ircode/formats/TextScan.h"
 #include "mqtt/Bridge.h"
 #include "session/SendTiming.h"
 
@@ -31,6 +32,26 @@ std::string DefaultId(const std::string& path)
     const std::string name = path.rfind("/dev/", 0) == 0 ? path.substr(5) : path;
     for (unsigned char ch : name) id += std::isalnum(ch) || ch == '-' || ch == '_' ? static_cast<char>(ch) : '_';
     return id.empty() ? "learner" : id;
+}
+
+// The serial number in the learner's version lines ("Serial 00012345"); ""
+// when they hold none.
+std::string SerialNumber(CIrLearner& learner)
+{
+    CIrLearner::tagPreferences prefs;
+    CIrLearner::tagPortSettings port;
+    learner.GetPrefs(&prefs, &port);
+    if (prefs.nHardwareType != 2) return "";
+    CStringArray lines;
+    learner.GetHardwareVersion(&lines, 2);
+    constexpr std::string_view kSerial = "serial";
+    for (int i = 0; i < lines.GetSize(); ++i) {
+        const std::string line = static_cast<const char*>(lines[i]);
+        if (line.size() <= kSerial.size() || !SameText(line.substr(0, kSerial.size()), kSerial)) continue;
+        const size_t start = line.find_first_not_of(" :\t", kSerial.size());
+        if (start != std::string::npos) return line.substr(start);
+    }
+    return "";
 }
 
 std::string DefaultRemotes()
@@ -118,8 +139,19 @@ int RunMqtt(const CGlobalOptions& global, const COptions& options)
     CLearnerSession session(global);
     if (const int failure = session.Prepare(); failure != kExitOk) return failure;
 
+    // The learner's own serial number names it where it answers now, so the
+    // device keeps its entities when its adapter moves to another port.
+    bool learnerOpen = false;
+    std::string serial;
+    if (!options.Has("id")) {
+        std::string openWhy;
+        learnerOpen = session.TryOpen(true, openWhy);
+        if (learnerOpen) serial = SerialNumber(session.Learner());
+    }
     CBridgeConfig config;
-    config.topics.strId = options.Has("id") ? DefaultId(options.Get("id")) : DefaultId(session.Port().strPath);
+    config.topics.strId = options.Has("id") ? DefaultId(options.Get("id"))
+                          : !serial.empty() ? DefaultId(serial)
+                                            : DefaultId(session.Port().strPath);
     config.topics.strBase = options.Get("base-topic", "irlearner/" + config.topics.strId);
     config.topics.strPrefix = options.Get("discovery-prefix", "homeassistant");
     config.topics.strSoftware = "irlearner " IRLEARNER_VERSION;
@@ -130,6 +162,7 @@ int RunMqtt(const CGlobalOptions& global, const COptions& options)
     settings.strWillPayload = kOffline;
 
     CBridgeHost host;
+    host.bOpen = learnerOpen;
     host.pLearner = &session.Learner();
     host.pWatch = &session.Watch();
     host.pProtocols = &CommandProtocols();
@@ -159,7 +192,8 @@ constexpr COptionSpec kOptions[] = {
     {"username", 0, EArgKind::Word, "U", "the broker's user name"},
     {"password-file", 0, EArgKind::File, "F",
      "the password on the first line of F (else $IRLEARNER_MQTT_PASSWORD;\nnever on the command line)"},
-    {"id", 0, EArgKind::Word, "ID", "the device's id (default: the learner's serial line)"},
+    {"id", 0, EArgKind::Word, "ID",
+     "the device's id (default: the serial number in the learner's\nversion lines, else its port's name)"},
     {"base-topic", 0, EArgKind::Word, "T", "the bridge's topics (default irlearner/ID)"},
     {"remotes", 0, EArgKind::File, "DIR",
      "remotes whose keys become buttons (default\n$XDG_DATA_HOME/irlearner/remotes)"},

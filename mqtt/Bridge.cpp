@@ -238,7 +238,7 @@ bool CMqttBridge::Run(std::string& why)
     Rescan(true);
     // The first discovery names the learner's model when it answers now.
     std::string openWhy;
-    bool learnerOpen = m_host.open(openWhy);
+    bool learnerOpen = m_host.bOpen || m_host.open(openWhy);
     if (learnerOpen) m_config.topics.strModel = ModelText();
     if (!m_link.Start(why)) return false;
     m_rescan = std::thread([this] { RescanLoop(); });

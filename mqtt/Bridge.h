@@ -28,6 +28,7 @@ struct CBridgeConfig {
 // What the command gives the bridge: the learner and how to open it, the
 // stop request, and how a stored key is made ready to send as `send` does.
 struct CBridgeHost {
+    bool bOpen = false; // the learner is open already
     CIrLearner* pLearner = nullptr;
     CLineWatch* pWatch = nullptr;
     const CProtocolSet* pProtocols = nullptr;

@@ -95,6 +95,29 @@ TEST_F(CCodeDbCommandTest, AKilledImportLeavesWholeFilesAndTheNextOneFinishes)
     EXPECT_EQ(CountOf(db, "SELECT count(*) FROM signal"), kFiles * kKeysPerFile);
 }
 
+TEST_F(CCodeDbCommandTest, CtrlCStopsAnImportBetweenFilesWithWhatIsDoneCommitted)
+{
+    constexpr int kFiles = 6000;
+    WriteManyFiles(Tree(), kFiles);
+    CChildProcess import;
+    ASSERT_TRUE(import.Start(Command({"db", "import", Tree(), "--db", Db()}), Options()));
+    for (int i = 0; i < 20000 && FilesInDb() <= 0; ++i) ::usleep(500);
+    import.Signal(SIGINT);
+    const CChildResult stopped = import.Wait(10000);
+    ASSERT_EQ(stopped.nExit, 130) << stopped.strOut << stopped.strErr;
+    ASSERT_NE(stopped.strOut.find("; stopped: the files before the stop are in"), std::string::npos) << stopped.strOut;
+    // What it says it added is what the file holds, each file whole.
+    const long long added = std::atoll(stopped.strOut.substr(stopped.strOut.find(": ") + 2).c_str());
+    EXPECT_GT(added, 0);
+    EXPECT_LT(added, kFiles);
+    CSqlite db;
+    std::string error;
+    ASSERT_TRUE(db.Open(Db(), true, error)) << error;
+    EXPECT_EQ(Pragma(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(CountOf(db, "SELECT count(*) FROM file"), added);
+    EXPECT_EQ(CountOf(db, "SELECT count(*) FROM signal"), added * kKeysPerFile);
+}
+
 TEST_F(CCodeDbCommandTest, ReadersGoOnWhileAnImportWrites)
 {
     constexpr int kFiles = 6000;

@@ -175,10 +175,11 @@ protected:
         std::filesystem::create_symlink(m_sim->Path(), Dir().File("learner"));
     }
 
-    void StartBridge(const CBroker& broker, const std::vector<std::string>& extra = {})
+    void StartBridge(const CBroker& broker, const std::vector<std::string>& extra = {}, bool named = true)
     {
         std::vector<std::string> args{"--port",    Dir().File("learner"), "mqtt", "--broker", broker.Url(),
-                                      "--remotes", Dir().File("remotes"), "--id", "test"};
+                                      "--remotes", Dir().File("remotes")};
+        if (named) args.insert(args.end(), {"--id", "test"});
         args.insert(args.end(), extra.begin(), extra.end());
         m_bridge = std::make_unique<CChildProcess>();
         ASSERT_TRUE(m_bridge->Start(Command(args), Options()));
@@ -211,8 +212,9 @@ protected:
         const std::string head = topic + " ";
         for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
             const std::string line = out.substr(at, end - at);
+            // mosquitto_sub shows an empty payload as (null).
             if (line.rfind(head, 0) == 0)
-                payloads.push_back(line.substr(head.size()));
+                payloads.push_back(line == head + "(null)" ? "" : line.substr(head.size()));
             else if (line == topic)
                 payloads.push_back("");
         }
@@ -509,6 +511,39 @@ TEST_F(MqttBridge, ComesBackAfterTheBrokerAndTheLearnerWentAway)
     // Neither ended it: it still ends cleanly on a signal.
     m_bridge->Signal(SIGHUP);
     EXPECT_EQ(130, m_bridge->Wait(10000).nExit) << m_bridge->Err();
+}
+
+TEST_F(MqttBridge, TheDeviceIsNamedByTheLearnersSerialNumber)
+{
+    const CBroker broker(Dir(), {"anonymous", false, false});
+    PlugSim();
+    Subscribe(broker);
+    StartBridge(broker, {}, false);
+    // The simulated learner's version lines end with "Serial 00012345".
+    ASSERT_TRUE(WaitSeen("irlearner/00012345/availability", "online", 10000)) << m_bridge->Err() << m_sub->Out();
+    EXPECT_FALSE(Seen("homeassistant/infrared/00012345/emitter/config").empty()) << m_sub->Out();
+}
+
+TEST_F(MqttBridge, ARemovedKeyLosesItsButton)
+{
+    const CBroker broker(Dir(), {"anonymous", false, false});
+    // A button an earlier run announced for a key that is gone since.
+    Publish(broker, "homeassistant/button/test/tv_old/config", "{\"name\": \"tv Old\"}", true);
+    PlugSim();
+    Subscribe(broker);
+    StartBridge(broker);
+    ASSERT_TRUE(WaitSeen(kBase + "/availability", "online", 10000)) << m_bridge->Err();
+    EXPECT_TRUE(WaitSeen("homeassistant/button/test/tv_old/config", "", 5000)) << m_sub->Out();
+
+    // The remote loses a key while the bridge runs: its button goes, the
+    // event's types follow.
+    const std::string remote = kRemote;
+    WriteText(Dir().File("remotes/tv.ir"), remote.substr(0, remote.find("#\nname: Mute")));
+    EXPECT_TRUE(WaitSeen("homeassistant/button/test/tv_mute/config", "", 15000)) << m_sub->Out();
+    const std::string event = "homeassistant/event/test/received_key/config";
+    ASSERT_TRUE(m_sub->WaitForOut("\"event_types\":[\"tv/Power\"]", 5000)) << m_sub->Out();
+    EXPECT_EQ(json::array({"tv/Power"}), json::parse(Seen(event).back())["event_types"]);
+    EXPECT_NE("", Seen("homeassistant/button/test/tv_power/config").back());
 }
 
 } // namespace
