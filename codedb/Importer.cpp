@@ -89,7 +89,7 @@ class CImportRun {
 public:
     CImportRun(CCodeDatabase& db, const CProtocolSet& protocols, const CImportOptions& options,
                const CImportMessage& message, CImportReport& report)
-        : m_db(db), m_sql(db.Sql()), m_maker(protocols), m_options(options), m_message(message), m_report(report)
+        : m_sql(db.Sql()), m_maker(protocols), m_options(options), m_message(message), m_report(report)
     {
     }
 
@@ -110,7 +110,6 @@ private:
         if (m_message) m_message(shown.string(), text);
     }
 
-    CCodeDatabase& m_db;
     CSqlite& m_sql;
     CCodeKeyMaker m_maker;
     const CImportOptions& m_options;
