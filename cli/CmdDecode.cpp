@@ -586,8 +586,9 @@ extern const CCommand g_cmdDecode = {
     "inferred: its coding, sections, bits, bytes and check, how it repeats,\n"
     "and an IRP with every value bound that renders it back (encode --irp\n"
     "builds it, protocols add keeps it). --diff A FILE compares the code in A\n"
-    "with the one in FILE (any format show reads) section by section, byte by\n"
-    "byte and bit by bit: how the bits a setting moves are found.\n",
+    "with the one in FILE (any format show reads; FILE:KEY names a key of a\n"
+    "remote) section by section, byte by byte and bit by bit: how the bits a\n"
+    "setting moves are found.\n",
     kDecodeOptions,
     EArgKind::File,
     1,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "cli/RemoteFile.h"
 #include "ircode/formats/InferredText.h"
@@ -12,22 +13,31 @@
 
 namespace {
 
-bool InferFirstKey(const CGlobalOptions& global, const std::string& path, CInferredSignal& inferred)
+// FILE, or FILE:KEY where no file has the whole name (a remote of both captures).
+bool InferKey(const CGlobalOptions& global, const std::string& name, CInferredSignal& inferred)
 {
+    std::string path = name, keyName;
+    std::error_code ec;
+    if (const size_t colon = name.rfind(':'); colon != std::string::npos && !std::filesystem::exists(name, ec)) {
+        path = name.substr(0, colon);
+        keyName = name.substr(colon + 1);
+    }
     CLoadedRemote loaded;
     if (!LoadRemoteNoted(global, path, loaded)) return false;
-    if (loaded.remote.keys.empty()) {
-        PrintError(path + ": holds no code");
+    const int index = keyName.empty() ? 0 : loaded.remote.IndexOf(keyName);
+    if (loaded.remote.keys.empty() || index < 0) {
+        PrintError(path + (keyName.empty() ? ": holds no code"
+                                           : " has no key '" + keyName + "'; its keys: " + KeyList(loaded.remote)));
         return false;
     }
     CIrSignal signal;
     std::string why;
-    if (!SignalOfKey(loaded.remote.keys.front(), CommandProtocols(), signal, why)) {
-        PrintError(path + ": " + why);
+    if (!SignalOfKey(loaded.remote.keys[size_t(index)], CommandProtocols(), signal, why)) {
+        PrintError(name + ": " + why);
         return false;
     }
     if (!InferSignal(signal, inferred)) {
-        PrintError(path + ": cannot be inferred: " + inferred.strWhyNot);
+        PrintError(name + ": cannot be inferred: " + inferred.strWhyNot);
         return false;
     }
     return true;
@@ -54,7 +64,7 @@ std::string Hex2(unsigned v)
 int RunDecodeDiff(const CGlobalOptions& global, const std::string& a, const std::string& b, bool json)
 {
     CInferredSignal ia, ib;
-    if (!InferFirstKey(global, a, ia) || !InferFirstKey(global, b, ib)) return kExitFailure;
+    if (!InferKey(global, a, ia) || !InferKey(global, b, ib)) return kExitFailure;
     std::string text, changes;
     int changed = 0;
     const size_t sections = std::min(ia.sections.size(), ib.sections.size());

@@ -7,5 +7,5 @@
 
 #include "cli/Cli.h"
 
-// The first code of each file; text or one JSON object.
+// The first code of each file, or FILE:KEY's; text or one JSON object.
 int RunDecodeDiff(const CGlobalOptions& global, const std::string& a, const std::string& b, bool json);

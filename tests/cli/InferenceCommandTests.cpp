@@ -142,6 +142,14 @@ TEST_F(InferenceCommands, DiffMarksTheByteASettingMoved)
     EXPECT_NE(diff.strOut.find("section 1 byte  6: 97 17  * 0.......\n"), std::string::npos) << diff.strOut;
     EXPECT_NE(diff.strOut.find("section 1 byte  4: 07 07\n"), std::string::npos) << diff.strOut;
     EXPECT_NE(diff.strOut.find("2 byte(s) differ"), std::string::npos) << diff.strOut;
+    // Two keys of one remote, named FILE:KEY.
+    ASSERT_EQ(Run({"convert", "a.txt", "-o", "ac.json"}).nExit, 0);
+    const CChildResult keys = Run({"decode", "--diff", "ac.json:code", "b.txt"});
+    EXPECT_NE(keys.strOut.find("section 1 byte  5: 68 E8  * 1.......\n"), std::string::npos)
+        << keys.strOut << keys.strErr;
+    const CChildResult missing = Run({"decode", "--diff", "ac.json:cool_23", "b.txt"});
+    EXPECT_EQ(missing.nExit, 1);
+    EXPECT_NE(missing.strErr.find("ac.json has no key 'cool_23'; its keys: code"), std::string::npos) << missing.strErr;
     const CChildResult json = Run({"decode", "--format", "json", "--diff", "a.txt", "b.txt"});
     EXPECT_NE(
         json.strOut.find("\"changes\": [{\"section\": 1, \"byte\": 5, \"a\": 104, \"b\": 232, \"changed_bits\": 128}, "

@@ -212,8 +212,9 @@ protected:
         const std::string head = topic + " ";
         for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
             const std::string line = out.substr(at, end - at);
+            // mosquitto_sub shows an empty payload as (null).
             if (line.rfind(head, 0) == 0)
-                payloads.push_back(line.substr(head.size()));
+                payloads.push_back(line == head + "(null)" ? "" : line.substr(head.size()));
             else if (line == topic)
                 payloads.push_back("");
         }
@@ -521,6 +522,28 @@ TEST_F(MqttBridge, TheDeviceIsNamedByTheLearnersSerialNumber)
     // The simulated learner's version lines end with "Serial 00012345".
     ASSERT_TRUE(WaitSeen("irlearner/00012345/availability", "online", 10000)) << m_bridge->Err() << m_sub->Out();
     EXPECT_FALSE(Seen("homeassistant/infrared/00012345/emitter/config").empty()) << m_sub->Out();
+}
+
+TEST_F(MqttBridge, ARemovedKeyLosesItsButton)
+{
+    const CBroker broker(Dir(), {"anonymous", false, false});
+    // A button an earlier run announced for a key that is gone since.
+    Publish(broker, "homeassistant/button/test/tv_old/config", "{\"name\": \"tv Old\"}", true);
+    PlugSim();
+    Subscribe(broker);
+    StartBridge(broker);
+    ASSERT_TRUE(WaitSeen(kBase + "/availability", "online", 10000)) << m_bridge->Err();
+    EXPECT_TRUE(WaitSeen("homeassistant/button/test/tv_old/config", "", 5000)) << m_sub->Out();
+
+    // The remote loses a key while the bridge runs: its button goes, the
+    // event's types follow.
+    const std::string remote = kRemote;
+    WriteText(Dir().File("remotes/tv.ir"), remote.substr(0, remote.find("#\nname: Mute")));
+    EXPECT_TRUE(WaitSeen("homeassistant/button/test/tv_mute/config", "", 15000)) << m_sub->Out();
+    const std::string event = "homeassistant/event/test/received_key/config";
+    ASSERT_TRUE(m_sub->WaitForOut("\"event_types\":[\"tv/Power\"]", 5000)) << m_sub->Out();
+    EXPECT_EQ(json::array({"tv/Power"}), json::parse(Seen(event).back())["event_types"]);
+    EXPECT_NE("", Seen("homeassistant/button/test/tv_power/config").back());
 }
 
 } // namespace
