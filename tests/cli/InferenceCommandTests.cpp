@@ -142,6 +142,15 @@ TEST_F(InferenceCommands, DiffMarksTheByteASettingMoved)
     EXPECT_NE(diff.strOut.find("section 1 byte  6: 97 17  * 0.......\n"), std::string::npos) << diff.strOut;
     EXPECT_NE(diff.strOut.find("section 1 byte  4: 07 07\n"), std::string::npos) << diff.strOut;
     EXPECT_NE(diff.strOut.find("2 byte(s) differ"), std::string::npos) << diff.strOut;
+    // analyze's learned code carries the inference too, in its text and in
+    // JSON the schema holds (the fixture checks it).
+    const CChildResult analyzed = Run({"analyze", "--format", "json", "a.txt"});
+    EXPECT_NE(analyzed.strOut.find("\"decoded\": [],\n  \"inferred\": {\"irp\": \"{"), std::string::npos)
+        << analyzed.strOut << analyzed.strErr;
+    const CChildResult shown = Run({"analyze", "a.txt"});
+    EXPECT_NE(shown.strOut.find("  section 1: 48 bits, 6 bytes 4D B2 F8 07 68 97, complement pairs in byte 6\n"),
+              std::string::npos)
+        << shown.strOut;
     // Two keys of one remote, named FILE:KEY.
     ASSERT_EQ(Run({"convert", "a.txt", "-o", "ac.json"}).nExit, 0);
     const CChildResult keys = Run({"decode", "--diff", "ac.json:code", "b.txt"});
