@@ -109,11 +109,19 @@ bool CIrpCells::Holds(const CIrpInput& input, std::vector<double>& sums) const
         if (std::llabs(input.sumsUs[rest.nTo] - input.sumsUs[rest.nFrom] - rest.nSum) > rest.nSlack - 1) return false;
     for (const CAgain& again : m_again)
         if (IrpMayEndAt(*again.pEnd, *again.pPolicy, input, again.nStart) != again.bResult) return false;
-    // Summed in the matcher's order: each term onto its parent's sum.
+    // Summed in the matcher's order: each term onto its parent's sum. A
+    // parent is mostly the term just before: its sum stays in a register
+    // rather than going through memory for each term.
     sums.resize(m_terms.size());
+    double last = 0.0;
     for (size_t t = 0; t < m_terms.size(); ++t) {
         const CIrpErrorTerm& term = m_terms[t];
-        sums[t] = (term.nParent < 0 ? 0.0 : sums[size_t(term.nParent)]) + term.Value(durations);
+        const double value = term.Value(durations);
+        const double parent = term.nParent < 0                ? 0.0
+                              : size_t(term.nParent) + 1 == t ? last
+                                                              : sums[size_t(term.nParent)];
+        last = parent + value;
+        sums[t] = last;
     }
     const auto sum = [&](int term) { return term < 0 ? 0.0 : sums[size_t(term)]; };
     for (const CCompare& compare : m_compares)
