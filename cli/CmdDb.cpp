@@ -241,6 +241,7 @@ extern const CCommand g_cmdDb = {
     kOptions,
     EArgKind::Word,
     SIZE_MAX,
+    "\n"
     "identify (irlearner identify --help) finds a remote in the database from a\n"
     "few learned keys. docs/identify.md shows how to get the collections.\n",
     "  irlearner db import ~/src/Flipper-IRDB ~/src/lirc-remotes/remotes\n"

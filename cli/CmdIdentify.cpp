@@ -401,6 +401,7 @@ extern const CCommand g_cmdIdentify = {
     kOptions,
     EArgKind::File,
     SIZE_MAX,
+    "\n"
     "--test KEY sends that key of the leading candidate, so that the device's\n"
     "answer confirms it (at a terminal, without --test, it asks which key to\n"
     "send); --save writes the leading candidate as a remote.\n",
