@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ircode/inference/Infer.h"
@@ -180,6 +181,30 @@ inline std::string CheckInference(const CIrSignal& signal)
     return {};
 }
 
+// "" when the fits this thread gives (which may take the fits kept from
+// the inputs before it) are those a thread with nothing kept gives.
+inline std::string CompareWithFreshThread(const CProtocolSet& set, const CIrSignal& signal)
+{
+    const auto text = [](const std::vector<CProtocolFit>& fits) {
+        std::string out;
+        for (const CProtocolFit& fit : fits) {
+            out += std::string(fit.protocol);
+            for (size_t p = 0; p < fit.nParameters; ++p)
+                out += " " + std::string(fit.parameters[p].first) + "=" + std::to_string(fit.parameters[p].second);
+            out += " [" + std::string(fit.flipperProtocol) + " " + std::to_string(fit.nFlipperAddress) + " " +
+                   std::to_string(fit.nFlipperCommand) + "] " + std::to_string(fit.bRepeatDecoded) +
+                   std::to_string(fit.bHasToggle) + std::to_string(fit.bPartial) + " " +
+                   std::to_string(fit.nMinFrames) + " " + std::to_string(fit.nEnd) + "; ";
+        }
+        return out;
+    };
+    std::vector<CProtocolFit> here, fresh;
+    set.DecodeFits(signal, here);
+    std::thread([&] { set.DecodeFits(signal, fresh); }).join();
+    const std::string a = text(here), b = text(fresh);
+    return a == b ? std::string() : "fits kept from earlier signals differ from a fresh decode: " + a + " against " + b;
+}
+
 inline std::string Run(const std::uint8_t* data, std::size_t size)
 {
     if (size > 0 && data[0] == '{') return RunOwnProtocol(data, size);
@@ -188,6 +213,7 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
     CIrpDecoder decoder;
     const std::string differs = CompareOn(signal, ShippedPlans(), decoder);
     if (!differs.empty()) return "fast and plain matchers differ: " + differs;
+    if (const std::string kept = CompareWithFreshThread(set, signal); !kept.empty()) return kept;
     const std::vector<CProtocolMatch> matches = set.Decode(signal);
     if (matches.empty()) return CheckInference(signal);
     for (const CProtocolMatch& match : matches) {
