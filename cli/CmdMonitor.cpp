@@ -62,7 +62,7 @@ public:
             AppendDecodeText(line, press.capture, press.fits, true);
             line += ", \"frames\": " + std::to_string(press.nFrames) +
                     ", \"captures\": " + std::to_string(press.nCaptures) +
-                    ", \"carrier_hz\": " + std::to_string(press.capture.nCarrierHz) +
+                    ", \"frequency_hz\": " + std::to_string(press.capture.nCarrierHz) +
                     ", \"status\": " + std::to_string(press.nStatus);
             if (press.nStatus != IRL_SUCCESS)
                 line += ", \"warning\": " + JsonString(m_session.StatusText(press.nStatus));

@@ -29,7 +29,7 @@ TEST_F(Monitor, OneLineForEveryPressUntilCtrlC)
         {"nec", "NEC1 D=0 F=69", "\"frames\": 4,"}, // held: its frame and three repeat codes
         {"rc5", "RC5 D=5 F=12", "\"frames\": 3,"},
         {"many-durations", "capture failed: Invalid timing words (status 104", "\"status\": 104, \"error\": "},
-        {"sony12", "Sony12 D=1 F=21", "\"carrier_hz\": 40"},
+        {"sony12", "Sony12 D=1 F=21", "\"frequency_hz\": 40"},
     };
     for (const char* format : {"text", "json"}) {
         SCOPED_TRACE(format);
