@@ -18,6 +18,7 @@
 #include "ircode/formats/KeySignal.h"
 #include "ircode/protocols/Protocols.h"
 #include "session/LearnerLoop.h"
+#include "session/SendTiming.h"
 #include "web/SelfCommand.h"
 #include "web/SignalFields.h"
 
