@@ -16,8 +16,10 @@
 #include "ircode/SignalCode.h"
 #include "ircode/formats/Json.h"
 #include "ircode/formats/KeySignal.h"
+#include "ircode/inference/Infer.h"
 #include "ircode/protocols/Protocols.h"
 #include "session/LearnerLoop.h"
+#include "session/SendTiming.h"
 #include "web/SelfCommand.h"
 #include "web/SignalFields.h"
 
@@ -225,6 +227,12 @@ CServiceResult CServeBackend::Learn(const CWebLearnRequest& asked)
         std::string ignored;
         if (LayOutSignal(CommandProtocols(), decoded.front().strProtocol, decoded.front().parameters, layout, ignored))
             event += ", \"layout\": " + LayoutJson(decoded.front().strProtocol, layout);
+    } else if (CInferredSignal inferred; InferSignal(SignalFromLearned(learned.code), inferred)) {
+        // No protocol names it: the inferred IRP is laid out the same way.
+        CSignalLayout layout;
+        std::string ignored;
+        if (LayOutInferred(CommandProtocols(), inferred.strIrp, layout, ignored))
+            event += ", \"layout\": " + LayoutJson(kInferredProtocolName, layout);
     }
     if (const std::string warning = RepeatSplitWarning(learned); !warning.empty())
         event += ", \"warning\": " + JsonString(warning);

@@ -81,13 +81,20 @@ void AddCodeRoutes(httplib::Server& server, CWebContext& context)
     server.Post("/api/layout", [&](const httplib::Request& request, httplib::Response& response) {
         nlohmann::json body;
         if (!ReadBody(request, response, body)) return;
+        std::string error;
+        CSignalLayout layout;
+        // An inferred structure: its IRP, every value bound.
+        if (body.contains("irp")) {
+            if (!body["irp"].is_string()) return ReplyError(response, 400, "\"irp\" is the inferred IRP's text");
+            if (!LayOutInferred(context.backend.Protocols(), body["irp"].get<std::string>(), layout, error))
+                return ReplyError(response, 400, error);
+            return Reply(response, 200, LayoutJson(kInferredProtocolName, layout));
+        }
         if (!body.contains("protocol") || !body["protocol"].is_string())
             return ReplyError(response, 400, "name the protocol: {\"protocol\": NAME, \"parameters\": {...}}");
         std::map<std::string, long long> parameters;
-        std::string error;
         if (!ReadParameters(body, parameters, error)) return ReplyError(response, 400, error);
         const std::string protocol = body["protocol"].get<std::string>();
-        CSignalLayout layout;
         if (!LayOutSignal(context.backend.Protocols(), protocol, parameters, layout, error))
             return ReplyError(response, 400, error);
         Reply(response, 200, LayoutJson(protocol, layout));

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ircode/formats/Json.h"
+#include "ircode/protocols/Irp.h"
 #include "ircode/protocols/Protocols.h"
 
 namespace {
@@ -116,6 +117,44 @@ bool LayOutSignal(const CProtocolSet& protocols, const std::string& protocol,
     return true;
 }
 
+bool LayOutInferred(const CProtocolSet& protocols, const std::string& irp, CSignalLayout& layout, std::string& error)
+{
+    // One line: the text becomes one definition of the private set.
+    if (irp.find_first_of("\r\n") != std::string::npos) return error = "the IRP is one line", false;
+    CIrpProtocol parsed;
+    int column = 0;
+    if (!ParseIrp(irp, parsed, error, column))
+        return error = "column " + std::to_string(column + 1) + ": " + error, false;
+    // Defaults in their order until none is left: a check's expression
+    // names bytes given before it.
+    CIrpEnv env;
+    std::map<std::string, long long> parameters;
+    std::vector<std::string> checks;
+    const CIrpEnv none;
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (const CIrpParameter& parameter : parsed.parameters) {
+            const std::string& name = parsed.names[size_t(parameter.nName)];
+            long long value = 0;
+            if (!parameter.bHasDefault || parameters.count(name) ||
+                !EvaluateIrp(parsed, parameter.defaultValue, env, value))
+                continue;
+            long long constant = 0;
+            if (!EvaluateIrp(parsed, parameter.defaultValue, none, constant)) checks.push_back(name);
+            env.Set(parameter.nName, value);
+            parameters[name] = value;
+            progress = true;
+        }
+    }
+    if (parameters.size() != parsed.parameters.size()) return error = "the IRP leaves a value unbound", false;
+    CProtocolSet set = protocols;
+    if (!set.AddText(std::string(kInferredProtocolName) + " = " + irp + "\n", "the inferred IRP", error)) return false;
+    if (!LayOutSignal(set, kInferredProtocolName, parameters, layout, error)) return false;
+    for (CSignalField& field : layout.fields)
+        field.bCheck = std::find(checks.begin(), checks.end(), field.strName) != checks.end();
+    return true;
+}
+
 std::string LayoutJson(const std::string& protocol, const CSignalLayout& layout)
 {
     std::string text =
@@ -128,7 +167,8 @@ std::string LayoutJson(const std::string& protocol, const CSignalLayout& layout)
         text += std::string(i ? ", " : "") + "{\"name\": " + JsonString(field.strName) +
                 ", \"value\": " + std::to_string(field.nValue) + ", \"from\": " + std::to_string(field.nFrom) +
                 ", \"to\": " + std::to_string(field.nTo) + ", \"bits\": " + Array(field.bits) +
-                ", \"derived\": " + (field.bDerived ? "true" : "false") + "}";
+                ", \"derived\": " + (field.bDerived ? "true" : "false") +
+                ", \"check\": " + (field.bCheck ? "true" : "false") + "}";
     }
     return text + "]}";
 }

@@ -18,6 +18,7 @@ struct CSignalField {
     int nFrom = 0, nTo = 0; // durations [from, to) of intro followed by repeat
     std::vector<int> bits;  // the parameter's bits found here, in signal order
     bool bDerived = false;  // a second place of the same parameter (a checksum, an inverted copy)
+    bool bCheck = false;    // its value is computed from the others (an inferred frame's check byte)
 };
 
 struct CSignalLayout {
@@ -27,5 +28,11 @@ struct CSignalLayout {
 
 bool LayOutSignal(const CProtocolSet& protocols, const std::string& protocol,
                   const std::map<std::string, long long>& parameters, CSignalLayout& layout, std::string& error);
+// The same for an inferred IRP (every value a default): it is laid out as
+// the one added protocol of a private copy of protocols, each parameter at
+// its default, so a check byte is its own field rather than a copy of
+// every byte it sums.
+constexpr const char* kInferredProtocolName = "inferred";
+bool LayOutInferred(const CProtocolSet& protocols, const std::string& irp, CSignalLayout& layout, std::string& error);
 // {"protocol", "carrier_hz", "duty_cycle", "intro_us", "repeat_us", "ending_us", "fields": [...]}.
 std::string LayoutJson(const std::string& protocol, const CSignalLayout& layout);

@@ -1,6 +1,7 @@
 // Where a decode's parameters lie in the signal its protocol renders: each
 // field's place in durations, its bits, and which places are computed from
-// another (NEC's inverted copies), for pulse-distance and pulse-width codes.
+// another (NEC's inverted copies), for pulse-distance and pulse-width codes
+// and for the IRP inferred from a signal no protocol names.
 #include <gtest/gtest.h>
 
 #include "ircode/protocols/Protocols.h"
@@ -59,6 +60,38 @@ TEST(SignalFields, EachParameterIsFoundWhereItsBitsAreSent)
     }
 }
 
+// 48 bits after a 3 ms / 3 ms leader, the last byte the sum of the others,
+// as the inference writes it: every byte its own field, the sum one too.
+TEST(SignalFields, AnInferredFrameIsLaidOutByteByByte)
+{
+    const char* irp =
+        "{38.095k,499}<1,-1|1,-3>(6,-6,B0:8,B1:8,B2:8,B3:8,B4:8,B5:8,1,-40.01m)"
+        "[B0:0..255=35,B1:0..255=203,B2:0..255=38,B3:0..255=1,B4:0..255=80,B5:0..255=(B0+B1+B2+B3+B4)&255]";
+    CSignalLayout layout;
+    std::string error;
+    ASSERT_TRUE(LayOutInferred(CProtocolSet::Shipped(), irp, layout, error)) << error;
+    const long long values[] = {35, 203, 38, 1, 80, 101};
+    ASSERT_EQ(layout.fields.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        const CSignalField& field = layout.fields[size_t(i)];
+        SCOPED_TRACE(field.strName);
+        EXPECT_EQ(field.strName, "B" + std::to_string(i));
+        EXPECT_EQ(field.nValue, values[i]);
+        EXPECT_EQ(field.nFrom, 2 + 16 * i);
+        EXPECT_EQ(field.nTo, 18 + 16 * i);
+        // LSB first: the bits in the order they are sent.
+        EXPECT_EQ(field.bits, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+        EXPECT_FALSE(field.bDerived);
+        EXPECT_EQ(field.bCheck, i == 5);
+    }
+    // The rendering is the frame: leader, 48 bits, the end mark and its gap.
+    ASSERT_EQ(layout.rendered.introUs.size(), 100u);
+    EXPECT_EQ(layout.rendered.introUs[0], layout.rendered.introUs[1]);
+    EXPECT_NEAR(layout.rendered.introUs[0], 2994, 2);
+    // The private set leaves the one it was copied from as it was.
+    EXPECT_EQ(CProtocolSet::Shipped().Irp(kInferredProtocolName), "");
+}
+
 TEST(SignalFields, RefusesWhatTheProtocolRefuses)
 {
     CSignalLayout layout;
@@ -66,6 +99,14 @@ TEST(SignalFields, RefusesWhatTheProtocolRefuses)
     EXPECT_FALSE(LayOutSignal(CProtocolSet::Shipped(), "NEC1", {{"D", 4}, {"F", 256}}, layout, error));
     EXPECT_NE(error.find("out of range"), std::string::npos) << error;
     EXPECT_FALSE(LayOutSignal(CProtocolSet::Shipped(), "NoSuchProtocol", {}, layout, error));
+    // An inferred IRP is one definition: a second line is refused, not added.
+    EXPECT_FALSE(LayOutInferred(CProtocolSet::Shipped(),
+                                "{38k,500}<1,-1|1,-3>(8,-4,B:8,1,-40m)[B:0..255=1]\nX = (1,-1)", layout, error));
+    EXPECT_FALSE(LayOutInferred(CProtocolSet::Shipped(), "{38k,500}<1,-1|1,-3>(8,-4,B:8,1,-40m", layout, error));
+    EXPECT_NE(error.find("column"), std::string::npos) << error;
+    // A parameter with no value cannot be laid out.
+    EXPECT_FALSE(
+        LayOutInferred(CProtocolSet::Shipped(), "{38k,500}<1,-1|1,-3>(8,-4,B:8,1,-40m)[B:0..255]", layout, error));
 }
 
 } // namespace

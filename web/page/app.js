@@ -40,7 +40,8 @@ function codePanel(title, durations, info, layout, decoded) {
     el('p', { className: 'decoded' }, el('strong', { textContent: describe(decoded) })), plot.root);
   plot.setSignal(durations, info);
   if (layout) {
-    plot.setOverlay([...layout.intro_us, ...layout.repeat_us]);
+    plot.setOverlay([...layout.intro_us, ...layout.repeat_us],
+      layout.protocol === 'inferred' ? 'inferred IRP rendered' : 'decode rendered');
     plot.setFields(layout.fields);
   }
   box.plot = plot;
@@ -361,8 +362,10 @@ $('dec-go').addEventListener('click', async () => {
       const micro = durations.map((d, i) => (i % 2 ? `-${d}` : `+${d}`)).join(' ');
       const result = (await api('POST', '/api/decode', { code: micro }).catch(() => [{}]))[0] || {};
       const decoded = result.decoded || [];
-      const layout = decoded.length
-        ? await api('POST', '/api/layout', { protocol: decoded[0].name, parameters: decoded[0].parameters }).catch(() => null) : null;
+      // A signal no protocol names is laid out by its inferred IRP.
+      const asked = decoded.length ? { protocol: decoded[0].name, parameters: decoded[0].parameters }
+        : result.inferred && result.inferred.irp ? { irp: result.inferred.irp } : null;
+      const layout = asked ? await api('POST', '/api/layout', asked).catch(() => null) : null;
       const info = { carrierHz: key.carrier_hz, duty: key.duty_cycle, repeatFrom: key.repeat_us.length ? key.intro_us.length : -1 };
       const panel = codePanel(`Key ${key.name}`, durations, info, layout, decoded);
       panel.prepend(el('h4', { textContent: `${key.name} (read as ${read.format})` }));

@@ -147,12 +147,16 @@ export class SignalPlot {
       g.strokeRect(x0, top - 6, x1 - x0, low - top + 10);
       g.setLineDash([]);
       g.fillStyle = f.derived ? muted : fg;
-      g.fillText(`${f.derived ? '(' : ''}${f.name}=${f.value}${f.derived ? ')' : ''}`, x0 + 2, top - 10);
+      g.fillText(`${f.check ? 'check ' : ''}${f.derived ? '(' : ''}${f.name}=${f.value}${f.derived ? ')' : ''}`, x0 + 2, top - 10);
     }
-    if (this.fields.length && this.fields[0].from > 0) {
-      g.fillStyle = muted;
-      g.fillText('leader', x(0) + 2, top - 10);
-    }
+    // A leader before the first field and before each later section: the
+    // mark and space just ahead of a field that follows a gap.
+    g.fillStyle = muted;
+    this.fields.forEach((f, i) => {
+      const before = i === 0 ? 0 : Math.max(...this.fields.slice(0, i).map((e) => e.to));
+      if (i === 0 ? f.from > 0 : f.from > before + 2 && f.from - 2 < starts.length)
+        g.fillText('leader', x(starts[i === 0 ? 0 : f.from - 2]) + 2, top - 10);
+    });
     // The capture.
     g.fillStyle = mark;
     for (let i = 0; i < this.signal.length; i++) {

@@ -204,6 +204,63 @@ test('two codes are compared bit by bit, and a pasted code decoded and plotted',
   await shot('decode');
 });
 
+// 48 bits after a 3 ms / 3 ms leader, the last byte the sum of the others:
+// no protocol of the file names it. A simulator and a server of its own play it.
+const unnamedIrp = '{38k,500}<1,-1|1,-3>(6,-6,B0:8,B1:8,B2:8,B3:8,B4:8,B5:8,1,-40m)'
+  + '[B0:0..255=35,B1:0..255=203,B2:0..255=38,B3:0..255=1,B4:0..255=80,B5:0..255=101]';
+const unnamedFields = [['B0', 35], ['B1', 203], ['B2', 38], ['B3', 1], ['B4', 80], ['B5', 101]]
+  .map(([name, value], i) => ({ name, value, from: 2 + 16 * i, to: 18 + 16 * i, check: i === 5, derived: false }));
+const plotOf = (selector) => page.$eval(selector, (e) => {
+  const plot = e.closest('.code').plot;
+  return { fields: plot.fields.map(({ name, value, from, to, check, derived }) => ({ name, value, from, to, check, derived })),
+    signal: plot.signal, overlay: plot.overlay, legend: plot.legend.textContent };
+});
+// The inferred IRP's rendering lies on the capture: every duration within
+// the decoder's tolerance but the gap that ends the frame.
+function assertOverlaid(plot) {
+  assert.equal(plot.overlay.length, plot.signal.length);
+  plot.signal.slice(0, -1).forEach((d, i) => assert.ok(Math.abs(plot.overlay[i] - d) <= 0.1 * d + 60, `#${i}: ${plot.overlay[i]} on ${d}`));
+  assert.match(plot.legend, /inferred IRP rendered/);
+}
+
+test('a key no protocol names shows its inferred fields, check byte and rendering', { timeout: 60000 }, async () => {
+  writeFileSync(join(dir, 'unnamed.json'), execFileSync(cli, ['--quiet', 'encode', '--format', 'json', '--irp', unnamedIrp], { env }));
+  const sim2 = start(['sim', '--signal', join(dir, 'unnamed.json'), '--press-after', '0.3']);
+  let serve2, page2;
+  const main = page;
+  try {
+    const pty = await waitFor(() => sim2.outText.includes('\n') && sim2.outText.split('\n')[0], 'the second simulator');
+    serve2 = start(['--port', pty, 'serve', '--remotes', join(dir, 'remotes2')]);
+    const address2 = await waitFor(() => serve2.outText.includes('\n') && serve2.outText.split('\n')[0], 'the second serve');
+    page = page2 = await browser.newPage();
+    await page.setViewport({ width: 1100, height: 900 });
+    await page.goto(address2, { waitUntil: 'load' });
+    await page.waitForFunction(() => document.getElementById('next-step').textContent.includes('ready'));
+    await view('learn');
+    await page.click('#learn-go');
+    await page.waitForFunction(() => window.irlearner.captures.length === 1, { timeout: 15000 });
+    assert.equal(await page.$eval('#learn-result .decoded', (e) => e.textContent), 'no protocol fits');
+    const learned = await plotOf('#learn-result canvas');
+    assert.deepEqual(learned.fields, unnamedFields);
+    assertOverlaid(learned);
+    assert.match(await page.$eval('#learn-result', (e) => e.textContent), /23 CB 26 01 50 65/);
+    await shot('learn-inferred');
+    // Pasted as text, the same key is laid out the same way.
+    await view('codes');
+    const micro = learned.signal.map((d, i) => (i % 2 ? `-${d}` : `+${d}`)).join(' ');
+    await page.$eval('#dec-text', (e, v) => { e.value = v; }, micro);
+    await page.click('#dec-go');
+    await page.waitForFunction(() => document.querySelector('#dec-result .legend')?.textContent.includes('inferred'));
+    assert.deepEqual((await plotOf('#dec-result canvas')).fields, unnamedFields);
+    await shot('decode-inferred');
+  } finally {
+    page = main;
+    await page2?.close().catch(() => {});
+    stopByPid(serve2);
+    stopByPid(sim2);
+  }
+});
+
 test('every view fits a phone\'s width', async () => {
   // A phone's viewport reloads the page: a key is learned again to be seen there.
   await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
