@@ -12,7 +12,7 @@
 #include "cli/LearnOutput.h"
 #include "cli/Options.h"
 #include "ircode/SignalCode.h"
-#include "ircode/formats/TextScan.h"
+#include "ircode/TextScan.h"
 #include "ircode/protocols/Protocols.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "cli/ToggleState.h"
 #include "cli/core/UserDirs.h"
 #include "ircode/CodeBuilder.h"
+#include "ircode/TextScan.h"
 #include "ircode/formats/KeySignal.h"
-#include "ircode/formats/TextScan.h"
 #include "mqtt/Bridge.h"
 #include "session/SendTiming.h"
 

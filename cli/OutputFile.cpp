@@ -2,8 +2,8 @@
 
 #include "cli/FileCommit.h"
 #include "cli/Interrupt.h"
+#include "ircode/TextScan.h"
 #include "ircode/formats/Format.h"
-#include "ircode/formats/TextScan.h"
 #include "platform/FileReplace.h"
 
 #include <cctype>

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "cli/Cli.h"
-#include "ircode/formats/TextScan.h"
+#include "ircode/TextScan.h"
 #include "platform/Profile.h"
 
 namespace {

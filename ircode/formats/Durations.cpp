@@ -7,11 +7,11 @@
 #include <cctype>
 #include <cstdio>
 
+#include "ircode/TextScan.h"
 #include "ircode/formats/DurationText.h"
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/NamedBlocks.h"
-#include "ircode/formats/TextScan.h"
 
 namespace {
 

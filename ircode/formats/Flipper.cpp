@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ircode/TextScan.h"
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
-#include "ircode/formats/TextScan.h"
 
 namespace {
 

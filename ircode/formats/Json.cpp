@@ -10,10 +10,10 @@
 
 #include "ircode/CodeBuilder.h"
 #include "ircode/SignalCode.h"
+#include "ircode/TextScan.h"
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/Pronto.h"
-#include "ircode/formats/TextScan.h"
 
 namespace {
 

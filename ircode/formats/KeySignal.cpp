@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "ircode/SignalCode.h"
-#include "ircode/formats/TextScan.h"
+#include "ircode/TextScan.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <map>
 
+#include "ircode/TextScan.h"
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
-#include "ircode/formats/TextScan.h"
 
 namespace {
 

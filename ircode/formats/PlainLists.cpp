@@ -14,10 +14,10 @@
 #include <cctype>
 #include <cmath>
 
+#include "ircode/TextScan.h"
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/NamedBlocks.h"
-#include "ircode/formats/TextScan.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <map>
 
 #include "ircode/SignalCode.h"
+#include "ircode/TextScan.h"
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/Pronto.h"
-#include "ircode/formats/TextScan.h"
 
 namespace {
 

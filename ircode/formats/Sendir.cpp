@@ -8,10 +8,10 @@
 // "# NAME" line.
 #include <cmath>
 
+#include "ircode/TextScan.h"
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/NamedBlocks.h"
-#include "ircode/formats/TextScan.h"
 
 namespace {
 

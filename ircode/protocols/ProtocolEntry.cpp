@@ -3,19 +3,11 @@
 #include "ircode/protocols/ProtocolEntry.h"
 
 #include <atomic>
-#include <cctype>
 #include <functional>
 
-namespace {
+#include "ircode/TextScan.h"
 
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+namespace {
 
 // The names a stream's bitfields send, nested streams included.
 void SentNames(const CIrpStream& stream, size_t first, size_t count, std::vector<bool>& sent)
@@ -68,8 +60,8 @@ const CProtocolEntry* CProtocolTable::FindLoose(const std::string& name, std::st
     if (const CProtocolEntry* exact = Find(name)) return exact;
     std::vector<const CProtocolEntry*> found;
     for (const auto& entry : entries) {
-        bool match = SameIgnoringCase(entry->strName, name);
-        for (const std::string& alias : entry->meta.aliases) match = match || SameIgnoringCase(alias, name);
+        bool match = SameText(entry->strName, name);
+        for (const std::string& alias : entry->meta.aliases) match = match || SameText(alias, name);
         if (match) found.push_back(entry.get());
     }
     if (found.size() == 1) return found.front();

@@ -6,14 +6,9 @@
 #include <cstdlib>
 #include <functional>
 
-namespace {
+#include "ircode/TextScan.h"
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+namespace {
 
 std::vector<std::string> Split(const std::string& text, char separator)
 {
@@ -21,7 +16,8 @@ std::vector<std::string> Split(const std::string& text, char separator)
     size_t start = 0;
     for (;;) {
         const size_t end = text.find(separator, start);
-        parts.push_back(Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+        parts.emplace_back(
+            TrimBlanks(std::string_view(text).substr(start, end == std::string::npos ? end : end - start)));
         if (end == std::string::npos) return parts;
         start = end + 1;
     }
@@ -52,13 +48,13 @@ bool KeyAndExpr(const std::string& part, std::string& key, std::string& expr)
 {
     if (part.compare(0, 5, "when ") == 0) {
         key = "when";
-        expr = Trim(part.substr(5));
+        expr = TrimBlanks(std::string_view(part).substr(5));
         return !expr.empty();
     }
     const size_t eq = part.find('=');
     if (eq == std::string::npos || eq == 0 || (eq + 1 < part.size() && part[eq + 1] == '=')) return false;
-    key = Trim(part.substr(0, eq));
-    expr = Trim(part.substr(eq + 1));
+    key = TrimBlanks(std::string_view(part).substr(0, eq));
+    expr = TrimBlanks(std::string_view(part).substr(eq + 1));
     return !key.empty() && !expr.empty();
 }
 

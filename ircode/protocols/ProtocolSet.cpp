@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "ircode/TextScan.h"
 #include "ircode/protocols/CodeRows.h"
 #include "ircode/protocols/FitRanking.h"
 #include "ircode/protocols/FitReuse.h"
@@ -20,19 +21,12 @@
 
 namespace {
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const std::string& fileName,
                                                 std::string& error)
 {
     auto entry = std::make_shared<CProtocolEntry>();
     entry->strName = line.strName;
-    entry->strIrp = Trim(line.strIrp);
+    entry->strIrp = TrimBlanks(line.strIrp);
     entry->strFile = fileName;
     int column = 0;
     std::string message;

@@ -5,10 +5,10 @@
 
 #include <cctype>
 
+#include "ircode/TextScan.h"
 #include "ircode/formats/Format.h"
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/Pronto.h"
-#include "ircode/formats/TextScan.h"
 #include "ircode/protocols/Protocols.h"
 #include "tests/formats/FormatFixtures.h"
 

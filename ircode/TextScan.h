@@ -1,11 +1,11 @@
-// Small pieces the text readers share: lines with their numbers, blanks
-// trimmed, and whole numbers read strictly (no sign where none belongs, no
+// Small pieces every text reader of ircode shares, the protocol engine's
+// among them: lines with their numbers, blanks trimmed, names compared
+// without case, and numbers read strictly (no sign where none belongs, no
 // overflow, nothing left over).
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 // Walks text line by line; Line() is the current line without its end.
 class CLineCursor {
@@ -41,25 +41,3 @@ bool ReadHex(std::string_view text, unsigned long long high, unsigned long long&
 bool ReadDecimal(std::string_view text, double low, double high, double& value);
 // Text made safe to quote in an error, kept short.
 std::string Quoted(std::string_view text);
-
-// A file of several codes, each after a comment line naming it ("# power");
-// text before the first such line is one code named "code".
-struct CTextBlock {
-    std::string strName;
-    std::string_view body;
-    int nFirstLine = 1; // the body's first line in the file
-};
-// False when a name is empty or too long, or there are too many blocks.
-bool SplitNamedBlocks(std::string_view text, std::string_view mark, std::vector<CTextBlock>& blocks,
-                      std::string& error);
-// The body's lines, skipping blanks: the line's text and its number in the file.
-template <typename F>
-bool ForEachLine(const CTextBlock& block, F&& each)
-{
-    CLineCursor cursor(block.body);
-    while (cursor.Next()) {
-        const std::string_view line = cursor.Trimmed();
-        if (!line.empty() && !each(line, block.nFirstLine + cursor.Number() - 1)) return false;
-    }
-    return true;
-}
