@@ -9,6 +9,7 @@
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
+#include "cli/core/UserDirs.h"
 #include "codedb/CodeDatabase.h"
 #include "codedb/Export.h"
 #include "codedb/Importer.h"
@@ -25,7 +26,10 @@ struct CDbAction {
     int (*pfnRun)(const CGlobalOptions& global, const COptions& options, const std::vector<std::string>& args);
 };
 
-std::string DatabasePath(const COptions& options) { return options.Get("db", CCodeDatabase::DefaultPath()); }
+std::string DatabasePath(const COptions& options)
+{
+    return options.Get("db", UserFile(EUserDir::Data, "codes.sqlite"));
+}
 
 bool OpenDatabase(const COptions& options, bool forWriting, CCodeDatabase& db)
 {

@@ -12,6 +12,7 @@
 #include "cli/OutputFile.h"
 #include "cli/RemoteFile.h"
 #include "cli/Session.h"
+#include "cli/core/UserDirs.h"
 #include "codedb/CodeDatabase.h"
 #include "codedb/Export.h"
 #include "codedb/Identify.h"
@@ -346,7 +347,7 @@ int CIdentifyRun::Run()
 int RunIdentify(const CGlobalOptions& global, const COptions& options)
 {
     CIdentifyOptions identify;
-    identify.strDb = options.Get("db", CCodeDatabase::DefaultPath());
+    identify.strDb = options.Get("db", UserFile(EUserDir::Data, "codes.sqlite"));
     if (options.Has("keys") && !ParseWhole(options.Get("keys"), 1, 1000, identify.nKeys))
         return UsageError("identify", "--keys takes a number from 1 to 1000, not '" + options.Get("keys") + "'");
     if (options.Has("show") && !ParseWhole(options.Get("show"), 1, 100000, identify.nShown))

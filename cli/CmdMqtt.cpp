@@ -12,6 +12,7 @@
 #include "cli/SendProtocol.h"
 #include "cli/Session.h"
 #include "cli/ToggleState.h"
+#include "cli/core/UserDirs.h"
 #include "ircode/CodeBuilder.h"
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/TextScan.h"
@@ -52,14 +53,6 @@ std::string SerialNumber(CIrLearner& learner)
         if (start != std::string::npos) return line.substr(start);
     }
     return "";
-}
-
-std::string DefaultRemotes()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string base = data && *data ? data : std::string(home ? home : ".") + "/.local/share";
-    return base + "/irlearner/remotes";
 }
 
 // The password from its file (the first line) or the environment; never
@@ -155,7 +148,7 @@ int RunMqtt(const CGlobalOptions& global, const COptions& options)
     config.topics.strBase = options.Get("base-topic", "irlearner/" + config.topics.strId);
     config.topics.strPrefix = options.Get("discovery-prefix", "homeassistant");
     config.topics.strSoftware = "irlearner " IRLEARNER_VERSION;
-    config.strRemotesDir = options.Get("remotes", DefaultRemotes());
+    config.strRemotesDir = options.Get("remotes", UserFile(EUserDir::Data, "remotes"));
     config.nMaxWaitMs = static_cast<int>(maxWait * 1000 + 0.5);
     settings.strClientId = "irlearner-" + config.topics.strId;
     settings.strWillTopic = config.topics.Availability();

@@ -6,6 +6,7 @@
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/ServeBackend.h"
+#include "cli/core/UserDirs.h"
 #include "web/RemoteStore.h"
 #include "web/SelfCommand.h"
 #include "web/WebServer.h"
@@ -45,7 +46,8 @@ int RunServe(const CGlobalOptions& global, const COptions& options)
     SetSelfCommand("/proc/self/exe", leading);
     CEventHub hub;
     CServeBackend backend(global, hub);
-    CWebServer server(backend, hub, options.Has("remotes") ? options.Get("remotes") : DefaultRemotesDir());
+    CWebServer server(backend, hub,
+                      options.Has("remotes") ? options.Get("remotes") : UserFile(EUserDir::Data, "remotes"));
     std::string error;
     if (!server.Start(options.Get("listen"), error)) return UsageError("serve", error);
     std::printf("%s\n", server.Address().c_str());

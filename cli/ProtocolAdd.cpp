@@ -11,16 +11,10 @@
 
 #include "cli/FileCommit.h"
 #include "cli/IrpArgument.h"
+#include "cli/core/UserDirs.h"
 #include "ircode/protocols/ProtocolFile.h"
 
-std::string UserProtocolPath()
-{
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        return std::string(xdg) + "/irlearner/protocols.irp";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.config/irlearner/protocols.irp";
-    return {};
-}
+std::string UserProtocolPath() { return UserFile(EUserDir::Config, "protocols.irp"); }
 
 int RunProtocolsAdd(const COptions& options)
 {

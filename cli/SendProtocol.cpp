@@ -86,32 +86,3 @@ bool AdjustForProtocol(CLearnedCode& code, bool asLearned, CSendAdjustment& adju
     code = adjusted;
     return true;
 }
-
-// How long the learner takes for the frame (intro and repeat) and then
-// `repeats` more repeats, in milliseconds; a code without repeat repeats whole.
-double FrameMs(const CLearnedCode& code, long repeats)
-{
-    const std::vector<long> durations = DurationsUs(code);
-    int intro = 0, repeat = 0;
-    SplitPairs(code, intro, repeat);
-    double all = 0, repeated = 0;
-    for (size_t i = 0; i < durations.size(); ++i) {
-        all += static_cast<double>(durations[i]);
-        if (i >= static_cast<size_t>(2 * intro)) repeated += static_cast<double>(durations[i]);
-    }
-    if (repeat == 0) repeated = all;
-    return (all + static_cast<double>(repeats) * repeated) / 1000.0;
-}
-
-// Once is one frame: where the intro holds a whole frame (as many pairs as
-// the repeat or more), the repeat after it is left out. A short intro, a
-// lead-in before the repeated frame, goes with the repeat.
-bool KeepOneFrame(CLearnedCode& code, std::string& error)
-{
-    int intro = 0, repeat = 0;
-    SplitPairs(code, intro, repeat);
-    if (intro == 0 || repeat == 0 || intro < repeat) return true;
-    CTimedCode timed = TimedFromLearned(code);
-    timed.repeat.clear();
-    return BuildLearnedCode(timed, code, error);
-}

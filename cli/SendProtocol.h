@@ -16,9 +16,3 @@ struct CSendAdjustment {
 // Changes code in place; false with the reason when the changed code cannot
 // be built (code is then as it was).
 bool AdjustForProtocol(CLearnedCode& code, bool asLearned, CSendAdjustment& adjustment, std::string& error);
-
-// How long the learner takes for the frame (intro and repeat) and then
-// `repeats` more repeats, in milliseconds.
-double FrameMs(const CLearnedCode& code, long repeats);
-// The code cut to one frame, for a send of it once; false with why.
-bool KeepOneFrame(CLearnedCode& code, std::string& error);

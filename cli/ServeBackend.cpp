@@ -19,6 +19,7 @@
 #include "ircode/inference/Infer.h"
 #include "ircode/protocols/Protocols.h"
 #include "session/LearnerLoop.h"
+#include "session/SendTiming.h"
 #include "web/SelfCommand.h"
 #include "web/SignalFields.h"
 

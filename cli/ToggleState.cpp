@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/OutputFile.h"
+#include "cli/core/UserDirs.h"
 
 namespace {
 
@@ -74,15 +75,7 @@ bool MakeDirectories(const std::string& path, std::string& error)
 
 } // namespace
 
-std::string ToggleStatePath()
-{
-    // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
-        return std::string(state) + "/irlearner/toggles";
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return std::string(home) + "/.local/state/irlearner/toggles";
-    return {};
-}
+std::string ToggleStatePath() { return UserFile(EUserDir::State, "toggles"); }
 
 long long LastToggle(const std::string& code, long long fallback)
 {

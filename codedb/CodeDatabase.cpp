@@ -31,19 +31,6 @@ std::string LikePattern(const std::string& text)
 
 } // namespace
 
-std::string CCodeDatabase::DefaultPath()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && *data == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.local/share";
-    }
-    return base + "/irlearner/codes.sqlite";
-}
-
 bool CCodeDatabase::Open(const std::string& path, bool forWriting, std::string& error)
 {
     m_strPath = path;

@@ -28,9 +28,6 @@ struct CDatabaseStats {
 
 class CCodeDatabase {
 public:
-    // $XDG_DATA_HOME/irlearner/codes.sqlite (~/.local/share without it).
-    static std::string DefaultPath();
-
     // For writing: the folder and file are made when missing. For reading:
     // a missing file is an error. Either way an older schema is migrated.
     bool Open(const std::string& path, bool forWriting, std::string& error);

@@ -39,19 +39,6 @@ bool SafeName(const std::string& name, std::string& error)
 
 } // namespace
 
-std::string DefaultRemotesDir()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && *data == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.local/share";
-    }
-    return base + "/irlearner/remotes";
-}
-
 CRemoteStore::CRemoteStore(std::string dir) : m_strDir(std::move(dir)) {}
 
 bool CRemoteStore::Prepare(std::string& error)

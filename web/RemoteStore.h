@@ -32,6 +32,3 @@ public:
 private:
     std::string m_strDir;
 };
-
-// $XDG_DATA_HOME/irlearner/remotes, else ~/.local/share/irlearner/remotes.
-std::string DefaultRemotesDir();
