@@ -56,6 +56,9 @@ std::string InferredSummary(const CInferredSignal& inferred)
 {
     if (!inferred.bExplained) return "cannot be inferred: " + inferred.strWhyNot;
     std::string text = std::string("inferred: ") + CodingName(inferred.coding) + ", ";
+    // A frame of plain durations has no bits to show: its IRP says it all.
+    if (inferred.coding == EInferredCoding::None)
+        return text + RepeatName(inferred.repeat) + ": IRP " + inferred.strIrp;
     const bool multi = inferred.sections.size() > 1;
     if (multi) text += std::to_string(inferred.sections.size()) + " sections of ";
     for (size_t s = 0; s < inferred.sections.size(); ++s) {

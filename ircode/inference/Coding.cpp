@@ -14,6 +14,19 @@ namespace {
 constexpr size_t kLeastDataDurations = 7;
 // How far beyond its cluster a first mark or space may lie and still be data.
 constexpr double kClusterReach = 1.15;
+// A frame of plain durations: at least two flashes, and sent more than once,
+// or every duration (gaps of this length and more aside) within a fraction
+// of a unit of a whole multiple of it, or most of its durations of lengths
+// that recur: noise meets none of them.
+constexpr size_t kLeastPlainMarks = 2;
+constexpr double kPlainUnitReach = 0.2;
+constexpr double kLeastPlainUnitUs = 100;
+constexpr int kPlainLongUs = 10000;
+constexpr int kLeastRecurring = 3;
+constexpr double kLeastRecurringShare = 0.7;
+// Noise spreads over every length: grouped, it makes many lengths that each
+// seem to recur.
+constexpr size_t kMostPlainLengths = 12;
 
 struct CSectionData {
     const CPiece* piece = nullptr;
@@ -80,12 +93,17 @@ public:
         }
     }
 
-    bool Read(std::string& why)
+    bool Read(bool repeats, std::string& why)
     {
         if (std::all_of(m_sections.begin(), m_sections.end(),
                         [](const CSectionData& sd) { return sd.nFirst >= sd.piece->durationsUs.size(); })) {
-            why = "its " + std::to_string(m_sections.front().piece->durationsUs.size()) +
-                  " durations are too few to hold bits";
+            if (PlainDurations(repeats)) return true;
+            why = Marks() < kLeastPlainMarks
+                      ? "it is a lone flash of " + std::to_string(m_sections.front().piece->durationsUs.front()) +
+                            " us, too short to hold bits"
+                      : "its " + std::to_string(Durations()) +
+                            " durations are too few to hold bits and make no frame: sent once, with no timing unit "
+                            "or no gap to close them (a fragment, or noise)";
             return false;
         }
         std::vector<std::pair<int, CSymbolKey>> byCount;
@@ -102,13 +120,101 @@ public:
         if (Biphase()) return true;
         if (byCount.size() >= 3 && Rare(byCount, 4) && FourSymbols(common(4))) return true;
         if (Rare(byCount, 2)) return TwoSymbols(two);
+        if (PlainDurations(repeats)) return true;
         why = "its durations fall into " + std::to_string(m_marks.size()) + " mark and " +
               std::to_string(m_spaces.size()) + " space lengths, " + std::to_string(m_types.size()) +
-              " pairs of them: no coding of 2 or 4 symbols explains them";
+              " pairs of them, that no coding of 2 or 4 symbols explains; they share no timing unit, few "
+              "of their lengths recur and they are not sent again: noise, or a capture cut mid-frame";
         return false;
     }
 
 private:
+    size_t Durations() const
+    {
+        size_t n = 0;
+        for (const CSectionData& sd : m_sections) n += sd.piece->durationsUs.size() + (sd.piece->nGapUs ? 1 : 0);
+        return n;
+    }
+    size_t Marks() const
+    {
+        size_t n = 0;
+        for (const CSectionData& sd : m_sections) n += (sd.piece->durationsUs.size() + 1) / 2;
+        return n;
+    }
+
+    // The unit every duration of the frame is close to a whole multiple of,
+    // or 0: tried as the shortest duration over 1 to 4.
+    double PlainUnit() const
+    {
+        std::vector<double> lengths;
+        for (const CSectionData& sd : m_sections) {
+            for (int us : sd.piece->durationsUs) lengths.push_back(us);
+            if (sd.piece->nGapUs && sd.piece->nGapUs < kPlainLongUs) lengths.push_back(sd.piece->nGapUs);
+        }
+        const double shortest = *std::min_element(lengths.begin(), lengths.end());
+        for (int k = 1; k <= 4; ++k) {
+            const double unit = shortest / k;
+            if (unit < kLeastPlainUnitUs) break;
+            double num = 0, den = 0;
+            for (double length : lengths) {
+                const double m = std::max(1.0, std::round(length / unit));
+                num += length * m;
+                den += m * m;
+            }
+            const double fitted = num / den;
+            if (std::all_of(lengths.begin(), lengths.end(), [&](double length) {
+                    return std::fabs(length - std::max(1.0, std::round(length / fitted)) * fitted) <=
+                           kPlainUnitReach * fitted;
+                }))
+                return fitted;
+        }
+        return 0;
+    }
+
+    // Whether most durations are of a length that occurs a few times at
+    // least, as the symbols of a code do however it is built, and the
+    // lengths are few.
+    bool LengthsRecur() const
+    {
+        std::vector<int> marks, spaces;
+        for (const CSectionData& sd : m_sections) {
+            const std::vector<int>& d = sd.piece->durationsUs;
+            for (size_t i = 0; i < d.size(); ++i) (i % 2 ? spaces : marks).push_back(d[i]);
+        }
+        int recurring = 0;
+        size_t lengths = 0;
+        for (const std::vector<int>* part : {&marks, &spaces})
+            for (const CDurationCluster& c : ClusterDurations(*part)) {
+                ++lengths;
+                if (c.nCount >= kLeastRecurring) recurring += c.nCount;
+            }
+        return lengths <= kMostPlainLengths && recurring >= kLeastRecurringShare * double(marks.size() + spaces.size());
+    }
+
+    // No coding of bits, but a real signal all the same: the frame is
+    // written as the durations it holds.
+    bool PlainDurations(bool repeats)
+    {
+        if (Marks() < kLeastPlainMarks) return false;
+        // A few durations sent once with no gap after them are a capture cut
+        // short (a leader and a bit or two), not a frame.
+        if (!repeats && Durations() < kLeastDataDurations + 2 && m_sections.back().piece->nGapUs == 0) return false;
+        const double unit = PlainUnit();
+        if (!repeats && unit == 0 && !LengthsRecur()) return false;
+        m_out.coding = EInferredCoding::None;
+        m_out.dBiasUs = 0;
+        m_out.dUnitUs = unit;
+        m_out.symbols.clear();
+        m_out.sections.clear();
+        for (const CSectionData& sd : m_sections) {
+            CInferredSection section;
+            for (int us : sd.piece->durationsUs) Literal(section, us);
+            section.nGapUs = sd.piece->nGapUs;
+            m_out.sections.push_back(std::move(section));
+        }
+        return true;
+    }
+
     double MarkUs(int cluster) const { return m_marks[size_t(cluster)].dCentreUs; }
     double SpaceUs(int cluster) const { return m_spaces[size_t(cluster)].dCentreUs; }
 
@@ -339,8 +445,8 @@ private:
 
 } // namespace
 
-bool ReadCoding(const std::vector<CPiece>& frame, CInferredSignal& inferred, std::string& why)
+bool ReadCoding(const std::vector<CPiece>& frame, bool repeats, CInferredSignal& inferred, std::string& why)
 {
     CCodingReader reader(frame, inferred);
-    return reader.Read(why);
+    return reader.Read(repeats, why);
 }

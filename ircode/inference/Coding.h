@@ -10,5 +10,7 @@
 #include "ircode/inference/Pieces.h"
 
 // Fills the coding, symbols, bias, unit and each section's leader, bits and
-// closing mark; false with why when no coding explains the durations.
-bool ReadCoding(const std::vector<CPiece>& frame, CInferredSignal& inferred, std::string& why);
+// closing mark; false with why when no coding explains the durations. Where
+// none does, a frame sent again (repeats) or whose durations share a unit is
+// written as its plain durations.
+bool ReadCoding(const std::vector<CPiece>& frame, bool repeats, CInferredSignal& inferred, std::string& why);

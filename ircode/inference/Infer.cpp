@@ -41,6 +41,23 @@ std::vector<int> HeldCapture(const CIrSignal& signal)
     return held;
 }
 
+// Flashes this short are no carrier burst a remote sends (a cycle or two of
+// it): a run of them that a gap parts from the frame is a glitch.
+constexpr int kGlitchUs = 100;
+
+// The glitch before the frame taken off: its durations, 0 where there is none.
+size_t DropLeadingGlitch(std::vector<int>& durationsUs)
+{
+    for (size_t i = 1; i + 1 < durationsUs.size(); i += 2) {
+        if (durationsUs[i - 1] >= kGlitchUs) return 0;
+        if (durationsUs[i] < kGlitchUs) continue;
+        if (durationsUs[i] < kLeastGapUs) return 0;
+        durationsUs.erase(durationsUs.begin(), durationsUs.begin() + long(i + 1));
+        return i + 1;
+    }
+    return 0;
+}
+
 std::vector<int> FrameDurations(const std::vector<CPiece>& frame)
 {
     std::vector<int> d;
@@ -65,12 +82,16 @@ bool InferSignal(const CIrSignal& signal, CInferredSignal& inferred)
 {
     inferred = CInferredSignal{};
     inferred.nCarrierHz = signal.nCarrierHz;
-    const std::vector<int> held = HeldCapture(signal);
+    std::vector<int> held = HeldCapture(signal);
+    const size_t glitch = inferred.nGlitchDurations = DropLeadingGlitch(held);
     CFrameLayout layout = GroupPieces(SplitAtGaps(held));
     inferred.notes = layout.notes;
+    if (glitch)
+        inferred.notes.push_back("a glitch of " + std::to_string(glitch) + " durations under " +
+                                 std::to_string(kGlitchUs) + " us before the frame is left out");
     if (layout.frame.empty()) return Fail(inferred, "it holds no durations");
     std::string why;
-    if (!ReadCoding(layout.frame, inferred, why)) return Fail(inferred, why);
+    if (!ReadCoding(layout.frame, layout.repeat != EInferredRepeat::Once, inferred, why)) return Fail(inferred, why);
     ReadPayload(inferred);
     inferred.repeat = layout.repeat;
     inferred.nFrames = layout.nFrames;
@@ -103,7 +124,7 @@ bool InferSignal(const CIrSignal& signal, CInferredSignal& inferred)
 const char* CodingName(EInferredCoding coding)
 {
     switch (coding) {
-    case EInferredCoding::None: return "none";
+    case EInferredCoding::None: return "plain durations";
     case EInferredCoding::PulseDistance: return "pulse distance";
     case EInferredCoding::PulseWidth: return "pulse width";
     case EInferredCoding::PulseBoth: return "pulse distance and width";

@@ -52,9 +52,10 @@ struct CInferredSignal {
     std::string strWhyNot;          // when not explained
     std::vector<std::string> notes; // what was assumed or dropped on the way
 
-    int nCarrierHz = 0; // as given; 0: not known
-    double dUnitUs = 0; // the greatest timing every symbol is a multiple of
-    double dBiasUs = 0; // marks measured this much longer, spaces shorter, than sent
+    int nCarrierHz = 0;          // as given; 0: not known
+    size_t nGlitchDurations = 0; // left out before the frame: it starts this far into the capture
+    double dUnitUs = 0;          // the greatest timing every symbol is a multiple of
+    double dBiasUs = 0;          // marks measured this much longer, spaces shorter, than sent
     EInferredCoding coding = EInferredCoding::None;
     bool bMsb = false;
     // The symbols as mark and space in microseconds, bias taken off, in the

@@ -78,6 +78,11 @@ private:
     void Bitspec()
     {
         m_text += "<";
+        // Plain durations use no symbol, but the notation wants a bitspec.
+        if (m_in.coding == EInferredCoding::None) {
+            m_text += "1,-1|1,-3>";
+            return;
+        }
         if (m_in.coding == EInferredCoding::Biphase) {
             m_text += "1,-1|-1,1>";
             return;

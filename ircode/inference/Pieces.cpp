@@ -123,6 +123,9 @@ CFrameLayout GroupPieces(std::vector<CPiece> pieces)
         if (!same) continue;
         if (k - j < 2 && pieces[j].durationsUs.size() >= kLeastSectionDurations) break;
         if (Similar(pieces[j], pieces[0])) break;
+        // A lone flash before flashes of another length is no frame of its
+        // own: the pieces make one frame of plain durations.
+        if (j == 1 && pieces[0].durationsUs.size() == 1) break;
         layout.frame.assign(pieces.begin(), pieces.begin() + long(j));
         layout.repeat = EInferredRepeat::Distinct;
         layout.repeatFrame = pieces[j];

@@ -15,7 +15,7 @@
 namespace {
 
 // As measured when the inference was written; fewer is a regression.
-constexpr int kLeastInferred = 109;
+constexpr int kLeastInferred = 164;
 
 std::string CorpusDir() { return CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"); }
 
@@ -70,7 +70,9 @@ TEST(InferenceCorpus, EveryUnnamedCaptureIsInferredOrSaysWhy)
         }
         ++inferred;
         std::string why;
-        EXPECT_TRUE(RendersFirstFrame(result.strIrp, capture.durationsUs, why)) << why << "\n" << result.strIrp;
+        const std::vector<int> frame(capture.durationsUs.begin() + long(result.nGlitchDurations),
+                                     capture.durationsUs.end());
+        EXPECT_TRUE(RendersFirstFrame(result.strIrp, frame, why)) << why << "\n" << result.strIrp;
     }
     std::printf("corpus: %zu captures, %d named by no protocol, %d of them inferred\n", corpus.size(), unnamed,
                 inferred);

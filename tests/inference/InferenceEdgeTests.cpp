@@ -32,9 +32,13 @@ struct CUnexplained {
 TEST(InferenceEdges, ASignalThatCannotBeExplainedSaysWhy)
 {
     const CUnexplained cases[] = {
-        {"a lone flash", {560}, "its 1 durations are too few to hold bits"},
-        {"a flash, a gap and a flash", {172, 49827, 175}, "its 1 durations are too few to hold bits"},
+        {"a lone flash", {560}, "it is a lone flash of 560 us"},
+        {"a flash, a gap and a flash", {172, 49827, 175}, "it is a lone flash of 172 us"},
         {"a leader alone", {9000, 4500, 560}, "its 3 durations are too few to hold bits"},
+        {"a leader and two bits, cut short",
+         {9011, 4519, 583, 546, 560, 569, 588},
+         "its 7 durations are too few to hold bits"},
+        {"three flashes of no common unit", {502, 7213, 290, 6797, 463}, "its 5 durations are too few"},
         {"noise", Noise(1, 99), "its durations fall into "},
     };
     for (const CUnexplained& row : cases) {
@@ -47,6 +51,73 @@ TEST(InferenceEdges, ASignalThatCannotBeExplainedSaysWhy)
         EXPECT_FALSE(inferred.bExplained);
         EXPECT_EQ(inferred.strWhyNot.rfind(row.why, 0), 0u) << inferred.strWhyNot;
         EXPECT_TRUE(inferred.strIrp.empty());
+    }
+}
+
+std::vector<int> Twice(std::vector<int> frame)
+{
+    const std::vector<int> copy = frame;
+    frame.insert(frame.end(), copy.begin(), copy.end());
+    return frame;
+}
+
+// A pulse-distance frame of 16 bits after a glitch of flashes shorter than a
+// remote sends and a gap.
+std::vector<int> AfterAGlitch()
+{
+    std::vector<int> d = {24, 48, 24, 72, 72, 23256, 9000, 4500};
+    for (int bit = 0; bit < 16; ++bit) d.insert(d.end(), {560, bit % 3 ? 560 : 1690});
+    d.push_back(560);
+    return d;
+}
+
+// More space lengths than four symbols hold, each of them three times.
+std::vector<int> FlashesOfFiveSpaces()
+{
+    std::vector<int> d;
+    for (int copy = 0; copy < 3; ++copy)
+        for (int space : {700, 2900, 1300, 4100, 2000}) d.insert(d.end(), {180, space});
+    d.push_back(180);
+    return d;
+}
+
+struct CPlain {
+    const char* name;
+    std::vector<int> durationsUs;
+    EInferredCoding coding;
+    EInferredRepeat repeat;
+    size_t nGlitch; // durations left out before the frame
+};
+
+TEST(InferenceEdges, AFrameNoCodingExplainsIsWrittenAsItsDurations)
+{
+    const CPlain cases[] = {
+        {"a short frame closed by its gap", {1598, 1598, 4830, 42575}, EInferredCoding::None, EInferredRepeat::Once, 0},
+        {"a short frame sent again", Twice({1864, 28500, 350, 1629, 355, 3665, 355, 63999}), EInferredCoding::None,
+         EInferredRepeat::Repeated, 0},
+        {"a long flash, then flashes parted by gaps, all in one unit",
+         {20592, 6864, 2288, 6864, 2288, 11440, 2288, 6864, 2288, 6864, 2288, 11440},
+         EInferredCoding::None,
+         EInferredRepeat::Once,
+         0},
+        {"flashes under 200 us with five spaces that recur, sent once", FlashesOfFiveSpaces(), EInferredCoding::None,
+         EInferredRepeat::Once, 0},
+        {"a glitch before a frame", AfterAGlitch(), EInferredCoding::PulseDistance, EInferredRepeat::Once, 6},
+    };
+    for (const CPlain& row : cases) {
+        SCOPED_TRACE(row.name);
+        CIrSignal signal;
+        signal.nCarrierHz = 38000;
+        signal.introUs = row.durationsUs;
+        CInferredSignal inferred;
+        // Explained means its IRP renders back the frame within tolerance.
+        ASSERT_TRUE(InferSignal(signal, inferred)) << inferred.strWhyNot;
+        EXPECT_EQ(inferred.coding, row.coding) << inferred.strIrp;
+        EXPECT_EQ(inferred.repeat, row.repeat) << inferred.strIrp;
+        EXPECT_EQ(inferred.nGlitchDurations, row.nGlitch);
+        if (row.nGlitch) {
+            EXPECT_EQ(InferredBitCount(inferred), 16u) << inferred.strIrp;
+        }
     }
 }
 
