@@ -76,11 +76,21 @@ std::string InferredSummary(const CInferredSignal& inferred)
 std::string InferredSectionLines(const CInferredSignal& inferred, const std::string& indent)
 {
     if (!inferred.bExplained) return indent + "cannot be inferred: " + inferred.strWhyNot + "\n";
-    std::string text = indent + "inferred: " + CodingName(inferred.coding) + ", " + (inferred.bMsb ? "MSB" : "LSB") +
-                       " first, unit " + std::to_string(int(std::lround(inferred.dUnitUs))) + " us, " +
+    const bool plain = inferred.coding == EInferredCoding::None;
+    std::string text = indent + "inferred: " + CodingName(inferred.coding) + ", " +
+                       (plain           ? ""
+                        : inferred.bMsb ? "MSB first, "
+                                        : "LSB first, ") +
+                       "unit " + std::to_string(int(std::lround(inferred.dUnitUs))) + " us, " +
                        RepeatName(inferred.repeat) + "\n";
     for (size_t s = 0; s < inferred.sections.size(); ++s) {
         const CInferredSection& section = inferred.sections[s];
+        if (plain) {
+            size_t durations = section.nGapUs ? 1 : 0;
+            for (const CInferredItem& item : section.items) durations += item.literalUs.size();
+            text += indent + "  section " + std::to_string(s + 1) + ": " + std::to_string(durations) + " durations\n";
+            continue;
+        }
         text += indent + "  section " + std::to_string(s + 1) + ": " + std::to_string(section.bits.size()) + " bits";
         if (!section.bytes.empty()) text += ", " + std::to_string(section.bytes.size()) + " bytes";
         text += " " + SectionHex(section, inferred.bMsb);
