@@ -16,9 +16,12 @@ struct CSignalField {
     std::string strName; // the parameter ("F")
     long long nValue = 0;
     int nFrom = 0, nTo = 0; // durations [from, to) of intro followed by repeat
-    std::vector<int> bits;  // the parameter's bits found here, in signal order
-    bool bDerived = false;  // a second place of the same parameter (a checksum, an inverted copy)
-    bool bCheck = false;    // its value is computed from the others (an inferred frame's check byte)
+    // Its time in the rendering: a biphase bit's cell starts or ends inside
+    // a duration it shares with its neighbour.
+    long long nFromUs = 0, nToUs = 0;
+    std::vector<int> bits; // the parameter's bits found here, in signal order
+    bool bDerived = false; // a second place of the same parameter (a checksum, an inverted copy)
+    bool bCheck = false;   // its value is computed from the others (an inferred frame's check byte)
 };
 
 struct CSignalLayout {

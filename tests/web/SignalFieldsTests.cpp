@@ -60,6 +60,52 @@ TEST(SignalFields, EachParameterIsFoundWhereItsBitsAreSent)
     }
 }
 
+// A biphase bit's flip merges or splits half-bits, so its places are read
+// in time: each bit's own cells, none overlapping another parameter's.
+TEST(SignalFields, BiphaseFieldsAreTheirBitsCells)
+{
+    struct CTimePlace {
+        const char* name;
+        long long fromUs, toUs;
+        int bits;
+        bool derived;
+    };
+    struct Row {
+        const char* name;
+        const char* protocol;
+        std::vector<CTimePlace> places;
+    };
+    // The rendering starts with the start bit's mark: RC5's cells are 1778
+    // us, RC6's 888 (its toggle twice that) after a leader and mode bits.
+    const Row rows[] = {
+        {"RC5",
+         "RC5",
+         {{"F", 889, 2667, 1, true},
+          {"T", 2667, 4445, 1, false},
+          {"D", 4445, 13335, 5, false},
+          {"F", 13335, 24003, 6, false}}},
+        {"RC6", "RC6", {{"T", 7104, 8880, 1, false}, {"D", 8880, 15984, 8, false}, {"F", 15984, 23088, 8, false}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CSignalLayout layout;
+        std::string error;
+        ASSERT_TRUE(LayOutSignal(CProtocolSet::Shipped(), row.protocol, {{"D", 5}, {"F", 10}, {"T", 0}}, layout, error))
+            << error;
+        ASSERT_EQ(layout.fields.size(), row.places.size());
+        for (size_t i = 0; i < row.places.size(); ++i) {
+            const CSignalField& field = layout.fields[i];
+            const CTimePlace& place = row.places[i];
+            SCOPED_TRACE(place.name);
+            EXPECT_EQ(field.strName, place.name);
+            EXPECT_EQ(field.nFromUs, place.fromUs);
+            EXPECT_EQ(field.nToUs, place.toUs);
+            EXPECT_EQ(int(field.bits.size()), place.bits);
+            EXPECT_EQ(field.bDerived, place.derived);
+        }
+    }
+}
+
 // 48 bits after a 3 ms / 3 ms leader, the last byte the sum of the others,
 // as the inference writes it: every byte its own field, the sum one too.
 TEST(SignalFields, AnInferredFrameIsLaidOutByteByByte)

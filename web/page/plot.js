@@ -108,7 +108,7 @@ export class SignalPlot {
     const t = this.view.start + x / this.canvas.clientWidth * this.view.span;
     const hit = this.indexAt(t);
     if (!hit) { this.tip.hidden = true; return; }
-    const field = this.fields.find((f) => hit.i >= f.from && hit.i < f.to);
+    const field = this.fields.find((f) => (f.from_us !== undefined ? t >= f.from_us && t < f.to_us : hit.i >= f.from && hit.i < f.to));
     this.tip.textContent = `${hit.i % 2 ? 'space' : 'mark'} ${this.signal[hit.i]} µs (#${hit.i})` +
       (field ? ` · ${field.name}=${field.value}` : '');
     this.tip.hidden = false;
@@ -140,7 +140,8 @@ export class SignalPlot {
     // Fields: a box and its name and value above.
     for (const f of this.fields) {
       if (f.from >= starts.length) continue;
-      const x0 = x(starts[f.from]), x1 = x(f.to < starts.length ? starts[f.to] : at);
+      // By time: a biphase bit starts or ends inside a duration it shares.
+      const x0 = x(f.from_us ?? starts[f.from]), x1 = x(f.to_us ?? (f.to < starts.length ? starts[f.to] : at));
       if (x1 < 0 || x0 > w) continue;
       g.strokeStyle = f.derived ? muted : fg;
       g.setLineDash(f.derived ? [3, 3] : []);
