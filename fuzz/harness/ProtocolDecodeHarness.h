@@ -172,7 +172,9 @@ inline std::string CheckInference(const CIrSignal& signal)
         !set.Encode("inferred", {}, rendered, error))
         return "the inferred IRP " + inferred.strIrp + " does not encode: " + error;
     const std::vector<int>& frame = rendered.introUs.empty() ? rendered.repeatUs : rendered.introUs;
-    const std::vector<int> captured = Captured(signal);
+    // A glitch the inference left out before the frame is not the frame's.
+    std::vector<int> captured = Captured(signal);
+    captured.erase(captured.begin(), captured.begin() + long(std::min(inferred.nGlitchDurations, captured.size())));
     const CIrpMatchPolicy policy;
     for (size_t i = 0; i + 1 < frame.size(); ++i)
         if (i >= captured.size() || !policy.Fits(captured[i], frame[i]))
