@@ -206,7 +206,9 @@ CServiceResult CServeBackend::Learn(const CWebLearnRequest& asked)
         m_bCancelRequested ? CLearnResult{IRL_ERR_ABORT, false, false, {}, {}} : LearnCode(session, request);
     const std::string message = session.Learner().GetErrorMessage(learned.nStatus).Str();
     if (!learned.bHasCode) {
-        const bool cancelled = learned.nStatus == IRL_ERR_ABORT;
+        // An abort that lands while the learner is being armed ends the
+        // call with a communications status: asked for, it is still a cancel.
+        const bool cancelled = learned.nStatus == IRL_ERR_ABORT || m_bCancelRequested;
         const std::string text =
             learned.bLineGone ? std::string(kLearnerWentAway) : session.StatusReport(learned.nStatus);
         result = {cancelled ? 409 : 502,
