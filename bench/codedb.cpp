@@ -60,13 +60,8 @@ const CBenchTree& Tree()
                                                     {"RC5", 32, 64},   {"SIRC", 32, 128},      {"RC6", 256, 256}};
         std::vector<std::string> corpusParsed; // entries after their name line
         {
-            std::ifstream in(CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus") + "/parsed-signals.tsv");
-            std::string line;
-            std::getline(in, line);
-            while (std::getline(in, line)) {
-                std::vector<std::string> f;
-                std::stringstream row(line);
-                for (std::string field; std::getline(row, field, '\t');) f.push_back(field);
+            for (const std::vector<std::string>& f :
+                 CorpusRows(CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"), "parsed-signals.tsv")) {
                 if (f.size() >= 5)
                     corpusParsed.push_back("type: parsed\nprotocol: " + f[2] + "\naddress: " + f[3] +
                                            "\ncommand: " + f[4] + "\n");

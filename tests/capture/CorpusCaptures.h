@@ -21,18 +21,28 @@ inline std::string CorpusDirectory(const std::string& fallback)
     return dir && *dir ? dir : fallback;
 }
 
-// Empty when the file cannot be read.
-inline std::vector<CCorpusCapture> LoadCorpusCaptures(const std::string& directory)
+// The rows of one of the corpus's tables (after its header line), split at
+// tabs, those of at least five fields only; empty when it cannot be read.
+inline std::vector<std::vector<std::string>> CorpusRows(const std::string& directory, const std::string& table)
 {
-    std::vector<CCorpusCapture> captures;
-    std::ifstream in(directory + "/raw-signals.tsv");
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream in(directory + "/" + table);
     std::string line;
     std::getline(in, line); // header
     while (std::getline(in, line)) {
         std::vector<std::string> fields;
         std::stringstream row(line);
         for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
-        if (fields.size() < 5) continue;
+        if (fields.size() >= 5) rows.push_back(std::move(fields));
+    }
+    return rows;
+}
+
+// Empty when the file cannot be read.
+inline std::vector<CCorpusCapture> LoadCorpusCaptures(const std::string& directory)
+{
+    std::vector<CCorpusCapture> captures;
+    for (const std::vector<std::string>& fields : CorpusRows(directory, "raw-signals.tsv")) {
         CCorpusCapture capture;
         capture.strId = fields[0];
         capture.nCarrierHz = std::atoi(fields[2].c_str());

@@ -89,13 +89,7 @@ inline std::map<std::string, std::string> CorpusIrFiles()
     const std::string dir = CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus");
     std::map<std::string, std::string> files;
     for (const char* table : {"raw-signals.tsv", "parsed-signals.tsv"}) {
-        std::ifstream in(dir + "/" + table);
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            std::vector<std::string> f;
-            std::stringstream row(line);
-            for (std::string field; std::getline(row, field, '\t');) f.push_back(field);
+        for (const std::vector<std::string>& f : CorpusRows(dir, table)) {
             const size_t hash = f.size() >= 5 ? f[1].find('#') : std::string::npos;
             const size_t colon = hash == std::string::npos ? hash : f[1].find(':', hash);
             if (colon == std::string::npos) continue;

@@ -24,13 +24,8 @@ struct CParsedRow {
 std::vector<CParsedRow> CorpusParsedRows()
 {
     std::vector<CParsedRow> rows;
-    std::ifstream in(CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus") + "/parsed-signals.tsv");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream row(line);
-        for (std::string field; std::getline(row, field, '\t');) f.push_back(field);
+    for (const std::vector<std::string>& f :
+         CorpusRows(CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"), "parsed-signals.tsv")) {
         if (f.size() >= 5) rows.push_back({f[1], f[2], f[3], f[4]});
     }
     return rows;

@@ -25,13 +25,7 @@ std::map<std::string, std::vector<CEntry>> CorpusFiles(const std::string& dir)
 {
     std::map<std::string, std::vector<CEntry>> files;
     for (const char* table : {"raw-signals.tsv", "parsed-signals.tsv"}) {
-        std::ifstream in(dir + "/" + table);
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            std::vector<std::string> f;
-            std::stringstream row(line);
-            for (std::string field; std::getline(row, field, '\t');) f.push_back(field);
+        for (const std::vector<std::string>& f : CorpusRows(dir, table)) {
             if (f.size() < 5) continue;
             const size_t hash = f[1].find('#'), colon = f[1].find(':', hash);
             if (hash == std::string::npos || colon == std::string::npos) continue;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/capture/CorpusCaptures.h"
+
 struct CParsedEntry {
     std::string strId, strProtocol;
     std::uint32_t nAddress = 0, nCommand = 0;
@@ -28,13 +30,7 @@ inline std::uint32_t LittleEndian(const std::string& bytes)
 inline std::vector<CParsedEntry> LoadParsedEntries(const std::string& corpusDir)
 {
     std::vector<CParsedEntry> entries;
-    std::ifstream in(corpusDir + "/parsed-signals.tsv");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream row(line);
-        for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+    for (const std::vector<std::string>& fields : CorpusRows(corpusDir, "parsed-signals.tsv")) {
         if (fields.size() >= 5)
             entries.push_back({fields[0], fields[2], LittleEndian(fields[3]), LittleEndian(fields[4])});
     }
