@@ -24,6 +24,8 @@
 #include "ircode/formats/MatchText.h"
 #include "ircode/formats/Pronto.h"
 
+using namespace ircode;
+
 namespace {
 
 // A mode2 signal ends at a space this long: longer than any frame's gap,

@@ -19,6 +19,8 @@
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/NamedBlocks.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr int kAssumedCarrierHz = 38000;
@@ -444,3 +446,5 @@ const CFormatRow kMode2Row = {
     ReadList<kMode2List>,
     WriteList<kMode2List>,
 };
+
+} // namespace ircode
