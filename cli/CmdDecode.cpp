@@ -71,7 +71,8 @@ public:
                 return true;
             }
             if (m_bEof) {
-                if (at == stop) return false;
+                // A line cut by an interrupt is no line: it is not read.
+                if (at == stop || CInterrupt::Requested()) return false;
                 begin = at;
                 end = stop;
                 m_nPos = m_nEnd;
@@ -299,9 +300,7 @@ int RunDecode(const CGlobalOptions& global, const COptions& options)
         if (head.size() >= kHeadBytes) {
             const char *at, *stop;
             reader.Pending(at, stop);
-            while (!CInterrupt::Requested() && stream.PlainLine(at, stop)) {
-            }
-            reader.TakeTo(at);
+            reader.TakeTo(stream.PlainLines(at, stop, [] { return !CInterrupt::Requested(); }));
         }
         if (!reader.Next(begin, eol)) break;
         if (head.size() < kHeadBytes) {

@@ -52,37 +52,44 @@ public:
     // The input (or the key) ends: what is under way is handed on.
     void End();
 
-    // A plain "pulse N" or "space N" line at p, followed by its line feed
-    // within [p, stop): read where it lies and p moved past it. False, and
-    // nothing taken, for any other line: Line reads it. A recording's lines
-    // come this way, so the common one is kept inline.
-    bool PlainLine(const char*& p, const char* stop)
+    // Plain "pulse N" and "space N" lines from p on, each ended by its line
+    // feed within [p, stop), read where they lie while more() holds; returns
+    // where the first other line (or a cut one) starts, for Line to read.
+    // A recording's lines come this way, so the loop is kept inline.
+    template <typename FMore>
+    const char* PlainLines(const char* p, const char* stop, FMore&& more)
     {
+        if (!m_strPronto.empty()) return p;
         constexpr long kMaxDigits = 7; // up to the 10 s limit, which no plain line reaches
-        if (stop - p < 8 || p[5] != ' ' || !m_strPronto.empty()) return false;
-        bool pulse;
-        if (p[0] == 'p' && p[1] == 'u' && p[2] == 'l' && p[3] == 's' && p[4] == 'e')
-            pulse = true;
-        else if (p[0] == 's' && p[1] == 'p' && p[2] == 'a' && p[3] == 'c' && p[4] == 'e')
-            pulse = false;
-        else
-            return false;
-        const char* digits = p + 6;
-        const char* limit = stop - digits > kMaxDigits + 1 ? digits + kMaxDigits + 1 : stop;
-        const char* q = digits;
-        int value = 0;
-        for (unsigned digit; q < limit && (digit = unsigned(*q) - '0') <= 9; ++q) value = value * 10 + int(digit);
-        if (q == digits || q - digits > kMaxDigits || q == stop || *q != '\n') return false;
-        p = q + 1;
-        ++m_nLine;
-        // A duration added to a signal under way, the common case.
         std::vector<int>& d = m_signal.introUs;
-        if (!m_bSkipping && !d.empty() && value > 0 && value < m_nSplitUs && d.size() < kMaxSignalDurations &&
-            (d.size() % 2 == 0) == pulse)
-            d.push_back(value);
-        else
+        int line = m_nLine;
+        while (stop - p >= 8 && p[5] == ' ' && more()) {
+            bool pulse;
+            if (p[0] == 'p' && p[1] == 'u' && p[2] == 'l' && p[3] == 's' && p[4] == 'e')
+                pulse = true;
+            else if (p[0] == 's' && p[1] == 'p' && p[2] == 'a' && p[3] == 'c' && p[4] == 'e')
+                pulse = false;
+            else
+                break;
+            const char* digits = p + 6;
+            const char* limit = stop - digits > kMaxDigits + 1 ? digits + kMaxDigits + 1 : stop;
+            const char* q = digits;
+            int value = 0;
+            for (unsigned digit; q < limit && (digit = unsigned(*q) - '0') <= 9; ++q) value = value * 10 + int(digit);
+            if (q == digits || q - digits > kMaxDigits || q == stop || *q != '\n') break;
+            p = q + 1;
+            ++line;
+            // A duration added to a signal under way, the common case.
+            if (!m_bSkipping && !d.empty() && value > 0 && value < m_nSplitUs && d.size() < kMaxSignalDurations &&
+                (d.size() % 2 == 0) == pulse) {
+                d.push_back(value);
+                continue;
+            }
+            m_nLine = line;
             Duration(pulse ? EWord::Pulse : EWord::Space, value);
-        return true;
+        }
+        m_nLine = line;
+        return p;
     }
 
 private:
