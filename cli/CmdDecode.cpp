@@ -18,22 +18,14 @@
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "ircode/SignalCode.h"
-#include "ircode/formats/DurationText.h"
 #include "ircode/formats/Format.h"
 #include "ircode/formats/Json.h"
 #include "ircode/formats/MatchText.h"
-#include "ircode/formats/Pronto.h"
+#include "ircode/formats/SignalStream.h"
 
 using namespace ircode;
 
 namespace {
-
-// A mode2 signal ends at a space this long: longer than any frame's gap,
-// shorter than the pause between two presses.
-constexpr long kSignalGapUs = 100000;
-// A duration is held to 10 s, and a signal to the durations any reader takes.
-constexpr long kMaxDurationUs = 10000000;
-constexpr size_t kMaxSignalDurations = 16384;
 
 constexpr COptionSpec kDecodeOptions[] = {
     {"format", 'f', EArgKind::Choice, "F", "text (default) or json: one object a line", "text json"},
@@ -45,35 +37,6 @@ constexpr COptionSpec kDecodeOptions[] = {
 
 constexpr size_t kMaxLineBytes = 16 << 20;
 constexpr int kMaxPresses = 16; // presses read from one capture
-constexpr const char* kWhatIsASignal = "give Pronto hex, +mark -space microseconds, or mode2 pulse/space lines";
-
-// Hex digits and blanks, the first word four digits: a Pronto code or a
-// line of one.
-bool IsHexWords(const char* begin, const char* end)
-{
-    if (end - begin < 4 || (end - begin > 4 && begin[4] != ' ' && begin[4] != '\t')) return false;
-    for (const char* p = begin; p < end; ++p)
-        if (!std::isxdigit(static_cast<unsigned char>(*p)) && *p != ' ' && *p != '\t' && *p != '\r') return false;
-    return true;
-}
-
-// More words of a wrapped Pronto code: every word four hex digits, and the
-// first not a learned code's own start (0000, 0100), which begins a new code.
-bool IsProntoContinuation(const char* begin, const char* end)
-{
-    if (!IsHexWords(begin, end) || std::strncmp(begin, "0000", 4) == 0 || std::strncmp(begin, "0100", 4) == 0)
-        return false;
-    int digits = 0;
-    for (const char* p = begin; p <= end; ++p) {
-        if (p < end && std::isxdigit(static_cast<unsigned char>(*p))) {
-            ++digits;
-            continue;
-        }
-        if (digits != 0 && digits != 4) return false;
-        digits = 0;
-    }
-    return true;
-}
 
 // Where no line was a signal, the format a file of codes in another format
 // has (its start is enough for those with a mark of their own), so that the
@@ -89,24 +52,6 @@ std::string OtherFormatHint(const std::string& path, std::string_view head)
     }
     return {};
 }
-
-// Whether a Pronto text holds the words its header counts (or more, or is
-// too long to wait for): 4 + 2 per burst pair of words 3 and 4.
-bool ProntoComplete(const std::string& text)
-{
-    constexpr size_t kMaxProntoBytes = 2 << 20;
-    if (text.size() > kMaxProntoBytes) return true;
-    std::vector<unsigned long> header;
-    size_t words = 0;
-    for (size_t at = text.find_first_not_of(" \t\r"); at != std::string::npos;
-         at = text.find_first_not_of(" \t\r", text.find_first_of(" \t\r", at))) {
-        if (++words <= 4) header.push_back(std::strtoul(text.c_str() + at, nullptr, 16));
-        if (words > 4 && words >= 4 + 2 * (header[2] + header[3])) return true;
-    }
-    return words >= 4 && words >= 4 + 2 * (header[2] + header[3]);
-}
-
-enum class EMode2 { Pulse, Space, Timeout, Carrier, None };
 
 // Lines of a file through one growing buffer, without their line feed.
 // The file is read with read(2), which hands over what has arrived: a
@@ -128,7 +73,8 @@ public:
                 return true;
             }
             if (m_bEof) {
-                if (at == stop) return false;
+                // A line cut by an interrupt is no line: it is not read.
+                if (at == stop || CInterrupt::Requested()) return false;
                 begin = at;
                 end = stop;
                 m_nPos = m_nEnd;
@@ -163,32 +109,14 @@ public:
         }
     }
 
-    // The next line when it is a plain "pulse N" or "space N" line, held
-    // whole in the buffer: parsed where it lies, so that a recording's lines
-    // go by without a search for their end. Otherwise false, and nothing is
-    // taken: Next reads the line.
-    bool NextMode2(EMode2& word, long& value)
+    // What is in the buffer past the lines taken, for a reader that takes
+    // lines where they lie; TakeTo says how far it took.
+    void Pending(const char*& begin, const char*& end) const
     {
-        constexpr long kMaxDigits = 9; // below the limit a mode2 number is held to
-        const char* p = m_buffer.data() + m_nPos;
-        const char* stop = m_buffer.data() + m_nEnd;
-        if (stop - p < 8 || p[5] != ' ') return false;
-        if (std::memcmp(p, "pulse", 5) == 0)
-            word = EMode2::Pulse;
-        else if (std::memcmp(p, "space", 5) == 0)
-            word = EMode2::Space;
-        else
-            return false;
-        const char* digits = p + 6;
-        const char* limit = std::min(stop, digits + kMaxDigits + 1);
-        const char* q = digits;
-        unsigned long v = 0;
-        for (unsigned digit; q < limit && (digit = unsigned(*q) - '0') <= 9; ++q) v = v * 10 + digit;
-        if (q == digits || q - digits > kMaxDigits || q == stop || *q != '\n') return false;
-        value = long(v);
-        m_nPos = size_t(q + 1 - m_buffer.data());
-        return true;
+        begin = m_buffer.data() + m_nPos;
+        end = m_buffer.data() + m_nEnd;
     }
+    void TakeTo(const char* at) { m_nPos = size_t(at - m_buffer.data()); }
 
     bool Failed() const { return m_bFailed; }
 
@@ -198,49 +126,6 @@ private:
     size_t m_nPos = 0, m_nEnd = 0;
     bool m_bEof = false, m_bFailed = false;
 };
-
-struct CInputLine {
-    const char* begin;
-    const char* end;
-    int number;
-};
-
-const char* SkipBlanks(const char* p, const char* end)
-{
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
-    return p;
-}
-
-struct CMode2Word {
-    const char* pWord;
-    size_t nLength;
-};
-
-constexpr CMode2Word kMode2Words[] = {{"pulse", 5}, {"space", 5}, {"timeout", 7}, {"carrier", 7}};
-
-// The word a mode2 line starts with, followed by a blank. Every line of a
-// long recording comes here: one row is compared, picked by its first letter.
-EMode2 Mode2Word(const char* p, const char* end)
-{
-    for (size_t row = 0; row < std::size(kMode2Words); ++row) {
-        const CMode2Word& word = kMode2Words[row];
-        if (*p != word.pWord[0]) continue;
-        const size_t n = word.nLength;
-        if (size_t(end - p) <= n || (p[n] != ' ' && p[n] != '\t')) return EMode2::None;
-        for (size_t i = 1; i < n; ++i)
-            if (p[i] != word.pWord[i]) return EMode2::None;
-        return static_cast<EMode2>(row);
-    }
-    return EMode2::None;
-}
-
-// "+9000 -4500 +560 ..." (signs optional but alternating when given), read
-// as every command reads durations.
-bool ParseMicroseconds(const char* p, const char* end, CIrSignal& signal, std::string& error)
-{
-    signal = CIrSignal{};
-    return ReadDurationText(std::string_view(p, size_t(end - p)), signal.introUs, error);
-}
 
 // A fit's names point into the protocol set: the same name is most often
 // the same pointer, which settles it without comparing the text.
@@ -267,11 +152,15 @@ bool SameFits(const std::vector<CProtocolFit>& a, const std::vector<CProtocolFit
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameFit);
 }
 
-class CDecoder {
+class CDecoder final : public ISignalSink {
 public:
-    CDecoder(bool json, std::string explain) : m_bJson(json), m_strExplain(std::move(explain)) {}
+    CDecoder(bool json, std::string explain, std::string source)
+        : m_bJson(json), m_strExplain(std::move(explain)), m_strSource(std::move(source))
+    {
+    }
 
-    void Signal(int line, const CIrSignal& signal)
+    // A carrier that no line gave stays 0: the text says it is unknown.
+    void Signal(int line, const CIrSignal& signal, bool /*carrierGiven*/) override
     {
         ++m_nSignals;
         if (!m_strExplain.empty()) {
@@ -346,83 +235,11 @@ public:
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
 
-    void Error(int line, const std::string& why)
+    void Fault(int line, const std::string& why) override
     {
         ++m_nErrors;
-        PrintError("line " + std::to_string(line) + ": " + why);
+        PrintError(m_strSource + ": line " + std::to_string(line) + ": " + why);
         if (m_bJson) std::printf("{\"line\": %d, \"error\": %s}\n", line, JsonString(why).c_str());
-    }
-
-    // mode2: pulse and space lines; a long space, a timeout or the end closes the signal.
-    void Mode2(const CInputLine& line)
-    {
-        const EMode2 word = Mode2Word(line.begin, line.end);
-        if (word == EMode2::None) {
-            Error(line.number, std::string("not a signal: ") + kWhatIsASignal);
-            return;
-        }
-        const char* p = SkipBlanks(line.begin + kMode2Words[size_t(word)].nLength, line.end);
-        long value = 0;
-        const char* digits = p;
-        while (p < line.end && *p >= '0' && *p <= '9' && value < 1000000000L) value = value * 10 + (*p++ - '0');
-        if (p == digits || SkipBlanks(p, line.end) != line.end) {
-            Error(line.number, "a mode2 line needs a number of microseconds");
-            return;
-        }
-        Mode2Value(line.number, word, value);
-    }
-
-    // Mode2Value's common case, a pulse or space that adds a duration to a
-    // signal under way, small enough to go inline into the read loop.
-    bool Mode2Quick(EMode2 word, long value)
-    {
-        std::vector<int>& d = m_mode2.introUs;
-        if (m_bSkipping || d.empty() || value >= kSignalGapUs || d.size() >= kMaxSignalDurations ||
-            (d.size() % 2 == 0) != (word == EMode2::Pulse))
-            return false;
-        d.push_back(static_cast<int>(value));
-        return true;
-    }
-
-    void Mode2Value(int number, EMode2 word, long value)
-    {
-        const bool pulse = word == EMode2::Pulse;
-        const bool space = word == EMode2::Space || word == EMode2::Timeout;
-        if (word == EMode2::Carrier) {
-            m_mode2.nCarrierHz = static_cast<int>(value);
-            return;
-        }
-        const bool ends = space && (value >= kSignalGapUs || word == EMode2::Timeout);
-        if (m_bSkipping) { // an overlong signal is dropped up to its end
-            m_bSkipping = !ends;
-            return;
-        }
-        std::vector<int>& d = m_mode2.introUs;
-        const int us = static_cast<int>(std::min(value, kMaxDurationUs));
-        if (!pulse && d.empty()) return; // silence before the first pulse
-        if (d.empty()) m_nMode2Line = number;
-        // Lines of one kind in a row are one duration, held to the limit.
-        if (d.size() % 2 == (pulse ? 1u : 0u)) {
-            d.back() = int(std::min<long>(long(d.back()) + us, kMaxDurationUs));
-        } else if (d.size() < kMaxSignalDurations) {
-            d.push_back(us);
-        } else {
-            Error(m_nMode2Line, "a mode2 signal of more than " + std::to_string(kMaxSignalDurations) +
-                                    " durations without a space of 100 ms or more; it is skipped");
-            m_mode2.introUs.clear();
-            m_bSkipping = !ends;
-            return;
-        }
-        if (!pulse && (ends || d.back() >= kSignalGapUs)) FlushMode2();
-    }
-
-    void FlushMode2()
-    {
-        m_bSkipping = false;
-        if (m_mode2.introUs.empty()) return;
-        Signal(m_nMode2Line, m_mode2);
-        // The carrier holds for the signals after; the durations' room is kept for the next.
-        m_mode2.introUs.clear();
     }
 
     int m_nErrors = 0;
@@ -437,9 +254,7 @@ private:
     std::string m_then; // the presses after the first, as the line adds them
     CIrSignal m_rest[2];
     bool m_bHaveText = false;
-    CIrSignal m_mode2;
-    int m_nMode2Line = 0;
-    bool m_bSkipping = false;
+    std::string m_strSource; // the input's name, for a fault
 };
 
 int RunDecode(const CGlobalOptions& global, const COptions& options)
@@ -474,93 +289,44 @@ int RunDecode(const CGlobalOptions& global, const COptions& options)
     // each wait for input).
     static char s_output[1 << 18];
     if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, s_output, _IOFBF, sizeof s_output);
-    CDecoder decoder(format == "json", explain);
+    const std::string source = path == "-" ? std::string("standard input") : path;
+    CDecoder decoder(format == "json", explain, source);
+    CSignalStream stream(ESignalView::Stream, decoder);
     CLineReader reader(::fileno(file));
-    int number = 0;
-    // A Pronto code wrapped over several lines, as codes are pasted from
-    // forums and databases, is read on until it has the words it counts.
-    std::string pronto;
-    int prontoLine = 0;
     std::string head; // the input's start, to name its format where no line was a signal
     constexpr size_t kHeadBytes = 4096;
-    const auto flushPronto = [&] {
-        if (pronto.empty()) return;
-        CIrSignal signal;
-        std::string why;
-        if (ReadProntoSignal(pronto, signal, why))
-            decoder.Signal(prontoLine, signal);
-        else
-            decoder.Error(prontoLine, "not a signal (" + why + "): " + kWhatIsASignal);
-        pronto.clear();
-    };
     for (const char *begin, *eol;;) {
-        // Plain pulse and space lines straight from the buffer, once the
-        // input's start is kept for the hint.
-        EMode2 word;
-        long value = 0;
         if (CInterrupt::Requested()) break;
-        if (number > 0 && pronto.empty() && head.size() >= kHeadBytes)
-            while (!CInterrupt::Requested() && reader.NextMode2(word, value)) {
-                ++number;
-                if (!decoder.Mode2Quick(word, value)) decoder.Mode2Value(number, word, value);
-            }
+        // Plain pulse and space lines where they lie in the buffer, once
+        // the input's start is kept for the hint.
+        if (head.size() >= kHeadBytes) {
+            const char *at, *stop;
+            reader.Pending(at, stop);
+            reader.TakeTo(stream.PlainLines(at, stop, [] { return !CInterrupt::Requested(); }));
+        }
         if (!reader.Next(begin, eol)) break;
-        ++number;
-        if (number == 1 && eol - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
-            begin += 3; // a Windows editor's byte order mark
-        const CInputLine line{SkipBlanks(begin, eol), eol, number};
-        if (head.size() < kHeadBytes)
+        if (head.size() < kHeadBytes) {
+            if (stream.LineNumber() == 0 && eol - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
+                begin += 3; // a Windows editor's byte order mark: no part of the format's first line
             head.append(begin, std::min<size_t>(size_t(eol - begin), kHeadBytes - head.size())).append("\n");
-        if (!pronto.empty()) {
-            if (IsProntoContinuation(line.begin, line.end)) {
-                pronto.append(" ").append(line.begin, line.end);
-                if (ProntoComplete(pronto)) flushPronto();
-                continue;
-            }
-            flushPronto();
         }
-        // A blank or comment line ends a mode2 signal: a remote written as mode2
-        // puts a "# NAME" line before each key, and its gaps are under 100 ms.
-        if (line.begin == line.end || *line.begin == '#') {
-            decoder.FlushMode2();
-            continue;
-        }
-        const char c = *line.begin;
-        if (c == 'p' || c == 's' || c == 't' || c == 'c') {
-            decoder.Mode2(line);
-            continue;
-        }
-        decoder.FlushMode2();
-        if (IsHexWords(line.begin, line.end)) {
-            pronto.assign(line.begin, line.end);
-            prontoLine = number;
-            if (ProntoComplete(pronto)) flushPronto();
-            continue;
-        }
-        CIrSignal signal;
-        std::string why;
-        if (ParseMicroseconds(line.begin, line.end, signal, why)) {
-            decoder.Signal(number, signal);
-            continue;
-        }
-        decoder.Error(number, "not a signal (" + why + "): " + kWhatIsASignal);
+        stream.Line(std::string_view(begin, size_t(eol - begin)));
     }
     if (CInterrupt::Requested()) { // what was decoded is out; the rest is not read
         if (file != stdin) std::fclose(file);
         return kExitCancelled;
     }
-    flushPronto();
+    stream.End();
     const bool failed = reader.Failed();
     if (file != stdin) std::fclose(file);
     if (failed) {
         PrintError(path + ": read error");
         return kExitFailure;
     }
-    decoder.FlushMode2();
     if (decoder.m_nSignals == 0 && decoder.m_nErrors > 0)
         if (const std::string hint = OtherFormatHint(path, head); !hint.empty()) PrintError(hint);
     if (decoder.m_nSignals == 0 && decoder.m_nErrors == 0) {
-        PrintError((path == "-" ? std::string("standard input") : path) + ": no signal found; " + kWhatIsASignal);
+        PrintError(source + ": no signal found; " + CSignalStream::kWhatIsASignal);
         return kExitFailure;
     }
     return decoder.m_nErrors ? kExitFailure : kExitOk;

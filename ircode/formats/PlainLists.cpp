@@ -18,6 +18,7 @@
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/NamedBlocks.h"
+#include "ircode/formats/SignalStream.h"
 
 namespace ircode {
 
@@ -293,43 +294,32 @@ bool WriteTasmotaKey(const CRemoteKey& key, const CWriteOptions& options, std::s
 
 // mode2.
 
+// Through the one signal reader, a key a block: a key is what its file says
+// it is, long pauses and all, so only its name line ends it, and a faulty
+// line refuses the file rather than leave a key that is not what was meant.
 bool ReadMode2Block(const CTextBlock& block, CRemoteKey& key, std::string& error)
 {
-    std::vector<int> durations;
-    int hz = kAssumedCarrierHz;
-    const bool read = ForEachLine(block, [&](std::string_view line, int number) {
-        const size_t blank = line.find_first_of(" \t");
-        const std::string_view word = line.substr(0, blank);
-        const std::string_view value = blank == std::string_view::npos ? "" : TrimBlanks(line.substr(blank));
-        long long us = 0;
-        const bool pulse = word == "pulse";
-        if (StartsWith(line, "Using ") || StartsWith(line, "Trying ")) return true; // mode2's banner
-        if (word == "timeout") return true;
-        if (word == "carrier") {
-            if (!ReadWhole(value, 0, kMaxCarrierHz, us))
-                return error = "line " + std::to_string(number) + ": 'carrier' needs a frequency in Hz", false;
-            hz = static_cast<int>(us);
-            return true;
+    struct CKeySink final : ISignalSink {
+        std::vector<int> durations;
+        int nCarrierHz = kAssumedCarrierHz; // mode2 holds no carrier unless one was measured
+        std::string strFault;
+        void Signal(int, const CIrSignal& signal, bool carrierGiven) override
+        {
+            durations = signal.introUs;
+            if (carrierGiven) nCarrierHz = signal.nCarrierHz;
         }
-        if (!pulse && word != "space")
-            return error =
-                       "line " + std::to_string(number) + ": expected 'pulse N' or 'space N', found " + Quoted(line),
-                   false;
-        if (!ReadWhole(value, 1, kMaxDurationUs, us))
-            return error = "line " + std::to_string(number) + ": " + Quoted(value) + " is not a duration", false;
-        if (durations.empty() && !pulse) return true; // the space before the first pulse is no part of the code
-        if ((durations.size() % 2 == 0) == pulse) {
-            if (durations.size() >= kMaxDurations)
-                return error = "line " + std::to_string(number) + ": more than " + std::to_string(kMaxDurations) +
-                               " durations",
-                       false;
-            durations.push_back(static_cast<int>(us));
-        } else {
-            durations.back() = static_cast<int>(std::min<long long>(durations.back() + us, kMaxDurationUs));
+        void Fault(int line, const std::string& why) override
+        {
+            if (strFault.empty()) strFault = "line " + std::to_string(line) + ": " + why;
         }
-        return true;
-    });
-    return read && SignalFromList(std::move(durations), hz, key.named.signal, error);
+    } sink;
+    CSignalStream reader(ESignalView::Key, sink);
+    reader.SetNextLine(block.nFirstLine);
+    CLineCursor cursor(block.body);
+    while (sink.strFault.empty() && cursor.Next()) reader.Line(cursor.Line());
+    if (sink.strFault.empty()) reader.End();
+    if (!sink.strFault.empty()) return error = sink.strFault, false;
+    return SignalFromList(std::move(sink.durations), sink.nCarrierHz, key.named.signal, error);
 }
 
 bool WriteMode2Key(const CRemoteKey& key, const CWriteOptions& options, std::string& text, CFormatNotes& notes,
