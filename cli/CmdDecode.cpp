@@ -136,8 +136,8 @@ bool SameName(std::string_view a, std::string_view b)
 
 bool SameFit(const CProtocolFit& a, const CProtocolFit& b)
 {
-    if (!SameName(a.protocol, b.protocol) || a.nParameters != b.nParameters ||
-        !SameName(a.flipperProtocol, b.flipperProtocol) || a.nFlipperAddress != b.nFlipperAddress ||
+    if (!SameName(a.strProtocol, b.strProtocol) || a.nParameters != b.nParameters ||
+        !SameName(a.strFlipperProtocol, b.strFlipperProtocol) || a.nFlipperAddress != b.nFlipperAddress ||
         a.nFlipperCommand != b.nFlipperCommand || a.bRepeatDecoded != b.bRepeatDecoded ||
         a.bHasToggle != b.bHasToggle || a.nMinFrames != b.nMinFrames || a.bPartial != b.bPartial)
         return false;

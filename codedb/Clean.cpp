@@ -20,8 +20,8 @@ bool ExactEntry(const CIrSignal& signal, const CProtocolSet& protocols, CParsedE
     if (fits.empty()) return false;
     const CProtocolFit& fit = fits.front();
     CIrSignal rest;
-    if (fit.bPartial || fit.flipperProtocol.empty() || protocols.RestAfter(signal, fit, rest)) return false;
-    const std::string protocol(fit.flipperProtocol);
+    if (fit.bPartial || fit.strFlipperProtocol.empty() || protocols.RestAfter(signal, fit, rest)) return false;
+    const std::string protocol(fit.strFlipperProtocol);
     CIrSignal rebuilt;
     std::string error;
     if (!protocols.EncodeFlipper(protocol, fit.nFlipperAddress, fit.nFlipperCommand, rebuilt, error)) return false;

@@ -100,7 +100,7 @@ bool CCodeKeyMaker::Decoded(const CIrSignal& signal, CCodeKey& key)
     m_protocols.DecodeFits(signal, m_fits);
     if (m_fits.empty()) return false;
     const CProtocolFit& fit = m_fits.front();
-    key.strText = KeyText(fit.protocol, fit.parameters, fit.nParameters);
+    key.strText = KeyText(fit.strProtocol, fit.parameters, fit.nParameters);
     key.bKeepSignal = fit.bPartial;
     return true;
 }

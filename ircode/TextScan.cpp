@@ -8,18 +8,18 @@ namespace ircode {
 
 bool CLineCursor::Next()
 {
-    if (m_nPos >= m_text.size()) return false;
+    if (m_nPos >= m_strText.size()) return false;
     m_nLineStart = m_nPos;
-    size_t end = m_text.find('\n', m_nPos);
-    if (end == std::string_view::npos) end = m_text.size();
-    m_line = m_text.substr(m_nPos, end - m_nPos);
-    if (!m_line.empty() && m_line.back() == '\r') m_line.remove_suffix(1);
+    size_t end = m_strText.find('\n', m_nPos);
+    if (end == std::string_view::npos) end = m_strText.size();
+    m_strLine = m_strText.substr(m_nPos, end - m_nPos);
+    if (!m_strLine.empty() && m_strLine.back() == '\r') m_strLine.remove_suffix(1);
     m_nPos = end + 1;
     ++m_nLine;
     return true;
 }
 
-std::string_view CLineCursor::Trimmed() const { return TrimBlanks(m_line); }
+std::string_view CLineCursor::Trimmed() const { return TrimBlanks(m_strLine); }
 
 std::string_view TrimBlanks(std::string_view text)
 {

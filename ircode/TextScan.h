@@ -12,20 +12,20 @@ namespace ircode {
 // Walks text line by line; Line() is the current line without its end.
 class CLineCursor {
 public:
-    explicit CLineCursor(std::string_view text) : m_text(text) {}
+    explicit CLineCursor(std::string_view text) : m_strText(text) {}
     bool Next();
-    std::string_view Line() const { return m_line; }
+    std::string_view Line() const { return m_strLine; }
     std::string_view Trimmed() const;
     int Number() const { return m_nLine; }
     // Where the current line starts, and where the next one does.
     size_t Start() const { return m_nLineStart; }
-    size_t End() const { return m_nPos < m_text.size() ? m_nPos : m_text.size(); }
+    size_t End() const { return m_nPos < m_strText.size() ? m_nPos : m_strText.size(); }
     // "line N: " for an error.
     std::string At() const { return "line " + std::to_string(m_nLine) + ": "; }
 
 private:
-    std::string_view m_text;
-    std::string_view m_line;
+    std::string_view m_strText;
+    std::string_view m_strLine;
     size_t m_nPos = 0;
     size_t m_nLineStart = 0;
     int m_nLine = 0;

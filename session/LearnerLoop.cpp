@@ -33,7 +33,7 @@ std::int64_t NowUs() { return CurrentClock().NowUs(); }
 
 bool SameFit(const CProtocolFit& a, const CProtocolFit& b)
 {
-    return a.protocol == b.protocol && a.nParameters == b.nParameters &&
+    return a.strProtocol == b.strProtocol && a.nParameters == b.nParameters &&
            std::equal(a.parameters.begin(), a.parameters.begin() + std::ptrdiff_t(a.nParameters), b.parameters.begin());
 }
 

@@ -191,10 +191,10 @@ inline std::string CompareWithFreshThread(const ircode::CProtocolSet& set, const
     const auto text = [](const std::vector<ircode::CProtocolFit>& fits) {
         std::string out;
         for (const ircode::CProtocolFit& fit : fits) {
-            out += std::string(fit.protocol);
+            out += std::string(fit.strProtocol);
             for (size_t p = 0; p < fit.nParameters; ++p)
                 out += " " + std::string(fit.parameters[p].first) + "=" + std::to_string(fit.parameters[p].second);
-            out += " [" + std::string(fit.flipperProtocol) + " " + std::to_string(fit.nFlipperAddress) + " " +
+            out += " [" + std::string(fit.strFlipperProtocol) + " " + std::to_string(fit.nFlipperAddress) + " " +
                    std::to_string(fit.nFlipperCommand) + "] " + std::to_string(fit.bRepeatDecoded) +
                    std::to_string(fit.bHasToggle) + std::to_string(fit.bPartial) + " " +
                    std::to_string(fit.nMinFrames) + " " + std::to_string(fit.nEnd) + "; ";

@@ -44,7 +44,7 @@ bool ReadDurationsBlock(const CTextBlock& block, CRemoteKey& key, std::string& e
 {
     CIrSignal settings;
     settings.nCarrierHz = kAssumedCarrierHz;
-    std::string_view body = TrimBlanks(block.body);
+    std::string_view body = TrimBlanks(block.strBody);
     const std::string_view first = TrimBlanks(body.substr(0, body.find('\n')));
     if (IsSettingsLine(first)) {
         if (!ReadSettings(first, settings, error)) return false;

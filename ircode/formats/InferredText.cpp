@@ -57,10 +57,10 @@ std::string SectionHex(const CInferredSection& section, bool msb)
 std::string InferredSummary(const CInferredSignal& inferred)
 {
     if (!inferred.bExplained) return "cannot be inferred: " + inferred.strWhyNot;
-    std::string text = std::string("inferred: ") + CodingName(inferred.coding) + ", ";
+    std::string text = std::string("inferred: ") + CodingName(inferred.eCoding) + ", ";
     // A frame of plain durations has no bits to show: its IRP says it all.
-    if (inferred.coding == EInferredCoding::None)
-        return text + RepeatName(inferred.repeat) + ": IRP " + inferred.strIrp;
+    if (inferred.eCoding == EInferredCoding::None)
+        return text + RepeatName(inferred.eRepeat) + ": IRP " + inferred.strIrp;
     const bool multi = inferred.sections.size() > 1;
     if (multi) text += std::to_string(inferred.sections.size()) + " sections of ";
     for (size_t s = 0; s < inferred.sections.size(); ++s) {
@@ -71,20 +71,20 @@ std::string InferredSummary(const CInferredSignal& inferred)
     for (size_t s = 0; s < inferred.sections.size(); ++s)
         text += (s ? " | " : ", ") + SectionHex(inferred.sections[s], inferred.bMsb);
     for (const CInferredCheck& check : inferred.checks) text += ", " + CheckText(check, multi);
-    text += std::string(", ") + RepeatName(inferred.repeat) + ": IRP " + inferred.strIrp;
+    text += std::string(", ") + RepeatName(inferred.eRepeat) + ": IRP " + inferred.strIrp;
     return text;
 }
 
 std::string InferredSectionLines(const CInferredSignal& inferred, const std::string& indent)
 {
     if (!inferred.bExplained) return indent + "cannot be inferred: " + inferred.strWhyNot + "\n";
-    const bool plain = inferred.coding == EInferredCoding::None;
-    std::string text = indent + "inferred: " + CodingName(inferred.coding) + ", " +
+    const bool plain = inferred.eCoding == EInferredCoding::None;
+    std::string text = indent + "inferred: " + CodingName(inferred.eCoding) + ", " +
                        (plain           ? ""
                         : inferred.bMsb ? "MSB first, "
                                         : "LSB first, ") +
                        "unit " + std::to_string(int(std::lround(inferred.dUnitUs))) + " us, " +
-                       RepeatName(inferred.repeat) + "\n";
+                       RepeatName(inferred.eRepeat) + "\n";
     for (size_t s = 0; s < inferred.sections.size(); ++s) {
         const CInferredSection& section = inferred.sections[s];
         if (plain) {
@@ -109,11 +109,11 @@ std::string InferredJson(const CInferredSignal& inferred)
 {
     if (!inferred.bExplained) return "{\"why\": " + JsonString(inferred.strWhyNot) + "}";
     std::string text = "{\"irp\": " + JsonString(inferred.strIrp) +
-                       ", \"coding\": " + JsonString(CodingName(inferred.coding)) + ", \"bit_order\": \"" +
+                       ", \"coding\": " + JsonString(CodingName(inferred.eCoding)) + ", \"bit_order\": \"" +
                        (inferred.bMsb ? "msb" : "lsb") +
                        "\", \"unit_us\": " + std::to_string(int(std::lround(inferred.dUnitUs))) +
                        ", \"bits\": " + std::to_string(InferredBitCount(inferred)) +
-                       ", \"repeat\": " + JsonString(RepeatName(inferred.repeat)) + ", \"sections\": [";
+                       ", \"repeat\": " + JsonString(RepeatName(inferred.eRepeat)) + ", \"sections\": [";
     for (size_t s = 0; s < inferred.sections.size(); ++s) {
         const CInferredSection& section = inferred.sections[s];
         text += (s ? ", " : "") + std::string("{\"bits\": \"") + BitsText(section) + "\", \"hex\": \"" +

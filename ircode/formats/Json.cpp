@@ -39,18 +39,18 @@ std::string JsonArray(const std::vector<T>& values)
 // "  \"key\": value,\n" lines of one object at one indent.
 class CFieldWriter {
 public:
-    CFieldWriter(std::string& text, std::string indent) : m_text(text), m_indent(std::move(indent)) {}
+    CFieldWriter(std::string& text, std::string indent) : m_strText(text), m_strIndent(std::move(indent)) {}
     void Add(const char* key, const std::string& value)
     {
-        if (m_bAny) m_text += ",\n";
-        m_text += m_indent + "\"" + key + "\": " + value;
+        if (m_bAny) m_strText += ",\n";
+        m_strText += m_strIndent + "\"" + key + "\": " + value;
         m_bAny = true;
     }
-    void End() { m_text += "\n"; }
+    void End() { m_strText += "\n"; }
 
 private:
-    std::string& m_text;
-    std::string m_indent;
+    std::string& m_strText;
+    std::string m_strIndent;
     bool m_bAny = false;
 };
 
@@ -175,12 +175,12 @@ bool NestingFits(std::string_view text)
 
 class CKeyReader {
 public:
-    CKeyReader(const json& object, std::string where) : m_object(object), m_where(std::move(where)) {}
+    CKeyReader(const json& object, std::string where) : m_object(object), m_strWhere(std::move(where)) {}
 
     bool Has(const char* field) const { return m_object.contains(field); }
     bool Fail(const char* field, const std::string& text)
     {
-        m_error = m_where + "\"" + field + "\": " + text;
+        m_strError = m_strWhere + "\"" + field + "\": " + text;
         return false;
     }
     bool Whole(const char* field, long long low, long long high, long long& value)
@@ -218,13 +218,13 @@ public:
         return true;
     }
     const json& Item(const char* field) const { return m_object.at(field); }
-    const std::string& Error() const { return m_error; }
-    const std::string& Where() const { return m_where; }
+    const std::string& Error() const { return m_strError; }
+    const std::string& Where() const { return m_strWhere; }
 
 private:
     const json& m_object;
-    std::string m_where;
-    std::string m_error;
+    std::string m_strWhere;
+    std::string m_strError;
 };
 
 bool ReadLearned(CKeyReader& in, CRemoteKey& key)

@@ -36,8 +36,8 @@ void AppendNumber(std::string& text, long long value)
 
 // What the writers read of a fit, from either form.
 struct CFitView {
-    std::string_view protocol;
-    std::string_view flipper;
+    std::string_view strProtocol;
+    std::string_view strFlipper;
     std::uint32_t nAddress, nCommand;
     bool bRepeatDecoded, bHasToggle, bPartial;
 };
@@ -50,8 +50,8 @@ CFitView ViewOf(const CProtocolMatch& m)
 
 CFitView ViewOf(const CProtocolFit& f)
 {
-    return {f.protocol,       f.flipperProtocol, f.nFlipperAddress, f.nFlipperCommand,
-            f.bRepeatDecoded, f.bHasToggle,      f.bPartial};
+    return {f.strProtocol,    f.strFlipperProtocol, f.nFlipperAddress, f.nFlipperCommand,
+            f.bRepeatDecoded, f.bHasToggle,         f.bPartial};
 }
 
 const std::map<std::string, long long>& Parameters(const CProtocolMatch& m) { return m.parameters; }
@@ -71,7 +71,7 @@ long long Parameter(const Fit& fit, std::string_view name)
 
 void AppendFlipper(std::string& text, const CFitView& view)
 {
-    text += view.flipper;
+    text += view.strFlipper;
     text += " address ";
     AppendHex(text, view.nAddress, 2);
     text += " command ";
@@ -82,7 +82,7 @@ template <class Fit>
 void AppendText(std::string& text, const Fit& fit)
 {
     const CFitView view = ViewOf(fit);
-    text += view.protocol;
+    text += view.strProtocol;
     for (const auto& [name, value] : Parameters(fit)) {
         text += ' ';
         text += name;
@@ -91,7 +91,7 @@ void AppendText(std::string& text, const Fit& fit)
     }
     // No protocol explains the whole signal: this one reads a frame of it.
     if (view.bPartial) text += " (frame only)";
-    if (view.flipper.empty()) return;
+    if (view.strFlipper.empty()) return;
     text += " (.ir ";
     AppendFlipper(text, view);
     text += ')';
@@ -104,18 +104,18 @@ void AppendJson(std::string& text, const Fit* fits, size_t count)
     for (size_t i = 0; i < count; ++i) {
         const Fit& fit = fits[i];
         const CFitView view = ViewOf(fit);
-        const bool flipper = !view.flipper.empty();
+        const bool flipper = !view.strFlipper.empty();
         const long long address = flipper ? view.nAddress : Parameter(fit, "D") | Parameter(fit, "S") << 8;
         const long long command = flipper ? view.nCommand : Parameter(fit, "F");
         if (i) text += ", ";
         text += "{\"protocol\": ";
-        text += JsonString(std::string(flipper ? view.flipper : view.protocol));
+        text += JsonString(std::string(flipper ? view.strFlipper : view.strProtocol));
         text += ", \"address\": ";
         AppendNumber(text, address);
         text += ", \"command\": ";
         AppendNumber(text, command);
         text += ", \"name\": ";
-        text += JsonString(std::string(view.protocol));
+        text += JsonString(std::string(view.strProtocol));
         text += ", \"parameters\": {";
         bool first = true;
         for (const auto& [name, value] : Parameters(fit)) {

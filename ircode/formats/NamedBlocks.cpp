@@ -44,8 +44,9 @@ bool SplitNamedBlocks(std::string_view text, std::string_view mark, std::vector<
     CTextBlock current{"code", text.substr(0, 0), 1};
     size_t start = 0;
     auto close = [&](size_t end) {
-        current.body = text.substr(start, end - start);
-        if (TrimBlanks(current.body).find_first_not_of(" \t\r\n") != std::string_view::npos) blocks.push_back(current);
+        current.strBody = text.substr(start, end - start);
+        if (TrimBlanks(current.strBody).find_first_not_of(" \t\r\n") != std::string_view::npos)
+            blocks.push_back(current);
     };
     while (cursor.Next()) {
         const std::string_view line = cursor.Trimmed();

@@ -16,7 +16,7 @@ namespace ircode {
 // text before the first such line is one code named "code".
 struct CTextBlock {
     std::string strName;
-    std::string_view body;
+    std::string_view strBody;
     int nFirstLine = 1; // the body's first line in the file
 };
 // False when a name is empty or too long, or there are too many blocks.
@@ -26,7 +26,7 @@ bool SplitNamedBlocks(std::string_view text, std::string_view mark, std::vector<
 template <typename F>
 bool ForEachLine(const CTextBlock& block, F&& each)
 {
-    CLineCursor cursor(block.body);
+    CLineCursor cursor(block.strBody);
     while (cursor.Next()) {
         const std::string_view line = cursor.Trimmed();
         if (!line.empty() && !each(line, block.nFirstLine + cursor.Number() - 1)) return false;

@@ -106,7 +106,7 @@ std::string_view FirstLine(std::string_view text)
 
 bool ReadIrremoteBlock(const CTextBlock& block, CRemoteKey& key, std::string& error)
 {
-    const std::string_view body = block.body;
+    const std::string_view body = block.strBody;
     const size_t open = body.find('{'), close = body.find('}');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
         error = "no { ... } list of durations";
@@ -169,7 +169,7 @@ bool WriteIrremoteKey(const CRemoteKey& key, const CWriteOptions& options, std::
 
 bool ReadEsphomeBlock(const CTextBlock& block, CRemoteKey& key, std::string& error)
 {
-    const std::string_view body = block.body;
+    const std::string_view body = block.strBody;
     const size_t code = body.find("code:");
     const size_t open = body.find('[', code), close = body.find(']', code);
     if (code == std::string_view::npos || open == std::string_view::npos || close == std::string_view::npos ||
@@ -256,7 +256,7 @@ bool ReadCompact(std::string_view text, std::vector<int>& durations, std::string
 
 bool ReadTasmotaBlock(const CTextBlock& block, CRemoteKey& key, std::string& error)
 {
-    std::string_view line = TrimBlanks(block.body);
+    std::string_view line = TrimBlanks(block.strBody);
     if (line.size() < 6 || !SameText(line.substr(0, 6), "IRsend"))
         return error = "expected 'IRsend FREQ,DURATIONS'", false;
     line.remove_prefix(6);
@@ -315,7 +315,7 @@ bool ReadMode2Block(const CTextBlock& block, CRemoteKey& key, std::string& error
     } sink;
     CSignalStream reader(ESignalView::Key, sink);
     reader.SetNextLine(block.nFirstLine);
-    CLineCursor cursor(block.body);
+    CLineCursor cursor(block.strBody);
     while (sink.strFault.empty() && cursor.Next()) reader.Line(cursor.Line());
     if (sink.strFault.empty()) reader.End();
     if (!sink.strFault.empty()) return error = sink.strFault, false;

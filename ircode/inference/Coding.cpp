@@ -31,7 +31,7 @@ constexpr double kLeastRecurringShare = 0.7;
 constexpr size_t kMostPlainLengths = 12;
 
 struct CSectionData {
-    const CPiece* piece = nullptr;
+    const CPiece* pPiece = nullptr;
     size_t nFirst = 0; // the first data duration (2 after a leader)
 };
 
@@ -47,7 +47,7 @@ void DataDurations(const std::vector<CSectionData>& sections, std::vector<int>& 
     marks.clear();
     spaces.clear();
     for (const CSectionData& s : sections) {
-        const std::vector<int>& d = s.piece->durationsUs;
+        const std::vector<int>& d = s.pPiece->durationsUs;
         for (size_t i = s.nFirst; i < d.size(); ++i) (i % 2 ? spaces : marks).push_back(d[i]);
     }
 }
@@ -68,7 +68,7 @@ std::vector<CSectionData> FindLeaders(const std::vector<CPiece>& frame)
     const auto markClusters = ClusterDurations(marks), spaceClusters = ClusterDurations(spaces);
     for (CSectionData& s : sections) {
         if (s.nFirst != 2) continue;
-        const std::vector<int>& d = s.piece->durationsUs;
+        const std::vector<int>& d = s.pPiece->durationsUs;
         if (InCluster(markClusters, d[0]) && InCluster(spaceClusters, d[1])) s.nFirst = 0;
     }
     return sections;
@@ -89,7 +89,7 @@ public:
         m_marks = ClusterDurations(marks);
         m_spaces = ClusterDurations(spaces);
         for (const CSectionData& s : m_sections) {
-            const std::vector<int>& d = s.piece->durationsUs;
+            const std::vector<int>& d = s.pPiece->durationsUs;
             for (size_t i = s.nFirst; i + 1 < d.size(); i += 2)
                 ++m_types[{ClusterOf(m_marks, d[i]), ClusterOf(m_spaces, d[i + 1])}];
         }
@@ -98,10 +98,10 @@ public:
     bool Read(bool repeats, std::string& why)
     {
         if (std::all_of(m_sections.begin(), m_sections.end(),
-                        [](const CSectionData& sd) { return sd.nFirst >= sd.piece->durationsUs.size(); })) {
+                        [](const CSectionData& sd) { return sd.nFirst >= sd.pPiece->durationsUs.size(); })) {
             if (PlainDurations(repeats)) return true;
             why = Marks() < kLeastPlainMarks
-                      ? "it is a lone flash of " + std::to_string(m_sections.front().piece->durationsUs.front()) +
+                      ? "it is a lone flash of " + std::to_string(m_sections.front().pPiece->durationsUs.front()) +
                             " us, too short to hold bits"
                       : "its " + std::to_string(Durations()) +
                             " durations are too few to hold bits and make no frame: sent once, with no timing unit "
@@ -134,13 +134,13 @@ private:
     size_t Durations() const
     {
         size_t n = 0;
-        for (const CSectionData& sd : m_sections) n += sd.piece->durationsUs.size() + (sd.piece->nGapUs ? 1 : 0);
+        for (const CSectionData& sd : m_sections) n += sd.pPiece->durationsUs.size() + (sd.pPiece->nGapUs ? 1 : 0);
         return n;
     }
     size_t Marks() const
     {
         size_t n = 0;
-        for (const CSectionData& sd : m_sections) n += (sd.piece->durationsUs.size() + 1) / 2;
+        for (const CSectionData& sd : m_sections) n += (sd.pPiece->durationsUs.size() + 1) / 2;
         return n;
     }
 
@@ -150,8 +150,8 @@ private:
     {
         std::vector<double> lengths;
         for (const CSectionData& sd : m_sections) {
-            for (int us : sd.piece->durationsUs) lengths.push_back(us);
-            if (sd.piece->nGapUs && sd.piece->nGapUs < kPlainLongUs) lengths.push_back(sd.piece->nGapUs);
+            for (int us : sd.pPiece->durationsUs) lengths.push_back(us);
+            if (sd.pPiece->nGapUs && sd.pPiece->nGapUs < kPlainLongUs) lengths.push_back(sd.pPiece->nGapUs);
         }
         const double shortest = *std::min_element(lengths.begin(), lengths.end());
         for (int k = 1; k <= 4; ++k) {
@@ -180,7 +180,7 @@ private:
     {
         std::vector<int> marks, spaces;
         for (const CSectionData& sd : m_sections) {
-            const std::vector<int>& d = sd.piece->durationsUs;
+            const std::vector<int>& d = sd.pPiece->durationsUs;
             for (size_t i = 0; i < d.size(); ++i) (i % 2 ? spaces : marks).push_back(d[i]);
         }
         int recurring = 0;
@@ -200,18 +200,18 @@ private:
         if (Marks() < kLeastPlainMarks) return false;
         // A few durations sent once with no gap after them are a capture cut
         // short (a leader and a bit or two), not a frame.
-        if (!repeats && Durations() < kLeastDataDurations + 2 && m_sections.back().piece->nGapUs == 0) return false;
+        if (!repeats && Durations() < kLeastDataDurations + 2 && m_sections.back().pPiece->nGapUs == 0) return false;
         const double unit = PlainUnit();
         if (!repeats && unit == 0 && !LengthsRecur()) return false;
-        m_out.coding = EInferredCoding::None;
+        m_out.eCoding = EInferredCoding::None;
         m_out.dBiasUs = 0;
         m_out.dUnitUs = unit;
         m_out.symbols.clear();
         m_out.sections.clear();
         for (const CSectionData& sd : m_sections) {
             CInferredSection section;
-            for (int us : sd.piece->durationsUs) Literal(section, us);
-            section.nGapUs = sd.piece->nGapUs;
+            for (int us : sd.pPiece->durationsUs) Literal(section, us);
+            section.nGapUs = sd.pPiece->nGapUs;
             m_out.sections.push_back(std::move(section));
         }
         return true;
@@ -290,9 +290,9 @@ private:
         m_out.sections.clear();
         for (const CSectionData& sd : m_sections) {
             CInferredSection section;
-            const std::vector<int>& d = sd.piece->durationsUs;
+            const std::vector<int>& d = sd.pPiece->durationsUs;
             for (size_t i = 0; i < sd.nFirst; ++i) Literal(section, i % 2 ? Space(d[i]) : Mark(d[i]));
-            section.nGapUs = sd.piece->nGapUs ? Space(sd.piece->nGapUs) : 0;
+            section.nGapUs = sd.pPiece->nGapUs ? Space(sd.pPiece->nGapUs) : 0;
             m_out.sections.push_back(std::move(section));
         }
     }
@@ -303,7 +303,7 @@ private:
     {
         Leaders();
         for (size_t n = 0; n < m_sections.size(); ++n) {
-            const std::vector<int>& d = m_sections[n].piece->durationsUs;
+            const std::vector<int>& d = m_sections[n].pPiece->durationsUs;
             CInferredSection& section = m_out.sections[n];
             size_t i = m_sections[n].nFirst;
             if (i >= d.size()) continue;
@@ -345,9 +345,9 @@ private:
         // Every bit the same: the other symbol is not in the capture; a
         // pulse-distance 1 of three times the space stands in for it.
         if (keys.size() == 1) symbols.emplace_back(symbols[0].first, 3 * symbols[0].second);
-        m_out.coding = distance          ? EInferredCoding::PulseDistance
-                       : SameSpace(keys) ? EInferredCoding::PulseWidth
-                                         : EInferredCoding::PulseBoth;
+        m_out.eCoding = distance          ? EInferredCoding::PulseDistance
+                        : SameSpace(keys) ? EInferredCoding::PulseWidth
+                                          : EInferredCoding::PulseBoth;
         Timing(symbols);
         ReadPairs(keys, 1, !distance);
         return true;
@@ -361,7 +361,7 @@ private:
         std::vector<std::vector<std::uint8_t>> levels;
         std::vector<bool> leaderTookHalf;
         for (const CSectionData& sd : m_sections) {
-            const std::vector<int>& d = sd.piece->durationsUs;
+            const std::vector<int>& d = sd.pPiece->durationsUs;
             std::vector<std::uint8_t> level;
             // A leader's space of an odd number of half-bits took in the
             // first half of a bit that starts with a space.
@@ -400,7 +400,7 @@ private:
                 }
             if (!read) return false;
         }
-        m_out.coding = EInferredCoding::Biphase;
+        m_out.eCoding = EInferredCoding::Biphase;
         m_out.dBiasUs = bias;
         m_out.dUnitUs = half;
         const int h = int(std::lround(half));
@@ -433,7 +433,7 @@ private:
             if (std::fabs((b - a) - (c - b)) > 0.35 * (c - a)) return false;
             symbols.emplace_back(symbols[0].first, c + (c - b));
         }
-        m_out.coding = EInferredCoding::FourSymbol;
+        m_out.eCoding = EInferredCoding::FourSymbol;
         Timing(symbols);
         ReadPairs(keys, 2, false);
         return true;

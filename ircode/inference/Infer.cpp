@@ -93,11 +93,11 @@ bool InferSignal(const CIrSignal& signal, CInferredSignal& inferred)
                                  std::to_string(kGlitchUs) + " us before the frame is left out");
     if (layout.frame.empty()) return Fail(inferred, "it holds no durations");
     std::string why;
-    if (!ReadCoding(layout.frame, layout.repeat != EInferredRepeat::Once, inferred, why)) return Fail(inferred, why);
+    if (!ReadCoding(layout.frame, layout.eRepeat != EInferredRepeat::Once, inferred, why)) return Fail(inferred, why);
     ReadPayload(inferred);
-    inferred.repeat = layout.repeat;
+    inferred.eRepeat = layout.eRepeat;
     inferred.nFrames = layout.nFrames;
-    if (layout.repeat == EInferredRepeat::Distinct) {
+    if (layout.eRepeat == EInferredRepeat::Distinct) {
         const double bias = inferred.dBiasUs;
         inferred.repeatFrameUs = layout.repeatFrame.durationsUs;
         if (layout.repeatFrame.nGapUs) inferred.repeatFrameUs.push_back(layout.repeatFrame.nGapUs);
@@ -113,7 +113,7 @@ bool InferSignal(const CIrSignal& signal, CInferredSignal& inferred)
     const std::vector<int>& first = rendered.introUs.empty() ? rendered.repeatUs : rendered.introUs;
     if (!FrameMatches(first, FrameDurations(layout.frame), why))
         return Fail(inferred, "its IRP " + inferred.strIrp + " does not render back: " + why);
-    if (layout.repeat == EInferredRepeat::Distinct) {
+    if (layout.eRepeat == EInferredRepeat::Distinct) {
         std::vector<int> repeat = layout.repeatFrame.durationsUs;
         if (layout.repeatFrame.nGapUs) repeat.push_back(layout.repeatFrame.nGapUs);
         if (!FrameMatches(rendered.repeatUs, repeat, why))

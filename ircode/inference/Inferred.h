@@ -58,13 +58,13 @@ struct CInferredSignal {
     size_t nGlitchDurations = 0; // left out before the frame: it starts this far into the capture
     double dUnitUs = 0;          // the greatest timing every symbol is a multiple of
     double dBiasUs = 0;          // marks measured this much longer, spaces shorter, than sent
-    EInferredCoding coding = EInferredCoding::None;
+    EInferredCoding eCoding = EInferredCoding::None;
     bool bMsb = false;
     // The symbols as mark and space in microseconds, bias taken off, in the
     // order of their values (biphase: the half-bit in both).
     std::vector<std::pair<int, int>> symbols;
     std::vector<CInferredSection> sections;
-    EInferredRepeat repeat = EInferredRepeat::Once;
+    EInferredRepeat eRepeat = EInferredRepeat::Once;
     std::vector<int> repeatFrameUs; // Distinct: the repeat frame's durations, mark first, gap last
     int nFrames = 1;                // frames the capture holds
     std::vector<CInferredCheck> checks;

@@ -26,21 +26,21 @@ public:
     {
         Settings();
         Bitspec();
-        m_text += "(";
-        const bool repeated = m_in.repeat == EInferredRepeat::Repeated;
+        m_strText += "(";
+        const bool repeated = m_in.eRepeat == EInferredRepeat::Repeated;
         for (size_t s = 0; s < m_in.sections.size(); ++s) Section(s);
-        if (m_in.repeat == EInferredRepeat::Distinct) {
-            m_text += ",(";
+        if (m_in.eRepeat == EInferredRepeat::Distinct) {
+            m_strText += ",(";
             const std::vector<int>& d = m_in.repeatFrameUs;
             for (size_t i = 0; i < d.size(); ++i) {
-                if (i) m_text += ",";
+                if (i) m_strText += ",";
                 Duration(d[i], i % 2 == 1);
             }
-            m_text += ")*";
+            m_strText += ")*";
         }
-        m_text += repeated ? ")*" : ")";
+        m_strText += repeated ? ")*" : ")";
         Parameters();
-        return m_text;
+        return m_strText;
     }
 
 private:
@@ -52,14 +52,14 @@ private:
         std::string khz = buffer;
         while (khz.back() == '0') khz.pop_back();
         if (khz.back() == '.') khz.pop_back();
-        m_text += "{" + khz + "k," + std::to_string(m_nUnit) + (m_in.bMsb ? ",msb}" : "}");
+        m_strText += "{" + khz + "k," + std::to_string(m_nUnit) + (m_in.bMsb ? ",msb}" : "}");
     }
 
     // In units where the length is a whole number of them, else in
     // microseconds (milliseconds for long gaps).
     void Duration(int us, bool space)
     {
-        if (space) m_text += "-";
+        if (space) m_strText += "-";
         int multiple = 0;
         if (us >= kMillisecondsFromUs) {
             char buffer[32];
@@ -67,40 +67,40 @@ private:
             std::string ms = buffer;
             while (ms.back() == '0') ms.pop_back();
             if (ms.back() == '.') ms.pop_back();
-            m_text += ms + "m";
+            m_strText += ms + "m";
         } else if (m_nUnit > 1 && IsMultiple(us, m_nUnit, multiple)) {
-            m_text += std::to_string(multiple);
+            m_strText += std::to_string(multiple);
         } else if (m_nUnit == 1) {
-            m_text += std::to_string(us);
+            m_strText += std::to_string(us);
         } else {
-            m_text += std::to_string(us) + "u";
+            m_strText += std::to_string(us) + "u";
         }
     }
 
     void Bitspec()
     {
-        m_text += "<";
+        m_strText += "<";
         // Plain durations use no symbol, but the notation wants a bitspec.
-        if (m_in.coding == EInferredCoding::None) {
-            m_text += "1,-1|1,-3>";
+        if (m_in.eCoding == EInferredCoding::None) {
+            m_strText += "1,-1|1,-3>";
             return;
         }
-        if (m_in.coding == EInferredCoding::Biphase) {
-            m_text += "1,-1|-1,1>";
+        if (m_in.eCoding == EInferredCoding::Biphase) {
+            m_strText += "1,-1|-1,1>";
             return;
         }
         for (size_t i = 0; i < m_in.symbols.size(); ++i) {
-            if (i) m_text += "|";
+            if (i) m_strText += "|";
             Duration(m_in.symbols[i].first, false);
-            m_text += ",";
+            m_strText += ",";
             Duration(m_in.symbols[i].second, true);
         }
-        m_text += ">";
+        m_strText += ">";
     }
 
     void Item()
     {
-        if (m_text.back() != '(') m_text += ",";
+        if (m_strText.back() != '(') m_strText += ",";
     }
 
     void Section(size_t s)
@@ -114,7 +114,7 @@ private:
             }
             for (const CPayloadField& field : RunFields(item, m_in.bMsb, perSymbol)) {
                 Item();
-                m_text += "B" + std::to_string(m_nField) + ":" + std::to_string(field.nWidth);
+                m_strText += "B" + std::to_string(m_nField) + ":" + std::to_string(field.nWidth);
                 m_fields.push_back({m_nField, field.nWidth, field.nValue, s});
                 ++m_nField;
             }
@@ -130,14 +130,14 @@ private:
     void Parameters()
     {
         if (m_fields.empty()) return;
-        m_text += "[";
+        m_strText += "[";
         for (size_t i = 0; i < m_fields.size(); ++i) {
             const CField& field = m_fields[i];
-            if (i) m_text += ",";
+            if (i) m_strText += ",";
             const unsigned long long most = field.nWidth >= 64 ? ~0ULL : (1ULL << field.nWidth) - 1;
-            m_text += "B" + std::to_string(field.nName) + ":0.." + std::to_string(most) + "=" + Default(i);
+            m_strText += "B" + std::to_string(field.nName) + ":0.." + std::to_string(most) + "=" + Default(i);
         }
-        m_text += "]";
+        m_strText += "]";
     }
 
     // The captured value, or for a section's check byte the expression of
@@ -173,7 +173,7 @@ private:
 
     const CInferredSignal& m_in;
     int m_nUnit;
-    std::string m_text;
+    std::string m_strText;
     int m_nField = 0;
     std::vector<CField> m_fields;
 };

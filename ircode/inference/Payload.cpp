@@ -40,7 +40,7 @@ std::vector<std::uint8_t> Bytes(const CInferredSection& section, bool msb, int b
 
 } // namespace
 
-int BitsPerSymbol(const CInferredSignal& inferred) { return inferred.coding == EInferredCoding::FourSymbol ? 2 : 1; }
+int BitsPerSymbol(const CInferredSignal& inferred) { return inferred.eCoding == EInferredCoding::FourSymbol ? 2 : 1; }
 
 std::vector<CPayloadField> RunFields(const CInferredItem& run, bool msb, int bitsPerSymbol)
 {

@@ -110,7 +110,7 @@ CFrameLayout GroupPieces(std::vector<CPiece> pieces)
         if (!repeats) continue;
         if (whole < k) layout.notes.push_back("the last frame is cut short and left out");
         layout.frame.assign(pieces.begin(), pieces.begin() + long(period));
-        layout.repeat = EInferredRepeat::Repeated;
+        layout.eRepeat = EInferredRepeat::Repeated;
         layout.nFrames = int((whole + period - 1) / period);
         // The gap after a frame is the one before the next copy.
         layout.frame.back().nGapUs = pieces[period - 1].nGapUs;
@@ -129,7 +129,7 @@ CFrameLayout GroupPieces(std::vector<CPiece> pieces)
         // own: the pieces make one frame of plain durations.
         if (j == 1 && pieces[0].durationsUs.size() == 1) break;
         layout.frame.assign(pieces.begin(), pieces.begin() + long(j));
-        layout.repeat = EInferredRepeat::Distinct;
+        layout.eRepeat = EInferredRepeat::Distinct;
         layout.repeatFrame = pieces[j];
         if (j + 1 < k && pieces[j].nGapUs == 0) layout.repeatFrame.nGapUs = pieces[j + 1].nGapUs;
         layout.nFrames = int(k - j + 1);

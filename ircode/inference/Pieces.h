@@ -25,7 +25,7 @@ std::vector<CPiece> SplitAtGaps(const std::vector<int>& durationsUs);
 
 struct CFrameLayout {
     std::vector<CPiece> frame; // its sections, in order
-    EInferredRepeat repeat = EInferredRepeat::Once;
+    EInferredRepeat eRepeat = EInferredRepeat::Once;
     CPiece repeatFrame; // Distinct: the repeat frame
     int nFrames = 1;
     std::vector<std::string> notes;

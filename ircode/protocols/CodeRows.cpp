@@ -33,7 +33,7 @@ bool CodeNameOf(const CProtocolEntry& entry, const CIrpEnv& env, CNamedCode& cod
 
 bool HasCodeEncodeRow(const CProtocolTable& table, const std::string& name)
 {
-    for (const auto& entry : table.entries)
+    for (const auto& entry : table.m_entries)
         for (const CCodeEncodeRow& row : entry->meta.irEncode)
             if (row.strName == name) return true;
     return false;
@@ -46,7 +46,7 @@ bool ParametersOfCode(const CProtocolTable& table, const std::string& name, std:
     // A user's later row of the same name takes the place of the shipped one.
     const CProtocolEntry* owner = nullptr;
     const CCodeEncodeRow* found = nullptr;
-    for (const auto& entry : table.entries)
+    for (const auto& entry : table.m_entries)
         for (const CCodeEncodeRow& row : entry->meta.irEncode)
             if (row.strName == name) {
                 owner = entry.get();

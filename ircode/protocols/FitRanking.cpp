@@ -18,7 +18,7 @@ constexpr double kFarError = 0.1;
 // Whether a conditional preference of a's protocol over b's holds on a's values.
 bool Holds(const CProtocolTable& table, const CRankedMatch& a, const CProtocolPreference& rule)
 {
-    const CIrpProtocol& irp = table.entries[a.nOrder]->irp;
+    const CIrpProtocol& irp = table.m_entries[a.nOrder]->irp;
     CIrpEnv env;
     for (const CIrpParameter& parameter : irp.parameters)
         env.Set(parameter.nName, (*a.pValues)[size_t(parameter.nName)]);
@@ -33,10 +33,10 @@ bool Holds(const CProtocolTable& table, const CRankedMatch& a, const CProtocolPr
 int Preference(const CProtocolTable& table, const CRankedMatch& a, const CRankedMatch& b)
 {
     int strength = 0;
-    for (const CEntryPreference& preference : table.preferences[a.nOrder])
+    for (const CEntryPreference& preference : table.m_preferences[a.nOrder])
         if (preference.nOver == b.nOrder)
             strength = std::max(strength, !preference.pRule->bWhen ? 1 : Holds(table, a, *preference.pRule) ? 2 : 0);
-    for (const CEntryPreference& preference : table.preferences[b.nOrder])
+    for (const CEntryPreference& preference : table.m_preferences[b.nOrder])
         if (preference.nOver == a.nOrder && preference.pRule->bWhen && !Holds(table, b, *preference.pRule))
             strength = 2;
     return strength;
@@ -93,7 +93,7 @@ size_t RankFits(const CProtocolTable& table, std::vector<CRankedMatch>& ranked, 
         return int(known);
     };
     for (size_t i = 0; i < ranked.size(); ++i) {
-        if (table.preferences.empty()) break;
+        if (table.m_preferences.empty()) break;
         for (size_t moves = 0; moves < ranked.size(); ++moves) {
             size_t winner = ranked.size();
             for (size_t j = i + 1; j < ranked.size() && winner == ranked.size(); ++j)

@@ -43,7 +43,7 @@ enum class EIrpOp : std::uint8_t {
 };
 
 struct CIrpExpr {
-    EIrpOp op = EIrpOp::Number;
+    EIrpOp eOp = EIrpOp::Number;
     long long nValue = 0; // Number: the value; Name: the name's index
     bool bComplement = false;
     bool bReverse = false;
@@ -59,11 +59,11 @@ enum class EIrpItem : std::uint8_t { Flash, Gap, Extent, Bitfield, Stream, Assig
 struct CIrpStream;
 
 struct CIrpItem {
-    EIrpItem kind = EIrpItem::Flash;
+    EIrpItem eKind = EIrpItem::Flash;
     CIrpExpr expr;      // duration, bitfield or assigned value
     double dNumber = 0; // a duration written as a plain number (bNumber)
     bool bNumber = false;
-    char cUnit = 0;                 // 0: units of the general settings; 'u', 'm', 'p'
+    char chUnit = 0;                // 0: units of the general settings; 'u', 'm', 'p'
     int nTarget = -1;               // Assign: the name's index
     std::vector<CIrpStream> stream; // Stream: exactly one; Variation: the alternatives
     int nColumn = 0;                // where the item starts in the IRP text

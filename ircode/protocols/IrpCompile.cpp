@@ -35,11 +35,11 @@ bool SymbolReadable(const CIrpProtocol& protocol, const CIrpStream& symbol, int 
 {
     if (depth > kMaxNesting) return false;
     for (const CIrpItem& item : symbol.items) {
-        if (item.kind == EIrpItem::Flash || item.kind == EIrpItem::Gap || item.kind == EIrpItem::Extent ||
-            item.kind == EIrpItem::Assign)
+        if (item.eKind == EIrpItem::Flash || item.eKind == EIrpItem::Gap || item.eKind == EIrpItem::Extent ||
+            item.eKind == EIrpItem::Assign)
             continue;
         long long value = 0, width = 0;
-        if (item.kind != EIrpItem::Bitfield || !KnownField(protocol, item.expr, parent, value, width)) return false;
+        if (item.eKind != EIrpItem::Bitfield || !KnownField(protocol, item.expr, parent, value, width)) return false;
         for (const CIrpStream& inner : protocol.bitspecs[size_t(parent)].symbols)
             if (!SymbolReadable(protocol, inner, protocol.bitspecs[size_t(parent)].nParent, depth + 1)) return false;
     }
@@ -61,7 +61,7 @@ bool SymbolDurations(const CIrpProtocol& protocol, const CIrpStream& symbol, int
 {
     if (depth > kMaxNesting) return false;
     for (const CIrpItem& item : symbol.items) {
-        if (item.kind == EIrpItem::Bitfield) {
+        if (item.eKind == EIrpItem::Bitfield) {
             long long value = 0, width = 0;
             if (!KnownField(protocol, item.expr, parent, value, width)) return false;
             const CIrpBitspec& outer = protocol.bitspecs[size_t(parent)];
@@ -78,10 +78,10 @@ bool SymbolDurations(const CIrpProtocol& protocol, const CIrpStream& symbol, int
             continue;
         }
         double value = 0;
-        if (!item.bNumber || (item.kind != EIrpItem::Flash && item.kind != EIrpItem::Gap) ||
+        if (!item.bNumber || (item.eKind != EIrpItem::Flash && item.eKind != EIrpItem::Gap) ||
             !ItemDurationUs(protocol, item, CIrpEnv{}, value))
             return false;
-        us.push_back(item.kind == EIrpItem::Flash ? value : -value);
+        us.push_back(item.eKind == EIrpItem::Flash ? value : -value);
     }
     return true;
 }
@@ -90,9 +90,9 @@ void FindWidthParameters(const CIrpProtocol& protocol, const CIrpStream& stream,
 {
     for (const CIrpItem& item : stream.items) {
         for (const CIrpStream& inner : item.stream) FindWidthParameters(protocol, inner, found);
-        if (item.kind != EIrpItem::Bitfield) continue;
+        if (item.eKind != EIrpItem::Bitfield) continue;
         const CIrpExpr& width = item.expr.args[1];
-        if (width.op != EIrpOp::Name) continue;
+        if (width.eOp != EIrpOp::Name) continue;
         const int p = protocol.parameterOf[size_t(width.nValue)];
         if (p >= 0 && std::find(found.begin(), found.end(), p) == found.end()) found.push_back(p);
     }
@@ -102,7 +102,7 @@ void FindVariables(const CIrpProtocol& protocol, const CIrpStream& stream, std::
 {
     for (const CIrpItem& item : stream.items) {
         for (const CIrpStream& inner : item.stream) FindVariables(protocol, inner, found);
-        if (item.kind == EIrpItem::Assign && protocol.parameterOf[size_t(item.nTarget)] < 0 &&
+        if (item.eKind == EIrpItem::Assign && protocol.parameterOf[size_t(item.nTarget)] < 0 &&
             std::find(found.begin(), found.end(), item.nTarget) == found.end())
             found.push_back(item.nTarget);
     }
@@ -112,7 +112,7 @@ bool HoldsBitfield(const CIrpStream& stream, size_t first, size_t count)
 {
     for (size_t i = first; i < first + count; ++i) {
         const CIrpItem& item = stream.items[i];
-        if (item.kind == EIrpItem::Bitfield) return true;
+        if (item.eKind == EIrpItem::Bitfield) return true;
         for (const CIrpStream& inner : item.stream)
             if (HoldsBitfield(inner, 0, inner.items.size())) return true;
     }
@@ -124,7 +124,7 @@ void FieldNames(const CIrpStream& stream, size_t first, size_t count, std::vecto
 {
     for (size_t i = first; i < first + count; ++i) {
         const CIrpItem& item = stream.items[i];
-        if (item.kind == EIrpItem::Bitfield && item.expr.args[0].op == EIrpOp::Name)
+        if (item.eKind == EIrpItem::Bitfield && item.expr.args[0].eOp == EIrpOp::Name)
             names.push_back(int(item.expr.args[0].nValue));
         for (const CIrpStream& inner : item.stream) FieldNames(inner, 0, inner.items.size(), names);
     }
@@ -176,12 +176,12 @@ public:
     {
         if (depth > 8) return EFound::Unknown;
         size_t i = first;
-        while (i < count && (stream.items[i].kind == EIrpItem::Assign || SendsNothing(stream.items[i]))) ++i;
+        while (i < count && (stream.items[i].eKind == EIrpItem::Assign || SendsNothing(stream.items[i]))) ++i;
         if (i == count) return EFound::Nothing;
         const CIrpItem& item = stream.items[i];
         const CIrpItem* next = i + 1 < count ? &stream.items[i + 1] : after;
         const bool nextLast = i + 1 < count ? last && i + 2 == count : false;
-        switch (item.kind) {
+        switch (item.eKind) {
         case EIrpItem::Flash: return Flash(item, next, nextLast, bitspec, bounds);
         case EIrpItem::Variation: {
             // A first frame is the intro's or the repeat's, never the ending's:
@@ -231,7 +231,7 @@ private:
     bool SendsNothing(const CIrpItem& item) const
     {
         double us = 0;
-        return (item.kind == EIrpItem::Flash || item.kind == EIrpItem::Gap) && item.bNumber &&
+        return (item.eKind == EIrpItem::Flash || item.eKind == EIrpItem::Gap) && item.bNumber &&
                ItemDurationUs(m_protocol, item, CIrpEnv{}, us) && us <= 0;
     }
 
@@ -242,10 +242,10 @@ private:
     double MergedHigh(double us, const CIrpItem* next, int bitspec) const
     {
         constexpr double kAny = std::numeric_limits<double>::infinity();
-        if (!next || next->kind != EIrpItem::Bitfield || bitspec < 0 || m_compiled.symbolUs[size_t(bitspec)].empty())
+        if (!next || next->eKind != EIrpItem::Bitfield || bitspec < 0 || m_compiled.symbolUs[size_t(bitspec)].empty())
             return kAny;
         const CIrpExpr& width = next->expr.args[1];
-        if (width.op != EIrpOp::Number || width.nValue <= 0 || next->expr.bInfinite) return kAny;
+        if (width.eOp != EIrpOp::Number || width.nValue <= 0 || next->expr.bInfinite) return kAny;
         double high = us + Tolerance(us);
         for (const std::vector<double>& symbol : m_compiled.symbolUs[size_t(bitspec)]) {
             size_t run = 0;
@@ -262,7 +262,7 @@ private:
     {
         double us = 0;
         if (!item.bNumber || !ItemDurationUs(m_protocol, item, CIrpEnv{}, us)) return EFound::Unknown;
-        const bool gapNext = next && next->kind == EIrpItem::Gap && next->dConstUs > 0;
+        const bool gapNext = next && next->eKind == EIrpItem::Gap && next->dConstUs > 0;
         bounds.push_back({us - Tolerance(us), gapNext ? us + Tolerance(us) + kMargin : MergedHigh(us, next, bitspec)});
         // The gap is matched within its tolerance or as part of a longer
         // one; as the frame's last item, also from half its length or a
@@ -279,7 +279,7 @@ private:
     {
         if (bitspec < 0 || m_compiled.symbolUs[size_t(bitspec)].empty()) return EFound::Unknown;
         const CIrpExpr& width = item.expr.args[1];
-        const bool consumes = width.op == EIrpOp::Number && width.nValue > 0 && !item.expr.bInfinite;
+        const bool consumes = width.eOp == EIrpOp::Number && width.nValue > 0 && !item.expr.bInfinite;
         // A width that may be 0 leaves the first flash to what follows.
         if (!consumes) return EFound::Unknown;
         if (m_compiled.bitspecIsPairs[size_t(bitspec)]) {
@@ -384,11 +384,11 @@ int FrameReach(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
     bool measuredFlash = false;
     for (size_t i = 0; i + 1 < count; ++i) {
         const CIrpItem& item = stream->items[i];
-        switch (item.kind) {
+        switch (item.eKind) {
         case EIrpItem::Flash:
         case EIrpItem::Gap:
             if (item.dConstUs < 0) return 0;
-            measuredFlash = measuredFlash || (item.kind == EIrpItem::Flash && item.dConstUs >= policy.dAbsorbedUs);
+            measuredFlash = measuredFlash || (item.eKind == EIrpItem::Flash && item.dConstUs >= policy.dAbsorbedUs);
             ++reach;
             elapsed += longest(item.dConstUs);
             break;
@@ -396,7 +396,7 @@ int FrameReach(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
         case EIrpItem::Bitfield: {
             const CIrpExpr& width = item.expr.args[1];
             if (bitspec < 0 || compiled.symbolUs[size_t(bitspec)].empty() || item.expr.bInfinite ||
-                width.op != EIrpOp::Number || width.nValue < 0)
+                width.eOp != EIrpOp::Number || width.nValue < 0)
                 return 0;
             const int k = protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol;
             if (width.nValue % k != 0) return 0;
@@ -417,9 +417,9 @@ int FrameReach(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const
     }
     const CIrpItem& closing = stream->items[count - 1];
     if (closing.dConstUs < 0 || !measuredFlash) return 0;
-    const double expected = closing.kind == EIrpItem::Extent ? closing.dConstUs - elapsed
-                            : closing.kind == EIrpItem::Gap  ? closing.dConstUs
-                                                             : 0;
+    const double expected = closing.eKind == EIrpItem::Extent ? closing.dConstUs - elapsed
+                            : closing.eKind == EIrpItem::Gap  ? closing.dConstUs
+                                                              : 0;
     return expected >= kClosingUs && reach <= size_t(std::numeric_limits<int>::max()) ? static_cast<int>(reach) : 0;
 }
 
@@ -451,18 +451,18 @@ std::uint64_t LayoutNumber(const CIrpProtocol& protocol, const CIrpCompiled& com
     };
     for (size_t i = 0; i < count; ++i) {
         const CIrpItem& item = stream->items[i];
-        if (item.kind == EIrpItem::Bitfield) {
+        if (item.eKind == EIrpItem::Bitfield) {
             const CIrpExpr& width = item.expr.args[1];
             const CIrpExpr& shift = item.expr.args[2];
-            if (item.expr.bInfinite || width.op != EIrpOp::Number || shift.op != EIrpOp::Number || width.nValue < 0 ||
+            if (item.expr.bInfinite || width.eOp != EIrpOp::Number || shift.eOp != EIrpOp::Number || width.nValue < 0 ||
                 shift.nValue < 0 || shift.nValue + width.nValue > 63)
                 return 0;
             run += width.nValue;
             bits += width.nValue;
             continue;
         }
-        const char kind = item.kind == EIrpItem::Flash ? 'F' : item.kind == EIrpItem::Gap ? 'G' : 'E';
-        if ((item.kind != EIrpItem::Flash && item.kind != EIrpItem::Gap && item.kind != EIrpItem::Extent) ||
+        const char kind = item.eKind == EIrpItem::Flash ? 'F' : item.eKind == EIrpItem::Gap ? 'G' : 'E';
+        if ((item.eKind != EIrpItem::Flash && item.eKind != EIrpItem::Gap && item.eKind != EIrpItem::Extent) ||
             item.dConstUs < 0)
             return 0;
         endRun();
@@ -547,7 +547,7 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     // repeated frame starts the signal, its time from the same start.
     const bool assignsOnly =
         prefixFirst && std::all_of(shape.pPrefix->items.begin(), shape.pPrefix->items.begin() + long(firstItems),
-                                   [](const CIrpItem& item) { return item.kind == EIrpItem::Assign; });
+                                   [](const CIrpItem& item) { return item.eKind == EIrpItem::Assign; });
     // What follows the prefix is its next copy or the repeated frame.
     const bool once = shape.nPrefixCopies == 1;
     compiled.frameEnd = assignsOnly ? compiled.repeatFrameEnd
@@ -566,7 +566,7 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     }
     compiled.bPrefixIsLeader = shape.pRepeat && shape.nPrefixItems > 0;
     for (size_t i = 0; i < shape.nPrefixItems; ++i) {
-        const EIrpItem kind = shape.pPrefix->items[i].kind;
+        const EIrpItem kind = shape.pPrefix->items[i].eKind;
         if (kind != EIrpItem::Flash && kind != EIrpItem::Gap && kind != EIrpItem::Extent)
             compiled.bPrefixIsLeader = false;
     }

@@ -80,11 +80,11 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
 // k are zeros. Both matchers read such a field as the name's bits.
 inline bool IrpShiftedName(const CIrpExpr& target, long long& name, long long& k)
 {
-    if ((target.op != EIrpOp::Mul && target.op != EIrpOp::Shl) || target.args.size() != 2 ||
-        target.args[0].op != EIrpOp::Name || target.args[1].op != EIrpOp::Number)
+    if ((target.eOp != EIrpOp::Mul && target.eOp != EIrpOp::Shl) || target.args.size() != 2 ||
+        target.args[0].eOp != EIrpOp::Name || target.args[1].eOp != EIrpOp::Number)
         return false;
     const long long factor = target.args[1].nValue;
-    if (target.op == EIrpOp::Shl) {
+    if (target.eOp == EIrpOp::Shl) {
         if (factor < 0 || factor > 62) return false;
         k = factor;
     } else {

@@ -51,11 +51,11 @@ struct CIrpFinishMemo {
 // Where a match stands in the durations. Copied for every symbol tried:
 // kept to 40 bytes.
 struct CIrpCursor {
-    std::uint32_t index = 0; // a signal's durations are far fewer than 2^32
-    int count = 0;           // durations compared
-    double consumed = 0;     // of durations[index]
-    double time = 0;         // microseconds matched so far
-    double error = 0;        // sum of relative errors
+    std::uint32_t nIndex = 0; // a signal's durations are far fewer than 2^32
+    int nCount = 0;           // durations compared
+    double dConsumed = 0;     // of durations[index]
+    double dTime = 0;         // microseconds matched so far
+    double dError = 0;        // sum of relative errors
     bool bFrameStart = true;
     int nTerm = -1; // while cells are kept: the last term summed into error
 };

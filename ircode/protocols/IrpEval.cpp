@@ -19,7 +19,7 @@ public:
     bool Eval(const CIrpExpr& e, long long& out)
     {
         long long a = 0, b = 0, c = 0;
-        switch (e.op) {
+        switch (e.eOp) {
         case EIrpOp::Number: out = e.nValue; return true;
         case EIrpOp::Name: {
             const size_t name = static_cast<size_t>(e.nValue);
@@ -82,7 +82,7 @@ public:
         }
         if (!Eval(e.args[0], a) || !Eval(e.args[1], b)) return false;
         const auto ua = static_cast<unsigned long long>(a), ub = static_cast<unsigned long long>(b);
-        switch (e.op) {
+        switch (e.eOp) {
         case EIrpOp::Add: out = Wrap(ua + ub); return true;
         case EIrpOp::Sub: out = Wrap(ua - ub); return true;
         case EIrpOp::Mul: out = Wrap(ua * ub); return true;
@@ -128,7 +128,7 @@ bool EvaluateIrp(const CIrpProtocol& protocol, const CIrpExpr& expr, const CIrpE
 {
     // Bitfield widths and shifts are mostly numbers, read for every field of
     // every decode: those skip the evaluator.
-    if (expr.op == EIrpOp::Number) {
+    if (expr.eOp == EIrpOp::Number) {
         value = expr.nValue;
         return true;
     }

@@ -23,7 +23,7 @@ bool PairLike(const CIrpCompiled& compiled, int bitspec)
 bool TakesSymbols(const CIrpItem& item)
 {
     const CIrpExpr& width = item.expr.args[1];
-    return width.op == EIrpOp::Number && width.nValue > 0 && !item.expr.bInfinite;
+    return width.eOp == EIrpOp::Number && width.nValue > 0 && !item.expr.bInfinite;
 }
 
 // Whether the first item from `from` on (after assignments) is a flash that
@@ -32,9 +32,9 @@ bool StartsWithFlash(const CIrpCompiled& compiled, const CIrpStream& stream, siz
 {
     for (size_t i = from; i < count; ++i) {
         const CIrpItem& item = stream.items[i];
-        if (item.kind == EIrpItem::Assign) continue;
-        if (item.kind == EIrpItem::Flash) return item.dConstUs > 0;
-        return item.kind == EIrpItem::Bitfield && PairLike(compiled, bitspec) && TakesSymbols(item);
+        if (item.eKind == EIrpItem::Assign) continue;
+        if (item.eKind == EIrpItem::Flash) return item.dConstUs > 0;
+        return item.eKind == EIrpItem::Bitfield && PairLike(compiled, bitspec) && TakesSymbols(item);
     }
     return false;
 }
@@ -51,17 +51,17 @@ CIrpFrameEnd EndOf(const CIrpProtocol& protocol, const CIrpCompiled& compiled, c
     bool flashNext = true;
     for (size_t i = 0; i + 1 < count; ++i) {
         const CIrpItem& item = stream.items[i];
-        switch (item.kind) {
+        switch (item.eKind) {
         case EIrpItem::Assign: break;
         case EIrpItem::Flash:
         case EIrpItem::Gap:
-            if ((item.kind == EIrpItem::Flash) != flashNext || item.dConstUs < policy.dAbsorbedUs) return {};
+            if ((item.eKind == EIrpItem::Flash) != flashNext || item.dConstUs < policy.dAbsorbedUs) return {};
             ++durations;
             flashNext = !flashNext;
             break;
         case EIrpItem::Bitfield: {
             const CIrpExpr& width = item.expr.args[1];
-            if (!flashNext || !pairs || width.op != EIrpOp::Number || width.nValue < 0 || width.nValue > 64 ||
+            if (!flashNext || !pairs || width.eOp != EIrpOp::Number || width.nValue < 0 || width.nValue > 64 ||
                 item.expr.bInfinite)
                 return {};
             // A width that is no whole number of symbols shares one with the next field.
@@ -74,8 +74,8 @@ CIrpFrameEnd EndOf(const CIrpProtocol& protocol, const CIrpCompiled& compiled, c
         }
     }
     const CIrpItem& closing = stream.items[count - 1];
-    const bool extent = closing.kind == EIrpItem::Extent;
-    if (flashNext || (!extent && closing.kind != EIrpItem::Gap) || closing.dConstUs < 0 ||
+    const bool extent = closing.eKind == EIrpItem::Extent;
+    if (flashNext || (!extent && closing.eKind != EIrpItem::Gap) || closing.dConstUs < 0 ||
         (!extent && closing.dConstUs <= 0) || durations + 1 > 100000)
         return {};
     return {static_cast<int>(durations + 1), extent, true, closing.dConstUs};
@@ -94,10 +94,10 @@ CIrpFrameEnd FrameEndOf(const CIrpProtocol& protocol, const CIrpCompiled& compil
 {
     if (!stream || count > stream->items.size()) return {};
     size_t i = 0;
-    while (i < count && stream->items[i].kind == EIrpItem::Assign) ++i;
+    while (i < count && stream->items[i].eKind == EIrpItem::Assign) ++i;
     // A frame that opens with a nested stream (Anthem's (...)2) ends that
     // stream's first copy first, and not at its own end: within tolerance.
-    if (i < count && stream->items[i].kind == EIrpItem::Stream) {
+    if (i < count && stream->items[i].eKind == EIrpItem::Stream) {
         const CIrpStream& inner = stream->items[i].stream[0];
         const int copies = inner.bRepeats ? std::max(1, inner.nMinCopies) : inner.nMinCopies;
         const int innerBitspec = inner.nBitspec >= 0 ? inner.nBitspec : bitspec;

@@ -27,9 +27,9 @@ struct CIrpFrom {
 };
 
 struct CDeferred {
-    const CIrpExpr* field;
-    long long value;
-    long long width;
+    const CIrpExpr* pField;
+    long long nValue;
+    long long nWidth;
 };
 
 class CMatcher {
@@ -54,20 +54,20 @@ public:
         if (++m_nDepth > 32 || ++m_nSteps > kMaxSteps) return Leave(false);
         if (m_compiled.shape.bVariations && Dropped(stream, first, count)) return Leave(true);
         // An extent runs from the stream's start or the end of the extent before it.
-        CIrpFrom from{c.time, c.index};
+        CIrpFrom from{c.dTime, c.nIndex};
         const size_t end = first + count;
         for (size_t i = first; i < end; ++i) {
             const CIrpItem& item = stream.items[i];
-            if (item.kind == EIrpItem::Bitfield && bitspec >= 0 &&
+            if (item.eKind == EIrpItem::Bitfield && bitspec >= 0 &&
                 m_protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol > 1) {
                 size_t last = i;
                 bool whole = true; // every field whole symbols of a fixed width: read field by field
                 const int k = m_protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol;
-                while (last < end &&
-                       (stream.items[last].kind == EIrpItem::Bitfield || stream.items[last].kind == EIrpItem::Assign)) {
+                while (last < end && (stream.items[last].eKind == EIrpItem::Bitfield ||
+                                      stream.items[last].eKind == EIrpItem::Assign)) {
                     const CIrpExpr& field = stream.items[last].expr;
-                    whole = whole && stream.items[last].kind == EIrpItem::Bitfield &&
-                            field.args[1].op == EIrpOp::Number && field.args[1].nValue % k == 0;
+                    whole = whole && stream.items[last].eKind == EIrpItem::Bitfield &&
+                            field.args[1].eOp == EIrpOp::Number && field.args[1].nValue % k == 0;
                     ++last;
                 }
                 if (!whole) {
@@ -78,8 +78,8 @@ public:
             }
             const bool trailing = frame && i + 1 == end;
             if (!Item(item, bitspec, from, c, trailing)) return Leave(false);
-            if (item.kind == EIrpItem::Extent) from = {c.time, c.index};
-            if (item.kind == EIrpItem::Variation) from = m_variationFrom;
+            if (item.eKind == EIrpItem::Extent) from = {c.dTime, c.nIndex};
+            if (item.eKind == EIrpItem::Variation) from = m_variationFrom;
         }
         return Leave(true);
     }
@@ -89,7 +89,7 @@ public:
     {
         for (size_t i = first; i < first + count; ++i) {
             const CIrpItem& item = stream.items[i];
-            if (item.kind != EIrpItem::Variation) continue;
+            if (item.eKind != EIrpItem::Variation) continue;
             // Any variation without an alternative for this part drops the stream, as the renderer has it.
             const size_t part = size_t(m_nPart);
             if (part >= item.stream.size() || item.stream[part].items.empty()) return true;
@@ -102,11 +102,11 @@ public:
     bool Symbol(const CIrpStream& symbol, int bitspec, CIrpCursor& c)
     {
         const int parent = m_protocol.bitspecs[size_t(bitspec)].nParent;
-        CIrpFrom from{c.time, c.index};
+        CIrpFrom from{c.dTime, c.nIndex};
         for (const CIrpItem& item : symbol.items) {
-            if (!(item.kind == EIrpItem::Bitfield ? Sent(item.expr, parent, c) : Item(item, parent, from, c, false)))
+            if (!(item.eKind == EIrpItem::Bitfield ? Sent(item.expr, parent, c) : Item(item, parent, from, c, false)))
                 return false;
-            if (item.kind == EIrpItem::Extent) from = {c.time, c.index};
+            if (item.eKind == EIrpItem::Extent) from = {c.dTime, c.nIndex};
         }
         return true;
     }
@@ -266,7 +266,8 @@ public:
                           m_env.known[name]);
             }
             long long value = 0;
-            const bool ok = EvaluateIrp(m_protocol, *m_deferred[i].field, m_env, value) && value == m_deferred[i].value;
+            const bool ok =
+                EvaluateIrp(m_protocol, *m_deferred[i].pField, m_env, value) && value == m_deferred[i].nValue;
             for (size_t v = 0; v < variables.size(); ++v) {
                 const size_t name = size_t(variables[v]);
                 std::swap(kept[at - 2 * variables.size() + 2 * v], m_env.values[name]);
@@ -274,7 +275,7 @@ public:
                           m_env.known[name]);
             }
             if (!ok) return false;
-            m_nChecked += static_cast<int>(m_deferred[i].width);
+            m_nChecked += static_cast<int>(m_deferred[i].nWidth);
         }
         m_nDeferred = 0;
         return true;
@@ -291,13 +292,13 @@ public:
         if (layout == 0) return Items(stream, count, bitspec, c, true);
         for (size_t i = 0; i < m_decoder.m_nWalks; ++i) {
             const CIrpWalk& walk = m_decoder.m_walks[i];
-            if (walk.nLayout != layout || walk.nStart != c.index) continue;
+            if (walk.nLayout != layout || walk.nStart != c.nIndex) continue;
             if (!walk.bOk) return false;
             ++m_nSteps;
             c = walk.end;
             return Replay(stream, count, walk.nBits);
         }
-        const size_t start = c.index;
+        const size_t start = c.nIndex;
         m_bRecording = true;
         m_nRecorded = 0;
         m_nRecordedBits = 0;
@@ -319,8 +320,8 @@ private:
     CIrpDecoder& m_decoder;
     const std::vector<int>& m_d;
     CIrpEnv& m_env;
-    CIrpCells* m_pCells;     // where decisions are noted; nullptr: not kept
-    size_t m_extentFrom = 0; // the duration the extent being matched runs from
+    CIrpCells* m_pCells;      // where decisions are noted; nullptr: not kept
+    size_t m_nExtentFrom = 0; // the duration the extent being matched runs from
     int m_nDepth = 0;
     long m_nSteps = 0;
     std::array<CDeferred, 16> m_deferred; // the first m_nDeferred are set
@@ -338,7 +339,7 @@ private:
         long long at = 0;
         for (size_t i = 0; i < count; ++i) {
             const CIrpItem& item = stream.items[i];
-            if (item.kind != EIrpItem::Bitfield) continue;
+            if (item.eKind != EIrpItem::Bitfield) continue;
             const long long width = item.expr.args[1].nValue, shift = item.expr.args[2].nValue;
             const long long read =
                 at < 64 ? static_cast<long long>((bits >> at) & static_cast<std::uint64_t>(IrpMask(width))) : 0;
@@ -407,7 +408,7 @@ private:
     // A bitfield's width or shift: nearly always a number.
     bool Value(const CIrpExpr& expr, long long& value) const
     {
-        if (expr.op == EIrpOp::Number) {
+        if (expr.eOp == EIrpOp::Number) {
             value = expr.nValue;
             return true;
         }
@@ -425,11 +426,11 @@ private:
     template <bool kNoted>
     void Score(CIrpCursor& c, double remaining, double expected, bool capped) const
     {
-        c.error += m_compiled.policy.Score(capped ? std::min(remaining, expected) : remaining, expected);
-        ++c.count;
+        c.dError += m_compiled.policy.Score(capped ? std::min(remaining, expected) : remaining, expected);
+        ++c.nCount;
         if constexpr (kNoted)
             c.nTerm = m_pCells->Add(
-                {c.nTerm, std::uint32_t(c.index), nullptr, &m_compiled.policy, c.consumed, expected, capped});
+                {c.nTerm, std::uint32_t(c.nIndex), nullptr, &m_compiled.policy, c.dConsumed, expected, capped});
     }
 
     // A decision on an extent's rest, which rests on the durations since
@@ -450,9 +451,9 @@ private:
                     alike = alike && decide(remaining + dr, std::max(1.0, expected + de)) == side;
             if (!alike) continue;
             const std::vector<long long>& sums = m_decoder.m_pInput->sumsUs;
-            const int value = std::abs(m_d[c.index]);
-            m_pCells->Exact(c.index, std::max(0, value - slack + 1), value + slack - 1);
-            m_pCells->Rest(m_extentFrom, c.index, sums[c.index] - sums[m_extentFrom], slack);
+            const int value = std::abs(m_d[c.nIndex]);
+            m_pCells->Exact(c.nIndex, std::max(0, value - slack + 1), value + slack - 1);
+            m_pCells->Rest(m_nExtentFrom, c.nIndex, sums[c.nIndex] - sums[m_nExtentFrom], slack);
             return slack;
         }
         m_pCells->Drop();
@@ -473,14 +474,14 @@ private:
             // Scored as the rest itself, whatever it is, when the gap is
             // longer than any rest, or than this one whatever the slack moves.
             if (takes && remaining >= most)
-                m_pCells->Side(c.index, c.consumed + most, true);
+                m_pCells->Side(c.nIndex, c.dConsumed + most, true);
             else if (takes && !(slack > 0 && remaining - expected >= 2 * slack + 2))
                 m_pCells->Drop();
             return takes;
         }
         const bool part = remaining >= expected * policy.dTrailingFraction;
-        m_pCells->Side(c.index, c.consumed + expected * policy.dTrailingFraction, part);
-        if (!part) m_pCells->Side(c.index, c.consumed + policy.dTrailingUs, remaining >= policy.dTrailingUs);
+        m_pCells->Side(c.nIndex, c.dConsumed + expected * policy.dTrailingFraction, part);
+        if (!part) m_pCells->Side(c.nIndex, c.dConsumed + policy.dTrailingUs, remaining >= policy.dTrailingUs);
         return takes;
     }
 
@@ -504,31 +505,31 @@ private:
     {
         if (expected <= 0) return true;
         const CIrpMatchPolicy& policy = m_compiled.policy;
-        if (c.index >= m_d.size()) {
+        if (c.nIndex >= m_d.size()) {
             // A capture may stop before the final gap; never before a flash.
             if (flash) return false;
             if (kNoted && most > 0) m_pCells->Drop();
-            c.time += expected;
+            c.dTime += expected;
             return true;
         }
-        const int value = m_d[c.index];
+        const int value = m_d[c.nIndex];
         if ((value > 0) != flash) {
             // A frame's leading gap is the end of whatever came before it; a
             // piece shorter than the tolerance went into its neighbour.
-            if (kNoted && most > 0 && c.consumed == 0) m_pCells->Drop();
-            if (c.consumed == 0 && ((!flash && c.bFrameStart) || expected < policy.dAbsorbedUs)) {
-                c.time += expected;
+            if (kNoted && most > 0 && c.dConsumed == 0) m_pCells->Drop();
+            if (c.dConsumed == 0 && ((!flash && c.bFrameStart) || expected < policy.dAbsorbedUs)) {
+                c.dTime += expected;
                 return true;
             }
             return false;
         }
         c.bFrameStart = false;
-        const double remaining = std::abs(value) - c.consumed;
+        const double remaining = std::abs(value) - c.dConsumed;
         if (!flash && trailing && Trailing<kNoted>(c, remaining, expected, most)) {
             Score<kNoted>(c, remaining, expected, true);
-            c.time += remaining;
-            ++c.index;
-            c.consumed = 0;
+            c.dTime += remaining;
+            ++c.nIndex;
+            c.dConsumed = 0;
             return true;
         }
         const bool fits = policy.Fits(remaining, expected);
@@ -539,14 +540,14 @@ private:
                 });
                 if (fits) m_pCells->Drop();
             } else {
-                m_pCells->Within(c.index, c.consumed, expected, policy.Tolerance(expected), fits);
+                m_pCells->Within(c.nIndex, c.dConsumed, expected, policy.Tolerance(expected), fits);
             }
         }
         if (fits) {
             Score<kNoted>(c, remaining, expected, false);
-            c.time += remaining;
-            ++c.index;
-            c.consumed = 0;
+            c.dTime += remaining;
+            ++c.nIndex;
+            c.dConsumed = 0;
             return true;
         }
         if constexpr (kNoted) {
@@ -554,13 +555,13 @@ private:
                 NoteRest(c, remaining, expected, [](double r, double e) { return int(r > e); });
                 if (remaining > expected) m_pCells->Drop();
             } else {
-                m_pCells->Side(c.index, c.consumed + expected, remaining > expected);
+                m_pCells->Side(c.nIndex, c.dConsumed + expected, remaining > expected);
             }
         }
         if (remaining > expected) {
             // Part of a longer duration: the next item must be of its sign.
-            c.consumed += expected;
-            c.time += expected;
+            c.dConsumed += expected;
+            c.dTime += expected;
             return true;
         }
         return false;
@@ -568,18 +569,18 @@ private:
 
     bool Item(const CIrpItem& item, int bitspec, const CIrpFrom& from, CIrpCursor& c, bool trailing)
     {
-        switch (item.kind) {
+        switch (item.eKind) {
         case EIrpItem::Flash:
         case EIrpItem::Gap: {
             double us = item.dConstUs;
             if (us < 0 && !ItemDurationUs(m_protocol, item, m_env, us)) return false;
-            return Duration(c, item.kind == EIrpItem::Flash, us, trailing);
+            return Duration(c, item.eKind == EIrpItem::Flash, us, trailing);
         }
         case EIrpItem::Extent: {
             double us = item.dConstUs;
             if (us < 0 && !ItemDurationUs(m_protocol, item, m_env, us)) return false;
-            m_extentFrom = from.nIndex;
-            return Duration(c, false, std::max(1.0, us - (c.time - from.dTime)), true, std::max(1.0, us));
+            m_nExtentFrom = from.nIndex;
+            return Duration(c, false, std::max(1.0, us - (c.dTime - from.dTime)), true, std::max(1.0, us));
         }
         case EIrpItem::Assign: {
             long long value = 0;
@@ -604,7 +605,7 @@ private:
             for (size_t i = 0; i < alternative.items.size(); ++i) {
                 const CIrpItem& inner = alternative.items[i];
                 if (!Item(inner, bitspec, start, c, trailing && i + 1 == alternative.items.size())) return false;
-                if (inner.kind == EIrpItem::Extent) start = {c.time, c.index};
+                if (inner.eKind == EIrpItem::Extent) start = {c.dTime, c.nIndex};
             }
             m_variationFrom = start; // where the enclosing stream's next extent runs from
             return true;
@@ -631,11 +632,11 @@ private:
             } else if (!Symbol(symbols.symbols[a], bitspec, trial)) {
                 continue;
             }
-            const bool clean = trial.consumed == 0;
-            const bool bestClean = best >= 0 && bestCursor.consumed == 0;
+            const bool clean = trial.dConsumed == 0;
+            const bool bestClean = best >= 0 && bestCursor.dConsumed == 0;
             if (m_pCells && best >= 0 && clean == bestClean)
-                m_pCells->Compare(trial.nTerm, bestCursor.nTerm, trial.error < bestCursor.error - 1e-9);
-            if (best < 0 || (clean && !bestClean) || (clean == bestClean && trial.error < bestCursor.error - 1e-9)) {
+                m_pCells->Compare(trial.nTerm, bestCursor.nTerm, trial.dError < bestCursor.dError - 1e-9);
+            if (best < 0 || (clean && !bestClean) || (clean == bestClean && trial.dError < bestCursor.dError - 1e-9)) {
                 best = static_cast<int>(a);
                 bestCursor = trial;
             }
@@ -673,7 +674,7 @@ private:
         const int k = m_protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol;
         long long total = 0;
         for (size_t i = first; i < end; ++i) {
-            if (stream.items[i].kind != EIrpItem::Bitfield) continue;
+            if (stream.items[i].eKind != EIrpItem::Bitfield) continue;
             const CIrpExpr& field = stream.items[i].expr;
             long long width = 0, shift = 0;
             if (!Value(field.args[1], width) || !Value(field.args[2], shift) || width < 0 || width > 63 || shift < 0 ||
@@ -691,10 +692,10 @@ private:
                 bits[size_t(at++)] = static_cast<unsigned char>((best >> (m_protocol.bMsb ? k - 1 - t : t)) & 1);
         }
         at = 0;
-        const CIrpFrom from{c.time, c.index};
+        const CIrpFrom from{c.dTime, c.nIndex};
         for (size_t i = first; i < end; ++i) {
             const CIrpItem& item = stream.items[i];
-            if (item.kind != EIrpItem::Bitfield) {
+            if (item.eKind != EIrpItem::Bitfield) {
                 Item(item, bitspec, from, c, false);
                 continue;
             }
@@ -728,7 +729,7 @@ private:
             // Pulse-distance and pulse-width bits, each a whole flash and a
             // whole gap: the closest symbol within tolerance, chosen once per
             // timing and flash-and-gap pair, read in a loop on locals.
-            if (pairs && c.consumed == 0 && c.index % 2 == 0) {
+            if (pairs && c.dConsumed == 0 && c.nIndex % 2 == 0) {
                 if (!choices) {
                     // Looked up once per match and bitspec: a frame has several
                     // bitfields of one timing. Kept as an index: the cache may grow.
@@ -744,7 +745,7 @@ private:
                 double* bestError = choices->error.data();
                 const std::vector<CIrpPairSymbol>& pairSymbols = m_compiled.pairSymbols[size_t(bitspec)];
                 const size_t pairCount = choices->best.size();
-                const size_t first = c.index / 2;
+                const size_t first = c.nIndex / 2;
                 const long long last = std::min<long long>(symbolCount, j + static_cast<long long>(pairCount - first));
                 const size_t stop = first + static_cast<size_t>(last - j);
                 // The pairs this run reads, each decided once per signal and timing ...
@@ -755,7 +756,7 @@ private:
                 }
                 // ... then read in a loop that stores nothing, so it runs on registers.
                 const signed char* chosen = best;
-                double time = c.time, error = c.error;
+                double time = c.dTime, error = c.dError;
                 if (m_protocol.bMsb) {
                     for (size_t q = first; q < p; ++q) {
                         time += double(d[2 * q]) + double(-d[2 * q + 1]);
@@ -775,10 +776,10 @@ private:
                         c.nTerm = m_pCells->Add(
                             {c.nTerm, std::uint32_t(2 * q), &pairSymbols[size_t(chosen[q])], nullptr, 0, 0, false});
                 if (p != first) c.bFrameStart = false;
-                c.index = 2 * p;
-                c.time = time;
-                c.error = error;
-                c.count += static_cast<int>(2 * (p - first));
+                c.nIndex = 2 * p;
+                c.dTime = time;
+                c.dError = error;
+                c.nCount += static_cast<int>(2 * (p - first));
                 if (j == symbolCount) break;
             }
             const int best = BestSymbol(bitspec, c);
@@ -805,7 +806,7 @@ private:
         const CIrpExpr& target = field.args[0];
         const long long mask = IrpMask(width);
         m_bAnyBits = true;
-        long long named = target.op == EIrpOp::Name ? target.nValue : -1, up = 0;
+        long long named = target.eOp == EIrpOp::Name ? target.nValue : -1, up = 0;
         if (named < 0) IrpShiftedName(target, named, up);
         if (named >= 0 && m_protocol.definitionOf[size_t(named)] < 0) {
             long long raw = field.bReverse ? IrpReverse(value, width) : value;
@@ -897,7 +898,7 @@ bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compi
                 }
                 CMatcher matcher(protocol, compiled, *this, decoded.env);
                 CIrpCursor c;
-                c.index = start;
+                c.nIndex = start;
                 int frames = 0;
                 bool inRepeatRegion = false;
                 bool ok = true;
@@ -923,7 +924,7 @@ bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compi
                 int repeatFrames = 0;
                 const bool introSendsRepeat =
                     shape.pRepeat && (!shape.bVariations || !matcher.Dropped(*shape.pRepeat, 0, repeatItems));
-                while (shape.pRepeat && c.index < d.size()) {
+                while (shape.pRepeat && c.nIndex < d.size()) {
                     matcher.m_nPart = introSendsRepeat && repeatFrames < shape.nIntroCopies ? 0 : 1;
                     CIrpCursor trial = c;
                     trial.bFrameStart = true;
@@ -941,7 +942,7 @@ bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compi
                         (fresh ? matcher.FirstFrame(*shape.pRepeat, repeatItems, shape.nRepeatBitspec,
                                                     compiled.nRepeatLayout, trial)
                                : matcher.Items(*shape.pRepeat, repeatItems, shape.nRepeatBitspec, trial, true)) &&
-                        trial.consumed == 0 && trial.index > c.index;
+                        trial.dConsumed == 0 && trial.nIndex > c.nIndex;
                     frameOk = frameOk && (reopen     ? matcher.SettleEnding(decoded, m_savedValues, m_savedKnown)
                                           : finished ? matcher.CheckDeferred()
                                                      : matcher.Finish(decoded));
@@ -956,15 +957,15 @@ bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compi
                     // A frame's checks count once, not once per copy.
                     if (finished) matcher.m_nChecked = checked;
                     finished = true;
-                    if (c.index >= input.nRepeatStart) inRepeatRegion = true;
+                    if (c.nIndex >= input.nRepeatStart) inRepeatRegion = true;
                     c = trial;
                     ++frames;
                     ++repeatFrames;
                 }
-                if (!finished || c.consumed != 0 || frames == 0) continue;
+                if (!finished || c.dConsumed != 0 || frames == 0) continue;
                 // The ending, when the capture holds it: it may stop before.
                 bool endingRead = false;
-                if (c.index < d.size() && (shape.bRepeatInEnding || shape.nEndingItems > 0)) {
+                if (c.nIndex < d.size() && (shape.bRepeatInEnding || shape.nEndingItems > 0)) {
                     matcher.m_nPart = 2;
                     CIrpCursor trial = c;
                     trial.bFrameStart = true;
@@ -978,7 +979,7 @@ bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compi
                     if (endingOk && shape.nEndingItems > 0)
                         endingOk = matcher.Items(*shape.pEnding, shape.nEndingFirst, shape.nEndingItems, shape.nBitspec,
                                                  trial, true);
-                    endingOk = endingOk && trial.consumed == 0 && trial.index > c.index &&
+                    endingOk = endingOk && trial.dConsumed == 0 && trial.nIndex > c.nIndex &&
                                (compiled.bEndingReads ? matcher.SettleEnding(decoded, m_savedValues, m_savedKnown)
                                                       : matcher.CheckDeferred());
                     if (endingOk) {
@@ -992,13 +993,13 @@ bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compi
                     }
                 }
                 // The frames must be most of what was captured.
-                if ((c.index - start) * 2 < std::min(d.size(), input.nCoverageBase)) continue;
+                if ((c.nIndex - start) * 2 < std::min(d.size(), input.nCoverageBase)) continue;
                 decoded.nStart = start;
-                decoded.nEnd = c.index;
+                decoded.nEnd = c.nIndex;
                 decoded.nFrames = frames;
                 decoded.nChecked = matcher.m_nChecked;
-                decoded.dError = c.count > 0 ? c.error / c.count : 0;
-                decoded.nCompared = c.count;
+                decoded.dError = c.nCount > 0 ? c.dError / c.nCount : 0;
+                decoded.nCompared = c.nCount;
                 decoded.nLastTerm = c.nTerm;
                 decoded.bRepeatDecoded =
                     inRepeatRegion || repeatFrames >= (shape.nPrefixItems > 0 ? shape.nIntroCopies + 1 : 2);

@@ -22,18 +22,18 @@ constexpr long long kMaxRunBits = 64 * 16; // bits of a run of bitfields read as
 constexpr size_t kMaxDeferred = 16;        // checks on expressions left to the end of the first frame
 
 struct CPos {
-    size_t index = 0;
-    double consumed = 0; // of durations[index]
-    double time = 0;     // microseconds matched so far
-    double error = 0;    // sum of relative errors
-    int count = 0;       // durations compared
+    size_t nIndex = 0;
+    double dConsumed = 0; // of durations[index]
+    double dTime = 0;     // microseconds matched so far
+    double dError = 0;    // sum of relative errors
+    int nCount = 0;       // durations compared
     bool bFrameStart = true;
 };
 
 struct CCheck {
-    const CIrpExpr* field;
-    long long value;
-    long long width;
+    const CIrpExpr* pField;
+    long long nValue;
+    long long nWidth;
     CIrpEnv variables; // the assigned names' values where the field was read
 };
 
@@ -72,16 +72,16 @@ public:
         if (Dropped(stream, first, count)) return true;
         ++m_nDepth;
         // An extent runs from the stream's start or the end of the extent before it.
-        double from = c.time;
+        double from = c.dTime;
         bool ok = true;
         for (size_t i = first; ok && i < first + count; ++i) {
             const CIrpItem& item = stream.items[i];
-            if (item.kind == EIrpItem::Bitfield && bitspec >= 0 &&
+            if (item.eKind == EIrpItem::Bitfield && bitspec >= 0 &&
                 m_protocol.bitspecs[size_t(bitspec)].nBitsPerSymbol > 1) {
                 // Bitfields in a row are one run of bits cut into symbols.
                 size_t end = i;
                 while (end < first + count &&
-                       (stream.items[end].kind == EIrpItem::Bitfield || stream.items[end].kind == EIrpItem::Assign))
+                       (stream.items[end].eKind == EIrpItem::Bitfield || stream.items[end].eKind == EIrpItem::Assign))
                     ++end;
                 ok = Run(stream, i, end, bitspec, c);
                 i = end - 1;
@@ -97,7 +97,7 @@ public:
     {
         for (size_t i = first; i < first + count; ++i) {
             const CIrpItem& item = stream.items[i];
-            if (item.kind != EIrpItem::Variation) continue;
+            if (item.eKind != EIrpItem::Variation) continue;
             // Any variation without an alternative for this part drops the stream, as the renderer has it.
             const size_t part = size_t(m_nPart);
             if (part >= item.stream.size() || item.stream[part].items.empty()) return true;
@@ -222,10 +222,10 @@ public:
                 env.known[size_t(name)] = check.variables.known[size_t(name)];
             }
             long long value = 0;
-            if (!EvaluateIrp(m_protocol, *check.field, env, value) || value != check.value)
-                return Fail(c, "a checked field read " + Hex(check.value) + ", its expression gives " + Hex(value) +
-                                   " (" + FieldText(*check.field) + ")");
-            m_nChecked += static_cast<int>(check.width);
+            if (!EvaluateIrp(m_protocol, *check.pField, env, value) || value != check.nValue)
+                return Fail(c, "a checked field read " + Hex(check.nValue) + ", its expression gives " + Hex(value) +
+                                   " (" + FieldText(*check.pField) + ")");
+            m_nChecked += static_cast<int>(check.nWidth);
         }
         m_checks.clear();
         return true;
@@ -233,11 +233,11 @@ public:
 
     bool Fail(const CPos& c, const std::string& reason)
     {
-        if (m_pMiss && Further(c.index)) {
+        if (m_pMiss && Further(c.nIndex)) {
             *m_pMiss = {};
             m_pMiss->bAny = true;
             m_pMiss->nStart = m_nStart;
-            m_pMiss->nIndex = c.index;
+            m_pMiss->nIndex = c.nIndex;
             m_pMiss->strReason = reason;
         }
         return false;
@@ -267,7 +267,7 @@ private:
     std::string FieldText(const CIrpExpr& field) const
     {
         const CIrpExpr& target = field.args[0];
-        if (target.op == EIrpOp::Name) return (field.bComplement ? "~" : "") + m_protocol.names[size_t(target.nValue)];
+        if (target.eOp == EIrpOp::Name) return (field.bComplement ? "~" : "") + m_protocol.names[size_t(target.nValue)];
         return "the field at column " + std::to_string(m_pItem ? m_pItem->nColumn + 1 : 0);
     }
 
@@ -275,24 +275,24 @@ private:
     {
         if (m_pField) return "bit " + std::to_string(m_nBit) + " of " + FieldText(*m_pField);
         if (!m_pItem) return {};
-        const char* kind = m_pItem->kind == EIrpItem::Extent ? "extent" : "duration";
+        const char* kind = m_pItem->eKind == EIrpItem::Extent ? "extent" : "duration";
         return "the " + std::string(kind) + " at column " + std::to_string(m_pItem->nColumn + 1);
     }
 
     bool Miss(const CPos& c, bool flash, double expected)
     {
-        if (m_pMiss && Further(c.index)) {
+        if (m_pMiss && Further(c.nIndex)) {
             *m_pMiss = {};
             m_pMiss->bAny = true;
             m_pMiss->nStart = m_nStart;
-            m_pMiss->nIndex = c.index;
+            m_pMiss->nIndex = c.nIndex;
             m_pMiss->bDuration = true;
             m_pMiss->bWantFlash = flash;
             m_pMiss->dWantedUs = expected;
             m_pMiss->dToleranceUs = m_policy.Tolerance(expected);
-            if (c.index < m_d.size()) {
-                m_pMiss->nWasUs = m_d[c.index];
-                m_pMiss->dTakenUs = c.consumed;
+            if (c.nIndex < m_d.size()) {
+                m_pMiss->nWasUs = m_d[c.nIndex];
+                m_pMiss->dTakenUs = c.dConsumed;
             }
             m_pMiss->strWhere = Where();
         }
@@ -302,24 +302,24 @@ private:
     bool Duration(CPos& c, bool flash, double expected, bool trailing)
     {
         if (expected <= 0) return true;
-        if (c.index >= m_d.size()) {
+        if (c.nIndex >= m_d.size()) {
             // A capture may stop before the final gap; never before a flash.
             if (flash) return Miss(c, flash, expected);
-            c.time += expected;
+            c.dTime += expected;
             return true;
         }
-        const int value = m_d[c.index];
+        const int value = m_d[c.nIndex];
         if ((value > 0) != flash) {
             // A frame's leading gap is the end of whatever came before it; a
             // duration too short to be measured went into its neighbour.
-            if (c.consumed == 0 && ((!flash && c.bFrameStart) || expected < m_policy.dAbsorbedUs)) {
-                c.time += expected;
+            if (c.dConsumed == 0 && ((!flash && c.bFrameStart) || expected < m_policy.dAbsorbedUs)) {
+                c.dTime += expected;
                 return true;
             }
             return Miss(c, flash, expected);
         }
         c.bFrameStart = false;
-        const double remaining = std::abs(value) - c.consumed;
+        const double remaining = std::abs(value) - c.dConsumed;
         const bool fits = m_policy.Fits(remaining, expected);
         if (!flash && trailing && m_policy.TakesTrailing(remaining, expected)) {
             Take(c, std::min(remaining, expected), expected, remaining);
@@ -331,8 +331,8 @@ private:
         }
         if (remaining > expected) {
             // Part of a longer duration: the next item must be of its sign.
-            c.consumed += expected;
-            c.time += expected;
+            c.dConsumed += expected;
+            c.dTime += expected;
             return true;
         }
         return Miss(c, flash, expected);
@@ -340,11 +340,11 @@ private:
 
     void Take(CPos& c, double scored, double expected, double remaining) const
     {
-        c.error += m_policy.Score(scored, expected);
-        ++c.count;
-        c.time += remaining;
-        ++c.index;
-        c.consumed = 0;
+        c.dError += m_policy.Score(scored, expected);
+        ++c.nCount;
+        c.dTime += remaining;
+        ++c.nIndex;
+        c.dConsumed = 0;
     }
 
     bool Item(const CIrpItem& item, int bitspec, double& from, CPos& c, bool trailing)
@@ -352,18 +352,18 @@ private:
         const CIrpItem* outer = m_pItem;
         m_pItem = &item;
         bool ok = true;
-        switch (item.kind) {
+        switch (item.eKind) {
         case EIrpItem::Flash:
         case EIrpItem::Gap:
         case EIrpItem::Extent: {
             double us = 0;
             if (!ItemDurationUs(m_protocol, item, m_env, us)) {
                 ok = Fail(c, "a duration cannot be worked out (column " + std::to_string(item.nColumn + 1) + ")");
-            } else if (item.kind != EIrpItem::Extent) {
-                ok = Duration(c, item.kind == EIrpItem::Flash, us, trailing);
+            } else if (item.eKind != EIrpItem::Extent) {
+                ok = Duration(c, item.eKind == EIrpItem::Flash, us, trailing);
             } else {
-                ok = Duration(c, false, std::max(1.0, us - (c.time - from)), true);
-                from = c.time;
+                ok = Duration(c, false, std::max(1.0, us - (c.dTime - from)), true);
+                from = c.dTime;
             }
             break;
         }
@@ -398,10 +398,10 @@ private:
     {
         // A symbol's own bitfields are sent through the bitspec it was written under.
         const int parent = m_protocol.bitspecs[size_t(bitspec)].nParent;
-        double from = c.time;
+        double from = c.dTime;
         for (const CIrpItem& item : symbol.items) {
             const bool ok =
-                item.kind == EIrpItem::Bitfield ? Sent(item.expr, parent, c) : Item(item, parent, from, c, false);
+                item.eKind == EIrpItem::Bitfield ? Sent(item.expr, parent, c) : Item(item, parent, from, c, false);
             if (!ok) return false;
         }
         return true;
@@ -437,11 +437,11 @@ private:
         for (size_t a = 0; a < symbols.symbols.size(); ++a) {
             CPos trial = c;
             if (!Symbol(symbols.symbols[a], bitspec, trial)) continue;
-            const bool clean = trial.consumed == 0;
-            const bool bestClean = best >= 0 && bestPos.consumed == 0;
+            const bool clean = trial.dConsumed == 0;
+            const bool bestClean = best >= 0 && bestPos.dConsumed == 0;
             // A tie goes to the first symbol however the sums round (550 us
             // against 422 and 1266 us under wide tolerances).
-            if (best < 0 || (clean && !bestClean) || (clean == bestClean && trial.error < bestPos.error - 1e-9)) {
+            if (best < 0 || (clean && !bestClean) || (clean == bestClean && trial.dError < bestPos.dError - 1e-9)) {
                 best = static_cast<int>(a);
                 bestPos = trial;
             }
@@ -460,7 +460,7 @@ private:
         for (size_t i = first; i < end; ++i) {
             const CIrpExpr& field = stream.items[i].expr;
             long long width = 0, shift = 0;
-            if (stream.items[i].kind != EIrpItem::Bitfield) continue;
+            if (stream.items[i].eKind != EIrpItem::Bitfield) continue;
             if (!Value(field.args[1], width) || !Value(field.args[2], shift) || width < 0 || width > 63 || shift < 0 ||
                 shift + width > 63)
                 return Fail(c, "a bitfield's width or shift cannot be read (" + FieldText(field) + ")");
@@ -475,7 +475,7 @@ private:
             // For a miss: the field and bit this symbol starts.
             long long width = 0;
             while (true) {
-                if (stream.items[field].kind == EIrpItem::Bitfield) {
+                if (stream.items[field].eKind == EIrpItem::Bitfield) {
                     Value(stream.items[field].expr.args[1], width);
                     if (j < fieldStart + width) break;
                     fieldStart += width;
@@ -493,10 +493,10 @@ private:
         }
         m_pItem = nullptr;
         size_t at = 0;
-        double from = c.time;
+        double from = c.dTime;
         for (size_t i = first; i < end; ++i) {
             const CIrpItem& item = stream.items[i];
-            if (item.kind != EIrpItem::Bitfield) {
+            if (item.eKind != EIrpItem::Bitfield) {
                 Item(item, bitspec, from, c, false);
                 continue;
             }
@@ -546,7 +546,7 @@ private:
         const CIrpExpr& target = field.args[0];
         const long long mask = IrpMask(width);
         m_bAnyBits = true;
-        long long named = target.op == EIrpOp::Name ? target.nValue : -1, up = 0;
+        long long named = target.eOp == EIrpOp::Name ? target.nValue : -1, up = 0;
         if (named < 0) IrpShiftedName(target, named, up);
         if (named >= 0 && m_protocol.definitionOf[size_t(named)] < 0) {
             long long raw = field.bReverse ? IrpReverse(value, width) : value;
@@ -620,7 +620,7 @@ bool Match(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIr
                 }
                 CPlain m(protocol, compiled, input, decoded.env, start, miss);
                 CPos c;
-                c.index = start;
+                c.nIndex = start;
                 int frames = 0;
                 bool finished = false;
                 if (shape.nPrefixItems > 0 && !skipLeader) {
@@ -645,7 +645,7 @@ bool Match(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIr
                 // the intro sends none of it.
                 m.m_nPart = 0;
                 const bool introSendsRepeat = shape.pRepeat && !m.Dropped(*shape.pRepeat, 0, repeatItems);
-                while (shape.pRepeat && c.index < d.size()) {
+                while (shape.pRepeat && c.nIndex < d.size()) {
                     m.m_nPart = introSendsRepeat && repeatFrames < shape.nIntroCopies ? 0 : 1;
                     CPos trial = c;
                     trial.bFrameStart = true;
@@ -656,7 +656,7 @@ bool Match(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIr
                     const bool reopen = compiled.bRepeatReopens && finished && repeatFrames == 0;
                     if (reopen) m.Reopen();
                     bool ok = m.Stream(*shape.pRepeat, repeatItems, shape.nRepeatBitspec, trial, true);
-                    if (ok && (trial.consumed != 0 || trial.index == c.index))
+                    if (ok && (trial.dConsumed != 0 || trial.nIndex == c.nIndex))
                         ok = m.Fail(trial, "a frame ends inside a duration or takes none");
                     ok = ok && (reopen     ? m.SettleEnding(decoded, saved, trial)
                                 : finished ? m.Checks(trial)
@@ -670,18 +670,18 @@ bool Match(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIr
                     // A frame's checks count once, not once per copy.
                     if (finished) m.m_nChecked = checked;
                     finished = true;
-                    if (c.index >= input.nRepeatStart) inRepeatRegion = true;
+                    if (c.nIndex >= input.nRepeatStart) inRepeatRegion = true;
                     c = trial;
                     ++frames;
                     ++repeatFrames;
                 }
-                if (!finished || c.consumed != 0 || frames == 0) {
+                if (!finished || c.dConsumed != 0 || frames == 0) {
                     if (!finished && frames > 0) m.Fail(c, "no frame with its values was read");
                     continue;
                 }
                 // The ending, when the capture holds it: it may stop before.
                 bool endingRead = false;
-                if (c.index < d.size() && (shape.bRepeatInEnding || shape.nEndingItems > 0)) {
+                if (c.nIndex < d.size() && (shape.bRepeatInEnding || shape.nEndingItems > 0)) {
                     m.m_nPart = 2;
                     CPos trial = c;
                     trial.bFrameStart = true;
@@ -694,7 +694,7 @@ bool Match(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIr
                     if (ok && shape.nEndingItems > 0)
                         ok = m.Stream(*shape.pEnding, shape.nEndingFirst, shape.nEndingItems, shape.nBitspec, trial,
                                       true);
-                    if (ok && (trial.consumed != 0 || trial.index == c.index))
+                    if (ok && (trial.dConsumed != 0 || trial.nIndex == c.nIndex))
                         ok = m.Fail(trial, "the ending ends inside a duration or takes none");
                     ok = ok && m.SettleEnding(decoded, saved, trial);
                     if (ok) {
@@ -708,16 +708,17 @@ bool Match(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIr
                 }
                 // The frames must be most of what was captured.
                 const size_t base = std::min(d.size(), input.nCoverageBase);
-                if ((c.index - start) * 2 < base) {
-                    m.Fail(c, "the frames cover durations " + std::to_string(start) + " to " + std::to_string(c.index) +
-                                  ", less than half of the " + std::to_string(base) + " a fit must explain");
+                if ((c.nIndex - start) * 2 < base) {
+                    m.Fail(c, "the frames cover durations " + std::to_string(start) + " to " +
+                                  std::to_string(c.nIndex) + ", less than half of the " + std::to_string(base) +
+                                  " a fit must explain");
                     continue;
                 }
                 decoded.nStart = start;
-                decoded.nEnd = c.index;
+                decoded.nEnd = c.nIndex;
                 decoded.nFrames = frames;
                 decoded.nChecked = m.m_nChecked;
-                decoded.dError = c.count > 0 ? c.error / c.count : 0;
+                decoded.dError = c.nCount > 0 ? c.dError / c.nCount : 0;
                 decoded.bRepeatDecoded =
                     inRepeatRegion || repeatFrames >= (shape.nPrefixItems > 0 ? shape.nIntroCopies + 1 : 2);
                 decoded.bEndingDecoded = endingRead;

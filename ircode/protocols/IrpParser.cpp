@@ -32,8 +32,8 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 struct CNamedConstant {
-    const char* name;
-    long long value;
+    const char* pszName;
+    long long nValue;
 };
 // Names the published protocols use for the largest values of a width.
 constexpr CNamedConstant kNamedConstants[] = {
@@ -46,13 +46,13 @@ constexpr CNamedConstant kNamedConstants[] = {
 const CNamedConstant* FindConstant(const std::string& name)
 {
     for (const CNamedConstant& constant : kNamedConstants)
-        if (name == constant.name) return &constant;
+        if (name == constant.pszName) return &constant;
     return nullptr;
 }
 
 class CIrpParser {
 public:
-    CIrpParser(const std::string& text, CIrpProtocol& protocol) : m_text(text), m_protocol(protocol) {}
+    CIrpParser(const std::string& text, CIrpProtocol& protocol) : m_strText(text), m_protocol(protocol) {}
 
     // An expression alone, over names the protocol already has.
     bool ParseLoneExpr(CIrpExpr& expr, std::string& error)
@@ -64,7 +64,7 @@ public:
         m_protocol.names.resize(known);
         m_protocol.definitionOf.resize(known);
         m_protocol.parameterOf.resize(known);
-        if (!ok) error = m_error;
+        if (!ok) error = m_strError;
         return ok;
     }
 
@@ -72,18 +72,18 @@ public:
     {
         const bool ok = ParseProtocol();
         if (!ok) {
-            error = m_error;
+            error = m_strError;
             column = m_nErrorAt;
         }
         return ok;
     }
 
 private:
-    const std::string& m_text;
+    const std::string& m_strText;
     CIrpProtocol& m_protocol;
-    size_t m_pos = 0;
-    int m_depth = 0;
-    std::string m_error;
+    size_t m_nPos = 0;
+    int m_nDepth = 0;
+    std::string m_strError;
     int m_nErrorAt = 0;
     std::vector<int> m_nameColumn; // where each name was first seen
     std::vector<bool> m_assigned;
@@ -94,21 +94,21 @@ private:
 
     bool Fail(const std::string& message, size_t at)
     {
-        if (m_error.empty()) {
-            m_error = message;
+        if (m_strError.empty()) {
+            m_strError = message;
             m_nErrorAt = static_cast<int>(at);
         }
         return false;
     }
-    bool Fail(const std::string& message) { return Fail(message, m_pos); }
+    bool Fail(const std::string& message) { return Fail(message, m_nPos); }
 
     void Skip()
     {
         for (;;) {
-            while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos]))) ++m_pos;
-            if (m_text.compare(m_pos, 2, "/*") == 0) {
-                const size_t end = m_text.find("*/", m_pos + 2);
-                m_pos = end == std::string::npos ? m_text.size() : end + 2;
+            while (m_nPos < m_strText.size() && std::isspace(static_cast<unsigned char>(m_strText[m_nPos]))) ++m_nPos;
+            if (m_strText.compare(m_nPos, 2, "/*") == 0) {
+                const size_t end = m_strText.find("*/", m_nPos + 2);
+                m_nPos = end == std::string::npos ? m_strText.size() : end + 2;
                 continue;
             }
             return;
@@ -117,21 +117,21 @@ private:
     char Peek()
     {
         Skip();
-        return m_pos < m_text.size() ? m_text[m_pos] : '\0';
+        return m_nPos < m_strText.size() ? m_strText[m_nPos] : '\0';
     }
-    char PeekAt(size_t offset) const { return m_pos + offset < m_text.size() ? m_text[m_pos + offset] : '\0'; }
+    char PeekAt(size_t offset) const { return m_nPos + offset < m_strText.size() ? m_strText[m_nPos + offset] : '\0'; }
     bool Accept(char c)
     {
         if (Peek() != c) return false;
-        ++m_pos;
+        ++m_nPos;
         return true;
     }
     bool Accept(const char* text)
     {
         Skip();
         const std::string s(text);
-        if (m_text.compare(m_pos, s.size(), s) != 0) return false;
-        m_pos += s.size();
+        if (m_strText.compare(m_nPos, s.size(), s) != 0) return false;
+        m_nPos += s.size();
         return true;
     }
     bool Expect(char c)
@@ -141,9 +141,9 @@ private:
     }
 
     struct CDepth {
-        int& depth;
-        explicit CDepth(int& d) : depth(d) { ++depth; }
-        ~CDepth() { --depth; }
+        int& nDepth;
+        explicit CDepth(int& d) : nDepth(d) { ++nDepth; }
+        ~CDepth() { --nDepth; }
     };
 
     static bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -164,10 +164,10 @@ private:
     bool ParseName(std::string& name)
     {
         Skip();
-        if (m_pos >= m_text.size() || !IsNameStart(m_text[m_pos])) return Fail("expected a name");
-        const size_t start = m_pos;
-        while (m_pos < m_text.size() && IsNameChar(m_text[m_pos])) ++m_pos;
-        name = m_text.substr(start, m_pos - start);
+        if (m_nPos >= m_strText.size() || !IsNameStart(m_strText[m_nPos])) return Fail("expected a name");
+        const size_t start = m_nPos;
+        while (m_nPos < m_strText.size() && IsNameChar(m_strText[m_nPos])) ++m_nPos;
+        name = m_strText.substr(start, m_nPos - start);
         return true;
     }
 
@@ -175,19 +175,19 @@ private:
     bool ParseInteger(long long& value)
     {
         Skip();
-        const size_t start = m_pos;
+        const size_t start = m_nPos;
         int base = 10;
-        if (m_text.compare(m_pos, 2, "0x") == 0 || m_text.compare(m_pos, 2, "0X") == 0) {
+        if (m_strText.compare(m_nPos, 2, "0x") == 0 || m_strText.compare(m_nPos, 2, "0X") == 0) {
             base = 16;
-            m_pos += 2;
-        } else if (m_text.compare(m_pos, 2, "0b") == 0 || m_text.compare(m_pos, 2, "0B") == 0) {
+            m_nPos += 2;
+        } else if (m_strText.compare(m_nPos, 2, "0b") == 0 || m_strText.compare(m_nPos, 2, "0B") == 0) {
             base = 2;
-            m_pos += 2;
+            m_nPos += 2;
         }
-        const size_t digits = m_pos;
+        const size_t digits = m_nPos;
         unsigned long long result = 0;
-        while (m_pos < m_text.size()) {
-            const char c = m_text[m_pos];
+        while (m_nPos < m_strText.size()) {
+            const char c = m_strText[m_nPos];
             int digit = -1;
             if (c >= '0' && c <= '9')
                 digit = c - '0';
@@ -196,9 +196,9 @@ private:
             if (digit < 0 || digit >= base) break;
             if (result > (~0ULL >> 1) / static_cast<unsigned>(base)) return Fail("number too large", start);
             result = result * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-            ++m_pos;
+            ++m_nPos;
         }
-        if (m_pos == digits) return Fail("expected a number", start);
+        if (m_nPos == digits) return Fail("expected a number", start);
         value = static_cast<long long>(result);
         return true;
     }
@@ -207,20 +207,21 @@ private:
     bool ParseReal(double& value)
     {
         Skip();
-        const size_t start = m_pos;
-        if (m_text.compare(m_pos, 2, "0x") == 0 || m_text.compare(m_pos, 2, "0b") == 0) {
+        const size_t start = m_nPos;
+        if (m_strText.compare(m_nPos, 2, "0x") == 0 || m_strText.compare(m_nPos, 2, "0b") == 0) {
             long long whole = 0;
             if (!ParseInteger(whole)) return false;
             value = static_cast<double>(whole);
             return true;
         }
-        while (m_pos < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_pos]))) ++m_pos;
-        if (m_pos < m_text.size() && m_text[m_pos] == '.') {
-            ++m_pos;
-            while (m_pos < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_pos]))) ++m_pos;
+        while (m_nPos < m_strText.size() && std::isdigit(static_cast<unsigned char>(m_strText[m_nPos]))) ++m_nPos;
+        if (m_nPos < m_strText.size() && m_strText[m_nPos] == '.') {
+            ++m_nPos;
+            while (m_nPos < m_strText.size() && std::isdigit(static_cast<unsigned char>(m_strText[m_nPos]))) ++m_nPos;
         }
-        if (m_pos == start || (m_pos == start + 1 && m_text[start] == '.')) return Fail("expected a number", start);
-        value = std::strtod(m_text.substr(start, m_pos - start).c_str(), nullptr);
+        if (m_nPos == start || (m_nPos == start + 1 && m_strText[start] == '.'))
+            return Fail("expected a number", start);
+        value = std::strtod(m_strText.substr(start, m_nPos - start).c_str(), nullptr);
         if (!std::isfinite(value) || value > 1e12) return Fail("number too large", start);
         return true;
     }
@@ -228,7 +229,7 @@ private:
     static CIrpExpr Binary(EIrpOp op, CIrpExpr left, CIrpExpr right)
     {
         CIrpExpr e;
-        e.op = op;
+        e.eOp = op;
         e.args.push_back(std::move(left));
         e.args.push_back(std::move(right));
         return e;
@@ -237,8 +238,8 @@ private:
     // ---- expressions, lowest precedence first ----
     bool ParseExpr(CIrpExpr& out)
     {
-        CDepth depth(m_depth);
-        if (m_depth > kMaxDepth) return Fail("expression nested too deeply");
+        CDepth depth(m_nDepth);
+        if (m_nDepth > kMaxDepth) return Fail("expression nested too deeply");
         CIrpExpr cond;
         if (!ParseBinary(0, cond)) return false;
         if (!Accept('?')) {
@@ -247,14 +248,14 @@ private:
         }
         CIrpExpr yes, no;
         if (!ParseExpr(yes) || !Expect(':') || !ParseExpr(no)) return false;
-        out.op = EIrpOp::Cond;
+        out.eOp = EIrpOp::Cond;
         out.args = {std::move(cond), std::move(yes), std::move(no)};
         return true;
     }
 
     struct COperator {
-        const char* text;
-        EIrpOp op;
+        const char* pszText;
+        EIrpOp eOp;
     };
     // Binary operators by level, loosest first.
     static const std::vector<std::vector<COperator>>& Levels()
@@ -284,15 +285,15 @@ private:
     {
         Skip();
         for (const COperator& candidate : level) {
-            const std::string text(candidate.text);
-            if (m_text.compare(m_pos, text.size(), text) != 0) continue;
+            const std::string text(candidate.pszText);
+            if (m_strText.compare(m_nPos, text.size(), text) != 0) continue;
             const char next = PeekAt(text.size());
             if (text.size() == 1 && (next == text[0] || (text == "<" && next == '=') || (text == ">" && next == '=')))
                 continue;
             if (m_bInSymbol && (text == "|" || text == "||" || text == ">")) continue;
             if (text == "*" && next == '*') continue;
-            m_pos += text.size();
-            op = candidate.op;
+            m_nPos += text.size();
+            op = candidate.eOp;
             return true;
         }
         return false;
@@ -304,8 +305,8 @@ private:
         if (!ParseBinary(level + 1, out)) return false;
         EIrpOp op;
         while (AcceptOperator(Levels()[level], op)) {
-            CDepth depth(m_depth);
-            if (m_depth > kMaxDepth) return Fail("expression nested too deeply");
+            CDepth depth(m_nDepth);
+            if (m_nDepth > kMaxDepth) return Fail("expression nested too deeply");
             CIrpExpr right;
             // '**' binds to the right.
             if (!(op == EIrpOp::Pow ? ParseBinary(level, right) : ParseBinary(level + 1, right))) return false;
@@ -316,8 +317,8 @@ private:
 
     bool ParseUnary(CIrpExpr& out)
     {
-        CDepth depth(m_depth);
-        if (m_depth > kMaxDepth) return Fail("expression nested too deeply");
+        CDepth depth(m_nDepth);
+        if (m_nDepth > kMaxDepth) return Fail("expression nested too deeply");
         EIrpOp op;
         const char c = Peek();
         if (c == '-')
@@ -330,10 +331,10 @@ private:
             op = EIrpOp::BitCount;
         else
             return ParseBitfieldExpr(out);
-        ++m_pos;
+        ++m_nPos;
         CIrpExpr arg;
         if (!ParseUnary(arg)) return false;
-        out.op = op;
+        out.eOp = op;
         out.args = {std::move(arg)};
         return true;
     }
@@ -342,27 +343,27 @@ private:
     {
         const char c = Peek();
         if (c == '(') {
-            ++m_pos;
+            ++m_nPos;
             const bool inSymbol = std::exchange(m_bInSymbol, false);
             const bool ok = ParseExpr(out) && Expect(')');
             m_bInSymbol = inSymbol;
             return ok;
         }
         if (IsNameStart(c)) {
-            const size_t at = m_pos;
+            const size_t at = m_nPos;
             std::string name;
             if (!ParseName(name)) return false;
             if (const CNamedConstant* constant = FindConstant(name)) {
-                out.op = EIrpOp::Number;
-                out.nValue = constant->value;
+                out.eOp = EIrpOp::Number;
+                out.nValue = constant->nValue;
                 return true;
             }
-            out.op = EIrpOp::Name;
+            out.eOp = EIrpOp::Name;
             out.nValue = NameIndex(name, at);
             return true;
         }
         if (std::isdigit(static_cast<unsigned char>(c))) {
-            out.op = EIrpOp::Number;
+            out.eOp = EIrpOp::Number;
             return ParseInteger(out.nValue);
         }
         return Fail("expected a number, a name or '('");
@@ -377,13 +378,13 @@ private:
             out = std::move(value);
             return true;
         }
-        ++m_pos;
+        ++m_nPos;
         out = CIrpExpr{};
-        out.op = EIrpOp::Bitfield;
+        out.eOp = EIrpOp::Bitfield;
         out.bComplement = complement;
         CIrpExpr width, shift;
         if (PeekAt(0) == ':') {
-            ++m_pos;
+            ++m_nPos;
             out.bInfinite = true;
             if (!ParsePrimary(shift)) return false;
             out.args = {std::move(value), CIrpExpr{}, std::move(shift)};
@@ -408,7 +409,7 @@ private:
                 const char c = Peek();
                 if (IsNameStart(c)) {
                     std::string word;
-                    const size_t at = m_pos;
+                    const size_t at = m_nPos;
                     if (!ParseName(word)) return false;
                     if (word == "msb")
                         m_protocol.bMsb = true;
@@ -419,22 +420,22 @@ private:
                     continue;
                 }
                 double value = 0;
-                const size_t at = m_pos;
+                const size_t at = m_nPos;
                 if (!ParseReal(value)) return false;
-                if (m_pos < m_text.size() && m_text[m_pos] == 'k') {
-                    ++m_pos;
+                if (m_nPos < m_strText.size() && m_strText[m_nPos] == 'k') {
+                    ++m_nPos;
                     if (value > 1000) return Fail("carrier frequency out of range", at);
                     m_protocol.dFrequencyHz = value * 1000;
-                } else if (m_pos < m_text.size() && m_text[m_pos] == '%') {
-                    ++m_pos;
+                } else if (m_nPos < m_strText.size() && m_strText[m_nPos] == '%') {
+                    ++m_nPos;
                     if (value <= 0 || value >= 100) return Fail("duty cycle must be between 0 and 100 %", at);
                     m_protocol.dDutyCycle = value / 100;
-                } else if (m_pos < m_text.size() && m_text[m_pos] == 'p') {
-                    ++m_pos;
+                } else if (m_nPos < m_strText.size() && m_strText[m_nPos] == 'p') {
+                    ++m_nPos;
                     unitInPeriods = true;
                     m_protocol.dUnitUs = value;
                 } else {
-                    if (m_pos < m_text.size() && m_text[m_pos] == 'u') ++m_pos;
+                    if (m_nPos < m_strText.size() && m_strText[m_nPos] == 'u') ++m_nPos;
                     m_protocol.dUnitUs = value;
                 }
             } while (Accept(','));
@@ -451,9 +452,9 @@ private:
     // ---- bitspecs and irstreams ----
     bool ParseBitspec(int& index)
     {
-        CDepth depth(m_depth);
-        if (m_depth > kMaxDepth) return Fail("nested too deeply");
-        const size_t at = m_pos;
+        CDepth depth(m_nDepth);
+        if (m_nDepth > kMaxDepth) return Fail("nested too deeply");
+        const size_t at = m_nPos;
         if (!Expect('<')) return false;
         CIrpBitspec bitspec;
         bitspec.nParent = m_bitspecs.empty() ? -1 : m_bitspecs.back();
@@ -491,8 +492,8 @@ private:
 
     bool ParseStream(CIrpStream& stream)
     {
-        CDepth depth(m_depth);
-        if (m_depth > kMaxDepth) return Fail("nested too deeply");
+        CDepth depth(m_nDepth);
+        if (m_nDepth > kMaxDepth) return Fail("nested too deeply");
         if (!Expect('(')) return false;
         const bool inSymbol = std::exchange(m_bInSymbol, false);
         if (!ParseBareStream(stream, ')', ')')) return false;
@@ -501,24 +502,24 @@ private:
         // What may follow a stream's parenthesis is a comma or a closer, so a
         // number or '*' or '+' after it, spaces or not, is its repeat marker.
         Skip();
-        if (m_pos < m_text.size()) {
-            const char c = m_text[m_pos];
+        if (m_nPos < m_strText.size()) {
+            const char c = m_strText[m_nPos];
             if (c == '*') {
-                ++m_pos;
+                ++m_nPos;
                 stream.nMinCopies = 0;
                 stream.bRepeats = true;
             } else if (c == '+') {
-                ++m_pos;
+                ++m_nPos;
                 stream.nMinCopies = 1;
                 stream.bRepeats = true;
             } else if (std::isdigit(static_cast<unsigned char>(c))) {
                 long long copies = 0;
-                const size_t at = m_pos;
+                const size_t at = m_nPos;
                 if (!ParseInteger(copies)) return false;
                 if (copies < 0 || copies > 64) return Fail("repeat count out of range (0..64)", at);
                 stream.nMinCopies = static_cast<int>(copies);
-                if (m_pos < m_text.size() && m_text[m_pos] == '+') {
-                    ++m_pos;
+                if (m_nPos < m_strText.size() && m_strText[m_nPos] == '+') {
+                    ++m_nPos;
                     stream.bRepeats = true;
                 }
             }
@@ -531,13 +532,13 @@ private:
     bool ParenthesisIsBitfield() const
     {
         int level = 0;
-        for (size_t i = m_pos; i < m_text.size(); ++i) {
-            if (m_text[i] == '(')
+        for (size_t i = m_nPos; i < m_strText.size(); ++i) {
+            if (m_strText[i] == '(')
                 ++level;
-            else if (m_text[i] == ')' && --level == 0) {
+            else if (m_strText[i] == ')' && --level == 0) {
                 size_t j = i + 1;
-                while (j < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[j]))) ++j;
-                return j < m_text.size() && m_text[j] == ':';
+                while (j < m_strText.size() && std::isspace(static_cast<unsigned char>(m_strText[j]))) ++j;
+                return j < m_strText.size() && m_strText[j] == ':';
             }
         }
         return false;
@@ -545,10 +546,11 @@ private:
 
     bool ParseUnit(CIrpItem& item)
     {
-        if (m_pos < m_text.size() && (m_text[m_pos] == 'm' || m_text[m_pos] == 'u' || m_text[m_pos] == 'p') &&
+        if (m_nPos < m_strText.size() &&
+            (m_strText[m_nPos] == 'm' || m_strText[m_nPos] == 'u' || m_strText[m_nPos] == 'p') &&
             !IsNameChar(PeekAt(1))) {
-            item.cUnit = m_text[m_pos];
-            ++m_pos;
+            item.chUnit = m_strText[m_nPos];
+            ++m_nPos;
         }
         return true;
     }
@@ -568,22 +570,22 @@ private:
 
     bool ParseItem(CIrpItem& item)
     {
-        CDepth depth(m_depth);
-        if (m_depth > kMaxDepth) return Fail("nested too deeply");
+        CDepth depth(m_nDepth);
+        if (m_nDepth > kMaxDepth) return Fail("nested too deeply");
         const char c = Peek();
-        item.nColumn = static_cast<int>(m_pos);
+        item.nColumn = static_cast<int>(m_nPos);
         if (c == '^') {
-            ++m_pos;
-            item.kind = EIrpItem::Extent;
+            ++m_nPos;
+            item.eKind = EIrpItem::Extent;
             return ParseDurationValue(item);
         }
         if (c == '-') {
-            ++m_pos;
-            item.kind = EIrpItem::Gap;
+            ++m_nPos;
+            item.eKind = EIrpItem::Gap;
             return ParseDurationValue(item);
         }
         if (c == '<') {
-            item.kind = EIrpItem::Stream;
+            item.eKind = EIrpItem::Stream;
             item.stream.resize(1);
             int bitspecIndex = -1;
             if (!ParseBitspec(bitspecIndex)) return false;
@@ -595,30 +597,31 @@ private:
         }
         if (c == '[') return ParseVariation(item);
         if (c == '(' && !ParenthesisIsBitfield()) {
-            item.kind = EIrpItem::Stream;
+            item.eKind = EIrpItem::Stream;
             item.stream.resize(1);
             return ParseStream(item.stream[0]);
         }
         if (c == '~') {
-            ++m_pos;
-            item.kind = EIrpItem::Bitfield;
+            ++m_nPos;
+            item.eKind = EIrpItem::Bitfield;
             if (!ParseBitfieldExpr(item.expr, true)) return false;
-            if (item.expr.op != EIrpOp::Bitfield || item.expr.bInfinite)
+            if (item.expr.eOp != EIrpOp::Bitfield || item.expr.bInfinite)
                 return Fail("expected a bitfield after '~'", size_t(item.nColumn));
             return true;
         }
         if (IsNameStart(c)) {
             // An assignment "name=expr" (not "==").
-            size_t end = m_pos;
-            while (end < m_text.size() && IsNameChar(m_text[end])) ++end;
+            size_t end = m_nPos;
+            while (end < m_strText.size() && IsNameChar(m_strText[end])) ++end;
             size_t eq = end;
-            while (eq < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[eq]))) ++eq;
-            if (eq < m_text.size() && m_text[eq] == '=' && (eq + 1 >= m_text.size() || m_text[eq + 1] != '=')) {
+            while (eq < m_strText.size() && std::isspace(static_cast<unsigned char>(m_strText[eq]))) ++eq;
+            if (eq < m_strText.size() && m_strText[eq] == '=' &&
+                (eq + 1 >= m_strText.size() || m_strText[eq + 1] != '=')) {
                 std::string name;
-                const size_t at = m_pos;
+                const size_t at = m_nPos;
                 if (!ParseName(name)) return false;
-                m_pos = eq + 1;
-                item.kind = EIrpItem::Assign;
+                m_nPos = eq + 1;
+                item.eKind = EIrpItem::Assign;
                 item.nTarget = NameIndex(name, at);
                 m_assigned[size_t(item.nTarget)] = true;
                 return ParseExpr(item.expr);
@@ -626,20 +629,20 @@ private:
         }
         if (IsNameStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '(' || c == '.') {
             // A bitfield when the value is followed by ':', else a flash.
-            const size_t start = m_pos;
+            const size_t start = m_nPos;
             if (c != '.') {
                 CIrpExpr value;
-                const std::string saved = m_error;
-                if (ParseBitfieldExpr(value) && value.op == EIrpOp::Bitfield) {
+                const std::string saved = m_strError;
+                if (ParseBitfieldExpr(value) && value.eOp == EIrpOp::Bitfield) {
                     if (value.bInfinite) return Fail("an infinite bitfield cannot be sent", start);
-                    item.kind = EIrpItem::Bitfield;
+                    item.eKind = EIrpItem::Bitfield;
                     item.expr = std::move(value);
                     return true;
                 }
-                if (!m_error.empty() && m_error != saved) return false;
-                m_pos = start;
+                if (!m_strError.empty() && m_strError != saved) return false;
+                m_nPos = start;
             }
-            item.kind = EIrpItem::Flash;
+            item.eKind = EIrpItem::Flash;
             return ParseDurationValue(item);
         }
         return Fail("expected a duration, a bitfield, an assignment or '('");
@@ -647,10 +650,10 @@ private:
 
     bool ParseVariation(CIrpItem& item)
     {
-        item.kind = EIrpItem::Variation;
+        item.eKind = EIrpItem::Variation;
         while (Peek() == '[') {
             if (item.stream.size() == 3) return Fail("a variation has at most three alternatives");
-            ++m_pos;
+            ++m_nPos;
             item.stream.emplace_back();
             if (!ParseBareStream(item.stream.back(), ']', ']') || !Expect(']')) return false;
         }
@@ -662,7 +665,7 @@ private:
         if (!Expect('{')) return false;
         if (Peek() != '}') {
             do {
-                const size_t at = m_pos;
+                const size_t at = m_nPos;
                 std::string name;
                 if (!ParseName(name) || !Expect('=')) return false;
                 const int index = NameIndex(name, at);
@@ -680,11 +683,11 @@ private:
     {
         const bool negative = Accept('-');
         if (IsNameStart(Peek())) {
-            const size_t at = m_pos;
+            const size_t at = m_nPos;
             std::string name;
             const CNamedConstant* constant = ParseName(name) ? FindConstant(name) : nullptr;
             if (!constant) return Fail("expected a number", at);
-            value = negative ? -constant->value : constant->value;
+            value = negative ? -constant->nValue : constant->nValue;
             return true;
         }
         if (!ParseInteger(value)) return false;
@@ -697,7 +700,7 @@ private:
         if (!Expect('[')) return false;
         if (Peek() != ']') {
             do {
-                const size_t at = m_pos;
+                const size_t at = m_nPos;
                 CIrpParameter parameter;
                 std::string name;
                 if (!ParseName(name)) return false;

@@ -86,9 +86,9 @@ private:
     long m_nSteps = 0;
 
     struct CNesting {
-        int& depth;
-        explicit CNesting(int& d) : depth(d) { ++depth; }
-        ~CNesting() { --depth; }
+        int& nDepth;
+        explicit CNesting(int& d) : nDepth(d) { ++nDepth; }
+        ~CNesting() { --nDepth; }
     };
 
     bool Emit(double us, std::vector<double>& out, std::string& error)
@@ -132,9 +132,9 @@ private:
             error = "the signal would be too long";
             return false;
         }
-        if (item.kind != EIrpItem::Bitfield && item.kind != EIrpItem::Assign && !EndRun(run, bitspec, error))
+        if (item.eKind != EIrpItem::Bitfield && item.eKind != EIrpItem::Assign && !EndRun(run, bitspec, error))
             return false;
-        switch (item.kind) {
+        switch (item.eKind) {
         case EIrpItem::Flash:
         case EIrpItem::Gap:
         case EIrpItem::Extent: {
@@ -143,9 +143,9 @@ private:
                 error = "a duration cannot be evaluated";
                 return false;
             }
-            if (item.kind == EIrpItem::Extent) us = std::max(0.0, us - (m_dTime - start));
-            if (!Emit(item.kind == EIrpItem::Flash ? us : -us, out, error)) return false;
-            if (item.kind == EIrpItem::Extent) start = m_dTime;
+            if (item.eKind == EIrpItem::Extent) us = std::max(0.0, us - (m_dTime - start));
+            if (!Emit(item.eKind == EIrpItem::Flash ? us : -us, out, error)) return false;
+            if (item.eKind == EIrpItem::Extent) start = m_dTime;
             return true;
         }
         case EIrpItem::Assign: {

@@ -9,7 +9,7 @@ namespace {
 bool HoldsVariation(const CIrpStream& stream)
 {
     for (const CIrpItem& item : stream.items) {
-        if (item.kind == EIrpItem::Variation) return true;
+        if (item.eKind == EIrpItem::Variation) return true;
         for (const CIrpStream& inner : item.stream)
             if (HoldsVariation(inner)) return true;
     }
@@ -35,7 +35,7 @@ CIrpShape ShapeOf(const CIrpProtocol& protocol)
     }
     for (size_t i = 0; i < body.items.size(); ++i) {
         const CIrpItem& item = body.items[i];
-        if (item.kind != EIrpItem::Stream || !item.stream[0].bRepeats) continue;
+        if (item.eKind != EIrpItem::Stream || !item.stream[0].bRepeats) continue;
         shape.nPrefixItems = i;
         shape.pRepeat = &item.stream[0];
         shape.nRepeatBitspec = item.stream[0].nBitspec >= 0 ? item.stream[0].nBitspec : body.nBitspec;
@@ -63,7 +63,7 @@ bool ItemDurationUs(const CIrpProtocol& protocol, const CIrpItem& item, const CI
         if (!EvaluateIrp(protocol, item.expr, env, whole)) return false;
         value = static_cast<double>(whole);
     }
-    switch (item.cUnit) {
+    switch (item.chUnit) {
     case 'u': us = value; break;
     case 'm': us = value * 1000; break;
     case 'p': us = protocol.dFrequencyHz > 0 ? value * 1e6 / protocol.dFrequencyHz : 0; break;
@@ -79,7 +79,7 @@ void ResolveStream(const CIrpProtocol& protocol, CIrpStream& stream)
     for (CIrpItem& item : stream.items) {
         for (CIrpStream& inner : item.stream) ResolveStream(protocol, inner);
         const bool duration =
-            item.kind == EIrpItem::Flash || item.kind == EIrpItem::Gap || item.kind == EIrpItem::Extent;
+            item.eKind == EIrpItem::Flash || item.eKind == EIrpItem::Gap || item.eKind == EIrpItem::Extent;
         double us = 0;
         item.dConstUs = -1;
         if (duration && item.bNumber && ItemDurationUs(protocol, item, CIrpEnv{}, us)) item.dConstUs = us;

@@ -15,13 +15,13 @@ namespace {
 void SentNames(const CIrpStream& stream, size_t first, size_t count, std::vector<bool>& sent)
 {
     const std::function<void(const CIrpExpr&)> names = [&](const CIrpExpr& expr) {
-        if (expr.op == EIrpOp::Name && size_t(expr.nValue) < sent.size()) sent[size_t(expr.nValue)] = true;
+        if (expr.eOp == EIrpOp::Name && size_t(expr.nValue) < sent.size()) sent[size_t(expr.nValue)] = true;
         for (const CIrpExpr& arg : expr.args) names(arg);
     };
     for (size_t i = first; i < first + count && i < stream.items.size(); ++i) {
         const CIrpItem& item = stream.items[i];
-        if (item.kind == EIrpItem::Bitfield) names(item.expr);
-        if (item.kind == EIrpItem::Stream)
+        if (item.eKind == EIrpItem::Bitfield) names(item.expr);
+        if (item.eKind == EIrpItem::Stream)
             for (const CIrpStream& inner : item.stream) SentNames(inner, 0, inner.items.size(), sent);
     }
 }
@@ -46,11 +46,11 @@ void MarkEndingOnly(CProtocolEntry& entry)
 
 const CProtocolEntry* CProtocolTable::Find(const std::string& name) const
 {
-    for (const auto& entry : entries)
+    for (const auto& entry : m_entries)
         if (entry->strName == name) return entry.get();
     // A later definition's other name wins, as a user's file comes after the shipped one.
     const CProtocolEntry* found = nullptr;
-    for (const auto& entry : entries)
+    for (const auto& entry : m_entries)
         for (const std::string& alias : entry->meta.aliases)
             if (alias == name) found = entry.get();
     return found;
@@ -61,7 +61,7 @@ const CProtocolEntry* CProtocolTable::FindLoose(const std::string& name, std::st
     ambiguous.clear();
     if (const CProtocolEntry* exact = Find(name)) return exact;
     std::vector<const CProtocolEntry*> found;
-    for (const auto& entry : entries) {
+    for (const auto& entry : m_entries) {
         bool match = SameText(entry->strName, name);
         for (const std::string& alias : entry->meta.aliases) match = match || SameText(alias, name);
         if (match) found.push_back(entry.get());
@@ -74,15 +74,15 @@ const CProtocolEntry* CProtocolTable::FindLoose(const std::string& name, std::st
 void CProtocolTable::Link()
 {
     static std::atomic<std::uint64_t> s_nSerials{0};
-    nSerial = ++s_nSerials;
-    screen.Build(entries);
-    preferences.assign(entries.size(), {});
-    for (size_t i = 0; i < entries.size(); ++i)
-        for (const CProtocolPreference& rule : entries[i]->meta.preferOver) {
+    m_nSerial = ++s_nSerials;
+    m_screen.Build(m_entries);
+    m_preferences.assign(m_entries.size(), {});
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        for (const CProtocolPreference& rule : m_entries[i]->meta.preferOver) {
             const CProtocolEntry* over = Find(rule.strOver);
-            if (!over || over == entries[i].get()) continue; // a name this set does not hold
-            for (size_t j = 0; j < entries.size(); ++j)
-                if (entries[j].get() == over) preferences[i].push_back({j, &rule});
+            if (!over || over == m_entries[i].get()) continue; // a name this set does not hold
+            for (size_t j = 0; j < m_entries.size(); ++j)
+                if (m_entries[j].get() == over) m_preferences[i].push_back({j, &rule});
         }
 }
 

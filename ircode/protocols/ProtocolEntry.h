@@ -40,11 +40,11 @@ struct CEntryPreference {
 
 class CProtocolTable {
 public:
-    std::vector<std::shared_ptr<const CProtocolEntry>> entries;
-    std::vector<std::vector<CEntryPreference>> preferences; // per entry; see Link
-    std::vector<std::string> notLoaded;                     // the shipped file's definitions refused, with why
-    CProtocolScreen screen;                                 // which entries a signal can fit; see Link
-    std::uint64_t nSerial = 0;                              // set by Link, never reused: what kept fits key on
+    std::vector<std::shared_ptr<const CProtocolEntry>> m_entries;
+    std::vector<std::vector<CEntryPreference>> m_preferences; // per entry; see Link
+    std::vector<std::string> m_notLoaded;                     // the shipped file's definitions refused, with why
+    CProtocolScreen m_screen;                                 // which entries a signal can fit; see Link
+    std::uint64_t m_nSerial = 0;                              // set by Link, never reused: what kept fits key on
 
     // By name, else by another name; nullptr when neither.
     const CProtocolEntry* Find(const std::string& name) const;

@@ -63,13 +63,13 @@ bool KeyAndExpr(const std::string& part, std::string& key, std::string& expr)
 struct CReader {
     CIrpProtocol& irp;
     CProtocolMeta& meta;
-    std::string& error;
+    std::string& strError;
 
     bool Expr(const std::string& text, CIrpProtocol& names, CIrpExpr& expr)
     {
         std::string message;
         if (ParseIrpExpression(text, names, expr, message)) return true;
-        error = "'" + text + "': " + message;
+        strError = "'" + text + "': " + message;
         return false;
     }
 
@@ -77,7 +77,7 @@ struct CReader {
     {
         double number = 0;
         if (!Number(value, number)) {
-            error = "expected a number";
+            strError = "expected a number";
             return false;
         }
         to = number;
@@ -87,7 +87,7 @@ struct CReader {
     bool Flag(const std::string& value, bool& to)
     {
         if (!value.empty()) {
-            error = "takes no value";
+            strError = "takes no value";
             return false;
         }
         to = true;
@@ -97,7 +97,7 @@ struct CReader {
     bool Source(const std::string& value)
     {
         if (value.empty()) {
-            error = "names where the definition comes from";
+            strError = "names where the definition comes from";
             return false;
         }
         meta.strSource = value;
@@ -108,7 +108,7 @@ struct CReader {
     {
         for (const std::string& name : Split(value, ',')) {
             if (!IsProtocolName(name)) {
-                error = "'" + name + "' is not a protocol name";
+                strError = "'" + name + "' is not a protocol name";
                 return false;
             }
             meta.aliases.push_back(name);
@@ -121,18 +121,18 @@ struct CReader {
     {
         const std::vector<std::string> parts = Split(value, ';');
         if (parts.size() > 2) {
-            error = "expected NAME, ... or NAME; when EXPR";
+            strError = "expected NAME, ... or NAME; when EXPR";
             return false;
         }
         if (parts.size() == 2) {
             std::string key, text;
             if (!KeyAndExpr(parts[1], key, text) || key != "when") {
-                error = "expected NAME; when EXPR";
+                strError = "expected NAME; when EXPR";
                 return false;
             }
             CProtocolPreference preference{parts[0], true, {}};
             if (!IsProtocolName(preference.strOver)) {
-                error = "'" + preference.strOver + "' is not a protocol name";
+                strError = "'" + preference.strOver + "' is not a protocol name";
                 return false;
             }
             if (!Expr(text, irp, preference.when)) return false;
@@ -141,7 +141,7 @@ struct CReader {
         }
         for (const std::string& name : Split(value, ',')) {
             if (!IsProtocolName(name)) {
-                error = "'" + name + "' is not a protocol name";
+                strError = "'" + name + "' is not a protocol name";
                 return false;
             }
             meta.preferOver.push_back({name, false, {}});
@@ -153,7 +153,7 @@ struct CReader {
     {
         std::uint32_t n = 0;
         if (!Unsigned(value, n) || n < 1 || n > 100) {
-            error = "expected a number of frames, 1 to 100";
+            strError = "expected a number of frames, 1 to 100";
             return false;
         }
         meta.nMinFrames = static_cast<int>(n);
@@ -170,7 +170,7 @@ struct CReader {
         for (size_t i = 1; i < parts.size(); ++i) {
             std::string key, text;
             if (!KeyAndExpr(parts[i], key, text)) {
-                error = "expected 'when EXPR', 'address=EXPR' or 'command=EXPR', not '" + parts[i] + "'";
+                strError = "expected 'when EXPR', 'address=EXPR' or 'command=EXPR', not '" + parts[i] + "'";
                 return false;
             }
             CIrpExpr* to = key == "when"      ? &row.when
@@ -178,7 +178,7 @@ struct CReader {
                            : key == "command" ? &row.command
                                               : nullptr;
             if (!to) {
-                error = "'" + key + "' is neither 'when', 'address' nor 'command'";
+                strError = "'" + key + "' is neither 'when', 'address' nor 'command'";
                 return false;
             }
             if (!Expr(text, irp, *to)) return false;
@@ -187,7 +187,7 @@ struct CReader {
             command |= key == "command";
         }
         if (row.strName.empty() || !address || !command) {
-            error = "expected NAME; [when EXPR;] address=EXPR; command=EXPR";
+            strError = "expected NAME; [when EXPR;] address=EXPR; command=EXPR";
             return false;
         }
         meta.irNames.push_back(std::move(row));
@@ -209,7 +209,7 @@ struct CReader {
                 if (part.compare(0, prefix.size(), prefix) != 0) continue;
                 const bool isAddress = prefix[0] == 'a';
                 if (!Unsigned(part.substr(prefix.size()), isAddress ? row.nMaxAddress : row.nMaxCommand)) {
-                    error = "expected " + prefix + "MAX";
+                    strError = "expected " + prefix + "MAX";
                     return false;
                 }
                 (isAddress ? address : command) = true;
@@ -217,7 +217,7 @@ struct CReader {
             if (part.compare(0, 8, "address:") == 0 || part.compare(0, 8, "command:") == 0) continue;
             std::string key, text;
             if (!KeyAndExpr(part, key, text)) {
-                error = "expected 'when EXPR' or 'PARAMETER=EXPR', not '" + part + "'";
+                strError = "expected 'when EXPR' or 'PARAMETER=EXPR', not '" + part + "'";
                 return false;
             }
             if (key == "when") {
@@ -226,7 +226,7 @@ struct CReader {
                 continue;
             }
             if (!irp.Parameter(key)) {
-                error = "'" + key + "' is not a parameter of the protocol";
+                strError = "'" + key + "' is not a parameter of the protocol";
                 return false;
             }
             CIrpExpr expr;
@@ -234,7 +234,7 @@ struct CReader {
             row.values.emplace_back(key, std::move(expr));
         }
         if (row.strName.empty() || !address || !command) {
-            error = "expected NAME; address:0..MAX; command:0..MAX; ...";
+            strError = "expected NAME; address:0..MAX; command:0..MAX; ...";
             return false;
         }
         meta.irEncode.push_back(std::move(row));
@@ -243,7 +243,7 @@ struct CReader {
 };
 
 struct CFactRow {
-    const char* key;
+    const char* pszKey;
     std::function<bool(CReader&, const std::string&)> read;
 };
 
@@ -293,7 +293,7 @@ bool ReadProtocolMeta(const std::vector<CProtocolFact>& facts, CIrpProtocol& irp
         bad = &fact;
         const CFactRow* row = nullptr;
         for (const CFactRow& r : FactRows())
-            if (fact.strKey == r.key) row = &r;
+            if (fact.strKey == r.pszKey) row = &r;
         if (!row) {
             error = "unknown fact '@" + fact.strKey + "'";
             return false;

@@ -78,9 +78,9 @@ std::shared_ptr<const CProtocolTable> ShippedTable()
         // A definition the parser cannot read yet leaves the rest loaded.
         for (const CProtocolLine& line : lines) {
             if (auto entry = MakeEntry(line, path, error))
-                table->entries.push_back(std::move(entry));
+                table->m_entries.push_back(std::move(entry));
             else
-                table->notLoaded.push_back(error);
+                table->m_notLoaded.push_back(error);
         }
         table->Link();
         return std::shared_ptr<const CProtocolTable>(table);
@@ -157,11 +157,11 @@ bool ExplainsAll(const CIrpInput& input, const CRankedMatch& r)
 
 void CopyFit(const CProtocolFit& from, CProtocolFit& to)
 {
-    to.protocol = from.protocol;
+    to.strProtocol = from.strProtocol;
     to.nParameters = from.nParameters;
     if (to.parameters.size() < from.nParameters) to.parameters.resize(from.nParameters);
     std::copy_n(from.parameters.begin(), from.nParameters, to.parameters.begin());
-    to.flipperProtocol = from.flipperProtocol;
+    to.strFlipperProtocol = from.strFlipperProtocol;
     to.nFlipperAddress = from.nFlipperAddress;
     to.nFlipperCommand = from.nFlipperCommand;
     to.bRepeatDecoded = from.bRepeatDecoded;
@@ -172,9 +172,9 @@ void CopyFit(const CProtocolFit& from, CProtocolFit& to)
 // The fit of one decode, made from the protocol's row and values.
 void MakeFit(const CProtocolEntry& entry, const CIrpDecoded& decoded, CIrpEnv& all, CProtocolFit& fit)
 {
-    fit.protocol = entry.strName;
+    fit.strProtocol = entry.strName;
     fit.nParameters = 0;
-    fit.flipperProtocol = {};
+    fit.strFlipperProtocol = {};
     fit.nFlipperAddress = fit.nFlipperCommand = 0;
     const CIrpProtocol& irp = entry.irp;
     if (fit.parameters.size() < irp.parameters.size()) fit.parameters.resize(irp.parameters.size());
@@ -183,7 +183,7 @@ void MakeFit(const CProtocolEntry& entry, const CIrpDecoded& decoded, CIrpEnv& a
         all.Set(parameter.nName, decoded.env.values[size_t(parameter.nName)]);
     CNamedCode code;
     if (CodeNameOf(entry, all, code)) {
-        fit.flipperProtocol = code.strName;
+        fit.strFlipperProtocol = code.strName;
         fit.nFlipperAddress = code.nAddress;
         fit.nFlipperCommand = code.nCommand;
     }
@@ -229,12 +229,12 @@ bool CProtocolSet::AddText(const std::string& text, const std::string& fileName,
     // A user's definition of a known name replaces it in place.
     auto table = std::make_shared<CProtocolTable>(*m_table);
     for (auto& entry : added) {
-        auto same = std::find_if(table->entries.begin(), table->entries.end(),
+        auto same = std::find_if(table->m_entries.begin(), table->m_entries.end(),
                                  [&](const auto& e) { return e->strName == entry->strName; });
-        if (same != table->entries.end())
+        if (same != table->m_entries.end())
             *same = std::move(entry);
         else
-            table->entries.push_back(std::move(entry));
+            table->m_entries.push_back(std::move(entry));
     }
     table->Link();
     m_table = std::move(table);
@@ -261,7 +261,7 @@ bool CProtocolSet::AddFile(const std::string& path, std::string& error)
 std::vector<std::string> CProtocolSet::Names() const
 {
     std::vector<std::string> names;
-    for (const auto& entry : m_table->entries) names.push_back(entry->strName);
+    for (const auto& entry : m_table->m_entries) names.push_back(entry->strName);
     return names;
 }
 
@@ -297,9 +297,9 @@ void MatchAll(const CProtocolTable& table, CDecodeRoom& room)
     room.decoder.m_pCells = cells;
     // Only the entries whose prefilters hold at a start: with a few hundred
     // protocols, visiting each to be ruled out cost more than the matches.
-    table.screen.Candidates(input, room.candidates, room.passed, room.stamps, room.nStamp, cells);
+    table.m_screen.Candidates(input, room.candidates, room.passed, room.stamps, room.nStamp, cells);
     for (const std::uint32_t order : room.candidates) {
-        const CProtocolEntry& entry = *table.entries[order];
+        const CProtocolEntry& entry = *table.m_entries[order];
         if (!room.decoder.Decode(entry.irp, entry.compiled, decoded, &room.passed[order])) continue;
         if (entry.meta.bRejectRepeatless && !RepeatPartSeen(entry, decoded)) continue;
         CFitMemo& last = memo[order];
@@ -336,7 +336,7 @@ void MatchAll(const CProtocolTable& table, CDecodeRoom& room)
         if (cells) room.reuse.Note(r, decoded, irp.dFrequencyHz);
     }
     room.decoder.m_pCells = nullptr;
-    if (cells) room.reuse.Keep(table.nSerial, input);
+    if (cells) room.reuse.Keep(table.m_nSerial, input);
 }
 
 } // namespace
@@ -350,11 +350,11 @@ void CProtocolSet::DecodeFits(const CIrSignal& signal, std::vector<CProtocolFit>
     CIrpInput& input = room.input;
     std::vector<CRankedMatch>& ranked = room.ranked;
     // Sized before the fits point into it.
-    if (room.memo.size() < m_table->entries.size()) room.memo.resize(m_table->entries.size());
+    if (room.memo.size() < m_table->m_entries.size()) room.memo.resize(m_table->m_entries.size());
     PrepareIrpInput(signal, input);
     // A held key's frame within the decisions of one before takes its fits.
     std::vector<signed char>* strengths = nullptr;
-    if (!room.reuse.Reuse(m_table->nSerial, input, ranked, strengths)) MatchAll(*m_table, room);
+    if (!room.reuse.Reuse(m_table->m_nSerial, input, ranked, strengths)) MatchAll(*m_table, room);
     const size_t nKept = RankFits(*m_table, ranked, strengths);
     size_t nFits = 0;
     for (size_t i = 0; i < nKept; ++i) {
@@ -370,10 +370,10 @@ namespace {
 
 void MatchOf(const CProtocolFit& fit, CProtocolMatch& match)
 {
-    match.strProtocol = fit.protocol;
+    match.strProtocol = fit.strProtocol;
     for (size_t p = 0; p < fit.nParameters; ++p)
         match.parameters.emplace(std::string(fit.parameters[p].first), fit.parameters[p].second);
-    match.strFlipperProtocol = fit.flipperProtocol;
+    match.strFlipperProtocol = fit.strFlipperProtocol;
     match.nFlipperAddress = fit.nFlipperAddress;
     match.nFlipperCommand = fit.nFlipperCommand;
     match.bRepeatDecoded = fit.bRepeatDecoded;
@@ -540,6 +540,6 @@ bool CProtocolSet::IsDecodeOnly(const std::string& protocol) const
     return entry && entry->meta.bDecodeOnly;
 }
 
-std::vector<std::string> CProtocolSet::NotLoaded() const { return m_table->notLoaded; }
+std::vector<std::string> CProtocolSet::NotLoaded() const { return m_table->m_notLoaded; }
 
 } // namespace ircode

@@ -37,10 +37,10 @@ struct CProtocolMatch {
 // parameters are a list in name order that keeps its room, so that a caller
 // decoding a long recording into one reused list allocates nothing per signal.
 struct CProtocolFit {
-    std::string_view protocol;                                      // our name in the protocol file
+    std::string_view strProtocol;                                   // our name in the protocol file
     std::vector<std::pair<std::string_view, long long>> parameters; // the first nParameters are set
     size_t nParameters = 0;
-    std::string_view flipperProtocol; // the .ir file's protocol name; empty where it has none
+    std::string_view strFlipperProtocol; // the .ir file's protocol name; empty where it has none
     std::uint32_t nFlipperAddress = 0;
     std::uint32_t nFlipperCommand = 0;
     bool bRepeatDecoded = false;

@@ -114,8 +114,8 @@ TEST(InferenceEdges, AFrameNoCodingExplainsIsWrittenAsItsDurations)
         CInferredSignal inferred;
         // Explained means its IRP renders back the frame within tolerance.
         ASSERT_TRUE(InferSignal(signal, inferred)) << inferred.strWhyNot;
-        EXPECT_EQ(inferred.coding, row.coding) << inferred.strIrp;
-        EXPECT_EQ(inferred.repeat, row.repeat) << inferred.strIrp;
+        EXPECT_EQ(inferred.eCoding, row.coding) << inferred.strIrp;
+        EXPECT_EQ(inferred.eRepeat, row.repeat) << inferred.strIrp;
         EXPECT_EQ(inferred.nGlitchDurations, row.nGlitch);
         if (row.nGlitch) {
             EXPECT_EQ(InferredBitCount(inferred), 16u) << inferred.strIrp;
@@ -133,7 +133,7 @@ TEST(InferenceEdges, ALastFrameCutShortIsLeftOutAndSaid)
     signal.introUs.resize(2 * made.firstFrameUs.size() + 21);
     CInferredSignal inferred;
     ASSERT_TRUE(InferSignal(signal, inferred)) << inferred.strWhyNot;
-    EXPECT_EQ(inferred.repeat, EInferredRepeat::Repeated);
+    EXPECT_EQ(inferred.eRepeat, EInferredRepeat::Repeated);
     EXPECT_EQ(inferred.nFrames, 2);
     ASSERT_EQ(inferred.sections.size(), 1u);
     EXPECT_EQ(inferred.sections[0].bits, made.bits[0]);

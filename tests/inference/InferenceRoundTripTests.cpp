@@ -242,7 +242,7 @@ void ExpectRendersFrame(const std::string& irp, const std::vector<int>& frameUs,
 
 void ExpectPayload(const CGenFrame& row, const CGenerated& made, const CInferredSignal& inferred)
 {
-    EXPECT_EQ(inferred.coding, row.coding);
+    EXPECT_EQ(inferred.eCoding, row.coding);
     EXPECT_EQ(inferred.bMsb, row.bMsb);
     ASSERT_EQ(inferred.sections.size(), row.sectionBits.size());
     for (size_t s = 0; s < made.bits.size(); ++s) {
@@ -274,7 +274,7 @@ TEST(InferenceRoundTrip, GeneratedFramesRenderBackWithTheirPayload)
             signal.introUs = gen::Distort(signal.introUs, variant.dJitterPercent, variant.nBiasUs, row.nSeed);
             CInferredSignal inferred;
             ASSERT_TRUE(InferSignal(signal, inferred)) << inferred.strWhyNot;
-            EXPECT_EQ(inferred.repeat, row.repeat);
+            EXPECT_EQ(inferred.eRepeat, row.repeat);
             ExpectRendersFrame(inferred.strIrp, made.firstFrameUs);
             ExpectPayload(row, made, inferred);
         }

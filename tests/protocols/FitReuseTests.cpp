@@ -55,10 +55,10 @@ std::string Text(const std::vector<CProtocolFit>& fits)
 {
     std::string text;
     for (const CProtocolFit& fit : fits) {
-        text += std::string(fit.protocol);
+        text += std::string(fit.strProtocol);
         for (size_t p = 0; p < fit.nParameters; ++p)
             text += " " + std::string(fit.parameters[p].first) + "=" + std::to_string(fit.parameters[p].second);
-        text += " [" + std::string(fit.flipperProtocol) + " " + std::to_string(fit.nFlipperAddress) + " " +
+        text += " [" + std::string(fit.strFlipperProtocol) + " " + std::to_string(fit.nFlipperAddress) + " " +
                 std::to_string(fit.nFlipperCommand) + "] repeat " + std::to_string(fit.bRepeatDecoded) + " toggle " +
                 std::to_string(fit.bHasToggle) + " frames " + std::to_string(fit.nMinFrames) + " partial " +
                 std::to_string(fit.bPartial) + " end " + std::to_string(fit.nEnd) + "; ";

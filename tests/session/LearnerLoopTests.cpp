@@ -57,7 +57,7 @@ public:
     }
     void OnPress(const CKeyPress& press) override
     {
-        const std::string name = press.fits.empty() ? "none" : std::string(press.fits.front().protocol);
+        const std::string name = press.fits.empty() ? "none" : std::string(press.fits.front().strProtocol);
         events.push_back(name + " x" + std::to_string(press.nFrames) + " c" + std::to_string(press.nCaptures));
         presses.push_back(press);
     }
