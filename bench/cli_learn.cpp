@@ -90,7 +90,7 @@ void BM_LearnHeldNecKey(benchmark::State& state)
     }
     CHeldKey signal;
     Signals::Find("nec", signal);
-    const double keyS = TotalUs(signal.HeldUs()) / 1e6;
+    const double keyS = ircode::TotalUs(signal.HeldUs()) / 1e6;
     CDeviceModel device(2);
     device.SetSignal(signal, 0); // pressed as soon as the learner arms
     CPtyLine line(device);

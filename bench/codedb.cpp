@@ -18,6 +18,8 @@
 #include "ircode/protocols/Protocols.h"
 #include "tests/capture/CorpusCaptures.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr int kFiles = 20000;

@@ -22,6 +22,8 @@
 #include "ircode/formats/Format.h"
 #include "ircode/protocols/Protocols.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr int kFrames = 50000;

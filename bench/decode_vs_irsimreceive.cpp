@@ -43,9 +43,9 @@ end remote
 
 bool WriteRecording(const std::string& path)
 {
-    CIrSignal signal;
+    ircode::CIrSignal signal;
     std::string error;
-    if (!CProtocolSet::Shipped().Encode("NEC1", {{"D", 4}, {"F", 8}}, signal, error)) return false;
+    if (!ircode::CProtocolSet::Shipped().Encode("NEC1", {{"D", 4}, {"F", 8}}, signal, error)) return false;
     std::vector<int> frame = signal.introUs;
     frame.back() = 120000;
     FILE* out = std::fopen(path.c_str(), "w");

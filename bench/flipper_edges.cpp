@@ -13,6 +13,8 @@
 
 #include "tests/support/FlipperFrames.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr int kCodes = 400;

@@ -6,6 +6,8 @@
 
 #include "ircode/formats/Format.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr std::size_t kTargetBytes = 10u << 20;

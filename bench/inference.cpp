@@ -15,6 +15,8 @@
 #include "ircode/protocols/Protocols.h"
 #include "tests/inference/GeneratedFrames.h"
 
+using namespace ircode;
+
 namespace {
 
 const CGenFrame kUnknown48 = {"48 bits, 3 ms leader", EInferredCoding::PulseDistance, false, false, 500, 6, 6, {48},

@@ -21,6 +21,8 @@
 #include "tests/capture/CorpusCaptures.h"
 #include "tests/capture/PairTrains.h"
 
+using namespace ircode;
+
 namespace {
 
 std::unique_ptr<CIrLearner> NewLearner(int optimisation)

@@ -13,6 +13,8 @@
 #include "ircode/SignalCode.h"
 #include "ircode/protocols/Protocols.h"
 
+using namespace ircode;
+
 namespace {
 
 struct CBenchCode {

@@ -14,6 +14,8 @@
 #include "ircode/protocols/ProtocolFile.h"
 #include "tests/support/DecodeNaming.h"
 
+using namespace ircode;
+
 int main(int argc, char** argv)
 {
     std::string referencePath;

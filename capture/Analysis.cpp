@@ -7,6 +7,8 @@
 #include "learner/IrLearner.h"
 #include "platform/LengthyOp.h"
 
+using namespace ircode;
+
 static_assert(DurationTable::kRoom == IRL_TABLE_ROOM);
 static_assert(RepeatSearch::kFastCapacity >= IRL_MAX_PAIRS);
 

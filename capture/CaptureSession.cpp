@@ -42,8 +42,8 @@ bool MeasureCarrier(CIrLearner& learner)
     learner.m_nCarrierPeriod = learner.MeasureCarrier();
     if (learner.m_nCarrierPeriod >= 1) return true;
     if (learner.m_nCarrierCode == 0) return false;
-    learner.m_nCarrierPeriod = static_cast<int>(kNoCarrierCode);
-    learner.m_nCarrierCode = kNoCarrierCode;
+    learner.m_nCarrierPeriod = static_cast<int>(ircode::kNoCarrierCode);
+    learner.m_nCarrierCode = ircode::kNoCarrierCode;
     return true;
 }
 

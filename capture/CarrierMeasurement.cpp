@@ -6,6 +6,8 @@
 #include "learner/LinkWords.h"
 #include "platform/SerialPort.h"
 
+using namespace ircode;
+
 using namespace LinkWords;
 
 namespace {

@@ -95,7 +95,7 @@ void FinishTimingTable(CIrSubFnObj& subFn, unsigned carrierCode)
         Beep(0, 0);
     else
         ModifyArray(subFn.m_timingTable,
-                    [&](std::vector<unsigned>& table) { Assembly::BoundFinalGap(table, carrierCode); });
+                    [&](std::vector<unsigned>& table) { ircode::Assembly::BoundFinalGap(table, carrierCode); });
 }
 
 } // namespace
@@ -129,7 +129,8 @@ CIrSubFnObj* CIrLearner::Process(unsigned char callerByte, int noRepeatSearch)
     WriteHeader(*subFn, m_nCarrierCode, intro, repeat, callerByte);
     if (repeat == 0 && noRepeatSearch == 0) ChooseTransmissionType(*this, *subFn, intro);
     ModifyArray(subFn->m_indexSequence, [&](std::vector<unsigned>& indices) {
-        Assembly::AppendIndexSequence(ArrayView(subFn->m_timingTable), m_marks, m_spaces, intro + repeat, indices);
+        ircode::Assembly::AppendIndexSequence(ArrayView(subFn->m_timingTable), m_marks, m_spaces, intro + repeat,
+                                              indices);
     });
     FinishTimingTable(*subFn, m_nCarrierCode);
 

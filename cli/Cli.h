@@ -20,9 +20,11 @@ struct CGlobalOptions {
     std::vector<std::string> protocolFiles; // --protocols FILE, each added to the shipped set
 };
 
+namespace ircode {
 class CProtocolSet;
+}
 // The protocols the command uses: the shipped ones plus --protocols files.
-const CProtocolSet& CommandProtocols();
+const ircode::CProtocolSet& CommandProtocols();
 // Adds the --protocols files; false with "FILE:LINE:COL: ..." on the first refused.
 bool LoadCommandProtocols(const CGlobalOptions& global, std::string& error);
 

@@ -9,6 +9,8 @@
 #include "ircode/CaptureAnalysis.h"
 #include "ircode/formats/KeySignal.h"
 
+using namespace ircode;
+
 namespace {
 
 int RunAnalyze(const CGlobalOptions& global, const COptions& options)

@@ -7,6 +7,8 @@
 #include "cli/RemoteFile.h"
 #include "ircode/formats/Format.h"
 
+using namespace ircode;
+
 namespace {
 
 std::string FormatNames()

@@ -15,6 +15,8 @@
 #include "codedb/Importer.h"
 #include "ircode/formats/Format.h"
 
+using namespace ircode;
+
 int RunDbClean(const CGlobalOptions& global, const COptions& options, const std::vector<std::string>& args);
 
 namespace {

@@ -73,7 +73,7 @@ int RunDbClean(const CGlobalOptions& global, const COptions& options, const std:
         if (CInterrupt::Requested()) break;
         const std::string shown = (fs::path(named) / path.lexically_relative(root)).string();
         std::string text, error;
-        if (!ReadInput(path.string(), kMaxFormatBytes, text, error)) {
+        if (!ReadInput(path.string(), ircode::kMaxFormatBytes, text, error)) {
             PrintError(error);
             failed = true;
             continue;

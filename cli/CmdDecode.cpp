@@ -23,6 +23,8 @@
 #include "ircode/formats/MatchText.h"
 #include "ircode/formats/SignalStream.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr COptionSpec kDecodeOptions[] = {

@@ -17,6 +17,8 @@
 #include "ircode/formats/KeySignal.h"
 #include "sim/PtyLine.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr const char* kPlotFile = "demo.svg";

@@ -15,6 +15,8 @@
 #include "ircode/TextScan.h"
 #include "ircode/protocols/Protocols.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr COptionSpec kEncodeOptions[] = {

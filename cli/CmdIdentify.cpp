@@ -22,6 +22,8 @@
 #include "ircode/formats/KeySignal.h"
 #include "session/LearnerLoop.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr long kDefaultShown = 10;

@@ -119,7 +119,7 @@ int RunLearn(const CGlobalOptions& global, const COptions& options)
     const std::string message = session.Learner().GetErrorMessage(result.nStatus).Str();
     if (!result.bHasCode) {
         if (learn.eFormat == ELearnFormat::Json)
-            WriteOrFail(learn.strOutput, FormatFailureJson(result.nStatus, message));
+            WriteOrFail(learn.strOutput, ircode::FormatFailureJson(result.nStatus, message));
         if (result.bLineGone && !CInterrupt::Requested()) {
             PrintError(kLearnerWentAway);
             return kExitFailure;
@@ -139,7 +139,7 @@ int RunLearn(const CGlobalOptions& global, const COptions& options)
     if (!gapNote.empty()) PrintNote(global, gapNote);
     if (const std::string warning = RepeatSplitWarning(result); !warning.empty()) PrintError("warning: " + warning);
     if (!learn.strSave.empty()) {
-        CFormatNotes notes;
+        ircode::CFormatNotes notes;
         std::string error;
         if (SaveKey(learn.strSave, KeyFromLearned(learn.strKey, result.nStatus, message, result.code), learn.bReplace,
                     notes, error)) {

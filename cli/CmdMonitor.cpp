@@ -12,6 +12,8 @@
 #include "ircode/formats/Json.h"
 #include "session/LearnerLoop.h"
 
+using namespace ircode;
+
 namespace {
 
 struct CMonitorOptions {

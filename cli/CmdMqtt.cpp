@@ -19,6 +19,8 @@
 #include "mqtt/Bridge.h"
 #include "session/SendTiming.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr const char* kPasswordVariable = "IRLEARNER_MQTT_PASSWORD";

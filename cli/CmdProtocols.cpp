@@ -17,7 +17,7 @@ int RunProtocols(const CGlobalOptions&, const COptions& options)
 {
     if (!options.positional.empty() && options.positional[0] == "add") return RunProtocolsAdd(options);
     if (options.positional.size() > 1) return UsageError("protocols", "name one protocol, or add NAME IRP");
-    const CProtocolSet& set = CommandProtocols();
+    const ircode::CProtocolSet& set = CommandProtocols();
     std::string wanted, error;
     if (!options.positional.empty() && !set.FindProtocol(options.positional[0], wanted, error)) {
         // A name the command line gives is a usage error, as encode and decode --explain have it.

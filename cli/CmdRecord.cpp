@@ -17,6 +17,8 @@
 #include "cli/Session.h"
 #include "ircode/formats/KeySignal.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr std::size_t kMaxListBytes = 1 << 20;

@@ -20,6 +20,8 @@
 #include "ircode/formats/KeySignal.h"
 #include "session/SendTiming.h"
 
+using namespace ircode;
+
 namespace {
 
 // Reads the code to send: a file of any registered format, with one code or

@@ -6,6 +6,8 @@
 #include "cli/RemoteFile.h"
 #include "ircode/formats/KeySignal.h"
 
+using namespace ircode;
+
 namespace {
 
 std::string Durations(const std::vector<int>& us)

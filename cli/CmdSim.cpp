@@ -52,7 +52,7 @@ bool LoadSignal(const std::string& signalName, CHeldKey& signal, bool& misnamed,
         error = path + " has no key '" + keyName + "'; its keys: " + KeyList(loaded.remote);
         return false;
     }
-    const CRemoteKey& key = loaded.remote.keys[static_cast<size_t>(index)];
+    const ircode::CRemoteKey& key = loaded.remote.keys[static_cast<size_t>(index)];
     signal = CHeldKey{};
     signal.signal = key.Signal();
     signal.nRepeats = signal.signal.HasRepeat() ? kFileRepeats : 0;

@@ -50,7 +50,8 @@ std::string ValueKinds(const std::string& scope, std::span<const COptionSpec> op
 std::string FormatNames()
 {
     std::string names;
-    for (const CFormatRow* row : FormatTable()) names += std::string(names.empty() ? "" : " ") + row->pszName;
+    for (const ircode::CFormatRow* row : ircode::FormatTable())
+        names += std::string(names.empty() ? "" : " ") + row->pszName;
     return names;
 }
 

@@ -11,6 +11,8 @@
 #include "ircode/formats/KeySignal.h"
 #include "ircode/inference/Infer.h"
 
+using namespace ircode;
+
 namespace {
 
 // FILE, or FILE:KEY where no file has the whole name (a remote of both captures).

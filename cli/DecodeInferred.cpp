@@ -4,6 +4,8 @@
 #include "ircode/formats/InferredText.h"
 #include "ircode/inference/Infer.h"
 
+using namespace ircode;
+
 void AppendInferred(std::string& text, const CIrSignal& signal, bool json)
 {
     CInferredSignal inferred;

@@ -7,6 +7,6 @@
 #include "ircode/Signal.h"
 
 // "; inferred: ..." for text, ", \"inferred\": {...}" for JSON.
-void AppendInferred(std::string& text, const CIrSignal& signal, bool json);
+void AppendInferred(std::string& text, const ircode::CIrSignal& signal, bool json);
 // Indented lines a section, for show and analyze.
-std::string InferredLines(const CIrSignal& signal, const std::string& indent);
+std::string InferredLines(const ircode::CIrSignal& signal, const std::string& indent);

@@ -5,6 +5,8 @@
 #include "cli/DecodeInferred.h"
 #include "ircode/formats/MatchText.h"
 
+using namespace ircode;
+
 void AppendDecodeText(std::string& text, const CIrSignal& signal, const std::vector<CProtocolFit>& fits, bool json)
 {
     const size_t listed = std::min(fits.size(), kMaxFitsListed), more = fits.size() - listed;

@@ -15,4 +15,5 @@ constexpr size_t kMaxFitsListed = 8;
 
 // The text after "line N: ", or with json the value of "decoded" (and any
 // keys that follow it in the same object).
-void AppendDecodeText(std::string& text, const CIrSignal& signal, const std::vector<CProtocolFit>& fits, bool json);
+void AppendDecodeText(std::string& text, const ircode::CIrSignal& signal, const std::vector<ircode::CProtocolFit>& fits,
+                      bool json);

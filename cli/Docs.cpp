@@ -18,7 +18,7 @@ bool PrintGeneratedDocument(const std::string& option)
         {"--help-protocol-names",
          [] {
              std::string names;
-             for (const std::string& name : CProtocolSet::Shipped().Names()) names += name + "\n";
+             for (const std::string& name : ircode::CProtocolSet::Shipped().Names()) names += name + "\n";
              return names;
          }},
     };

@@ -6,6 +6,8 @@
 #include "cli/Cli.h"
 #include "ircode/protocols/Irp.h"
 
+using namespace ircode;
+
 namespace {
 
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }

@@ -18,4 +18,4 @@ constexpr const char* kIrpArgumentName = "irp";
 bool CheckIrpArgument(const std::string& irp, const std::set<std::string>& given, bool requireDefaults,
                       std::string& error);
 // The command's protocols and the IRP as name.
-bool ProtocolsWithIrp(const std::string& name, const std::string& irp, CProtocolSet& set, std::string& error);
+bool ProtocolsWithIrp(const std::string& name, const std::string& irp, ircode::CProtocolSet& set, std::string& error);

@@ -9,6 +9,8 @@
 #include "ircode/formats/MatchText.h"
 #include "ircode/formats/Pronto.h"
 
+using namespace ircode;
+
 bool ParseLearnFormat(const std::string& name, ELearnFormat& format)
 {
     if (name == "text")

@@ -17,6 +17,8 @@
 #include "platform/Profile.h"
 #include "session/Capture.h"
 
+using namespace ircode;
+
 namespace {
 
 // The host window the learner reports to while it waits for the remote.

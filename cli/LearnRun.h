@@ -23,8 +23,8 @@ struct CLearnResult {
     int nStatus = 0;
     bool bHasCode = false;  // Process returned a code (status 100 or 105)
     bool bLineGone = false; // the port hung up or failed: the task was aborted for it
-    CLearnedCode code;
-    CIrSignal capture; // the pulse train the code was made from, as one frame ending at its last mark
+    ircode::CLearnedCode code;
+    ircode::CIrSignal capture; // the pulse train the code was made from, as one frame ending at its last mark
 };
 
 CLearnResult LearnCode(CLearnerSession& session, const CLearnRequest& request);

@@ -99,7 +99,7 @@ bool CanWriteFile(const std::string& path, std::string& error)
 std::string TooLargeToRead(std::size_t bytes)
 {
     return "the result would be " + std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB, more than the " +
-           std::to_string(kMaxFormatBytes >> 20) + " MiB irlearner reads back; not written (split the remote)";
+           std::to_string(ircode::kMaxFormatBytes >> 20) + " MiB irlearner reads back; not written (split the remote)";
 }
 
 bool ReadInput(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error)
@@ -147,5 +147,5 @@ bool SameFile(const std::string& a, const std::string& b)
 bool HasExtension(const std::string& path, const std::string& extension)
 {
     if (path.size() <= extension.size()) return false;
-    return SameText(std::string_view(path).substr(path.size() - extension.size()), extension);
+    return ircode::SameText(std::string_view(path).substr(path.size() - extension.size()), extension);
 }

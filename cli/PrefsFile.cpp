@@ -13,6 +13,8 @@
 #include "ircode/TextScan.h"
 #include "platform/Profile.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr const char* kSection = "IR Learner";

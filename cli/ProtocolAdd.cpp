@@ -14,6 +14,8 @@
 #include "cli/core/UserDirs.h"
 #include "ircode/protocols/ProtocolFile.h"
 
+using namespace ircode;
+
 std::string UserProtocolPath() { return UserFile(EUserDir::Config, "protocols.irp"); }
 
 int RunProtocolsAdd(const COptions& options)

@@ -9,15 +9,15 @@
 
 namespace {
 
-CProtocolSet& Set()
+ircode::CProtocolSet& Set()
 {
-    static CProtocolSet s_set;
+    static ircode::CProtocolSet s_set;
     return s_set;
 }
 
 } // namespace
 
-const CProtocolSet& CommandProtocols() { return Set(); }
+const ircode::CProtocolSet& CommandProtocols() { return Set(); }
 
 bool LoadCommandProtocols(const CGlobalOptions& global, std::string& error)
 {

@@ -15,6 +15,8 @@
 #include "ircode/SignalCode.h"
 #include "ircode/formats/KeySignal.h"
 
+using namespace ircode;
+
 namespace {
 
 // An exclusive lock on the file at path that still is the file at path: a

@@ -13,19 +13,19 @@
 #include "ircode/formats/Format.h"
 
 struct CLoadedRemote {
-    CRemote remote;
-    const CFormatRow* pFormat = nullptr;
+    ircode::CRemote remote;
+    const ircode::CFormatRow* pFormat = nullptr;
     std::string strWhy; // why that format was taken
 };
 
 // Reads path ("-": standard input) in the format forced (null: sniffed).
-bool LoadRemote(const std::string& path, const CFormatRow* forced, CLoadedRemote& loaded, std::string& error);
+bool LoadRemote(const std::string& path, const ircode::CFormatRow* forced, CLoadedRemote& loaded, std::string& error);
 // LoadRemote for a command: prints the error, or notes the format taken.
 bool LoadRemoteNoted(const CGlobalOptions& global, const std::string& path, CLoadedRemote& loaded);
 // The format a remote at path is saved in: .json, .ir, .lircd.conf/.conf.
-const CFormatRow* RemoteSaveFormat(const std::string& path, std::string& error);
+const ircode::CFormatRow* RemoteSaveFormat(const std::string& path, std::string& error);
 // "a, b, c".
-std::string KeyList(const CRemote& remote);
+std::string KeyList(const ircode::CRemote& remote);
 // The key learned now, under its name, with the time it was learned.
 std::string NowIso8601();
 
@@ -33,14 +33,16 @@ std::string NowIso8601();
 // (none when empty), lets change alter it, and replaces the file with the
 // result. False (with the reason) when any step fails; the file is then as
 // it was. The notes collect what the format could not carry.
-bool UpdateRemoteFile(const std::string& path, const std::function<bool(CRemote&, std::string&)>& change,
-                      CFormatNotes& notes, std::string& error);
+bool UpdateRemoteFile(const std::string& path, const std::function<bool(ircode::CRemote&, std::string&)>& change,
+                      ircode::CFormatNotes& notes, std::string& error);
 
 // A key from a code the learner made now: its code, signal, decode and time.
-CRemoteKey KeyFromLearned(const std::string& name, int status, const std::string& message, const CLearnedCode& code);
+ircode::CRemoteKey KeyFromLearned(const std::string& name, int status, const std::string& message,
+                                  const ircode::CLearnedCode& code);
 // Adds the key to the remote at path, or with replace puts it where the key
 // of its name is; refused (false) when that name is there and not replace.
-bool SaveKey(const std::string& path, const CRemoteKey& key, bool replace, CFormatNotes& notes, std::string& error);
+bool SaveKey(const std::string& path, const ircode::CRemoteKey& key, bool replace, ircode::CFormatNotes& notes,
+             std::string& error);
 // Before the learner is armed: false (with the reason) when the remote at
 // path cannot take the key (its format, a name the format cannot hold, or
 // the name there without replace).

@@ -9,6 +9,8 @@
 #include "ircode/SignalCode.h"
 #include "ircode/formats/MatchText.h"
 
+using namespace ircode;
+
 namespace {
 
 // Remotes whose press sends the frame at least this many times, however

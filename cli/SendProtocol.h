@@ -15,4 +15,4 @@ struct CSendAdjustment {
 
 // Changes code in place; false with the reason when the changed code cannot
 // be built (code is then as it was).
-bool AdjustForProtocol(CLearnedCode& code, bool asLearned, CSendAdjustment& adjustment, std::string& error);
+bool AdjustForProtocol(ircode::CLearnedCode& code, bool asLearned, CSendAdjustment& adjustment, std::string& error);

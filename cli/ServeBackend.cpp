@@ -23,6 +23,8 @@
 #include "web/SelfCommand.h"
 #include "web/SignalFields.h"
 
+using namespace ircode;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -29,20 +29,21 @@ public:
     CServiceResult ChoosePort(const std::string& path) override;
     CServiceResult Learn(const CWebLearnRequest& request) override;
     CServiceResult CancelLearn() override;
-    CServiceResult Send(const CRemoteKey& key, const std::string& what, const CWebSendRequest& request) override;
+    CServiceResult Send(const ircode::CRemoteKey& key, const std::string& what,
+                        const CWebSendRequest& request) override;
     CServiceResult Stop() override;
     void Shutdown() override;
 
-    const CProtocolSet& Protocols() const override;
-    bool LoadRemote(const std::string& path, CRemote& remote, std::string& error) override;
-    bool UpdateRemote(const std::string& path, const std::function<bool(CRemote&, std::string&)>& change,
-                      CFormatNotes& notes, std::string& error) override;
-    bool SaveKey(const std::string& path, const CRemoteKey& key, bool replace, CFormatNotes& notes,
+    const ircode::CProtocolSet& Protocols() const override;
+    bool LoadRemote(const std::string& path, ircode::CRemote& remote, std::string& error) override;
+    bool UpdateRemote(const std::string& path, const std::function<bool(ircode::CRemote&, std::string&)>& change,
+                      ircode::CFormatNotes& notes, std::string& error) override;
+    bool SaveKey(const std::string& path, const ircode::CRemoteKey& key, bool replace, ircode::CFormatNotes& notes,
                  std::string& error) override;
 
 private:
     struct CSendPlan {
-        CLearnedCode code;
+        ircode::CLearnedCode code;
         int nFrameByte = 0;
         double dSeconds = 0;      // how long the learner sends before it is stopped
         std::string strToggleKey; // a toggle protocol's code, whose toggle is kept once sent

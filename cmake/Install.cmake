@@ -8,12 +8,16 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 include(${CMAKE_CURRENT_LIST_DIR}/PublicHeaders.cmake)
 
-# The SONAME carries the major version: within 0.x the libraries keep their
-# binary interface (the driver's export list is fixed), and a break bumps the
-# major version and every SONAME with it.
+# The driver and the platform module carry the major version in their SONAME:
+# within 0.x they keep their binary interface (the driver's export list is
+# fixed), and a break bumps the major version and their SONAMEs with it. The
+# code library's whole surface is public, so it counts its own interface:
+# bump IRCODE_SOVERSION whenever a public name or layout of it changes (1:
+# its names moved into the ircode namespace).
 set(IRLEARNER_SHARED_LIBRARIES irlearner irplatform ircode)
-set_target_properties(${IRLEARNER_SHARED_LIBRARIES} PROPERTIES VERSION ${PROJECT_VERSION}
-                                                               SOVERSION ${PROJECT_VERSION_MAJOR})
+set(IRCODE_SOVERSION 1)
+set_target_properties(irlearner irplatform PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+set_target_properties(ircode PROPERTIES VERSION ${IRCODE_SOVERSION}.0.0 SOVERSION ${IRCODE_SOVERSION})
 set_target_properties(irlearner PROPERTIES EXPORT_NAME learner)
 set_target_properties(ircode PROPERTIES EXPORT_NAME codes)
 set_target_properties(irplatform PROPERTIES EXPORT_NAME platform)

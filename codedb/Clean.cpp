@@ -7,6 +7,8 @@
 #include "ircode/formats/Format.h"
 #include "ircode/formats/KeySignal.h"
 
+using namespace ircode;
+
 namespace {
 
 // The raw signal's parsed entry, where one protocol explains all of it and

@@ -25,4 +25,5 @@ struct CCleanResult {
 };
 
 // False with "line N: ..." when the text is no .ir file.
-bool CleanIrText(std::string_view text, const CProtocolSet& protocols, CCleanResult& result, std::string& error);
+bool CleanIrText(std::string_view text, const ircode::CProtocolSet& protocols, CCleanResult& result,
+                 std::string& error);

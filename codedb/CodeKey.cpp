@@ -8,6 +8,8 @@
 
 #include "ircode/formats/KeySignal.h"
 
+using namespace ircode;
+
 namespace {
 
 // Protocols whose frames are the same and whose repeats differ: a learned

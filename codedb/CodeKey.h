@@ -25,11 +25,11 @@ struct CCodeKey {
 // Makes keys, remembering those it made: a collection repeats codes.
 class CCodeKeyMaker {
 public:
-    explicit CCodeKeyMaker(const CProtocolSet& protocols) : m_protocols(protocols) {}
-    const CProtocolSet& Protocols() const { return m_protocols; }
+    explicit CCodeKeyMaker(const ircode::CProtocolSet& protocols) : m_protocols(protocols) {}
+    const ircode::CProtocolSet& Protocols() const { return m_protocols; }
 
     // Any signal: decoded, else fingerprinted. False for an empty signal.
-    bool OfSignal(const CIrSignal& signal, CCodeKey& key);
+    bool OfSignal(const ircode::CIrSignal& signal, CCodeKey& key);
     // A .ir file's parsed entry (protocol name and its address and command
     // text), keyed as the signal it stands for would decode.
     bool OfFlipper(const std::string& protocol, const std::string& address, const std::string& command, CCodeKey& key,
@@ -39,9 +39,9 @@ public:
                     std::string& error);
 
 private:
-    bool Decoded(const CIrSignal& signal, CCodeKey& key);
-    const CProtocolSet& m_protocols;
-    std::vector<CProtocolFit> m_fits;
+    bool Decoded(const ircode::CIrSignal& signal, CCodeKey& key);
+    const ircode::CProtocolSet& m_protocols;
+    std::vector<ircode::CProtocolFit> m_fits;
     std::unordered_map<std::string, CCodeKey> m_made; // by what was asked
 };
 
@@ -52,12 +52,12 @@ bool ParseCodeKey(std::string_view text, std::string& protocol, std::map<std::st
 // The timing fingerprint: the first frame's marks and spaces, each sorted
 // into duration classes, as the sequence of classes. Jitter within a class
 // and the carrier (which many captures do not measure) leave it alone.
-std::string TimingFingerprint(const CIrSignal& signal);
+std::string TimingFingerprint(const ircode::CIrSignal& signal);
 
 // Durations packed as variable-length integers: carrier, then the intro,
 // the repeat and the ending, each with its count.
-std::string PackSignal(const CIrSignal& signal);
-bool UnpackSignal(std::string_view bytes, CIrSignal& signal);
+std::string PackSignal(const ircode::CIrSignal& signal);
+bool UnpackSignal(std::string_view bytes, ircode::CIrSignal& signal);
 
 // 64-bit FNV-1a, for content and code-set hashes.
 std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed = 1469598103934665603ull);

@@ -3,6 +3,8 @@
 
 #include "ircode/formats/Format.h"
 
+using namespace ircode;
+
 namespace {
 
 bool EndsWith(std::string_view text, std::string_view end)

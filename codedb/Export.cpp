@@ -3,6 +3,8 @@
 
 #include "codedb/CodeKey.h"
 
+using namespace ircode;
+
 bool KeyOfSignal(const CSignalRecord& signal, const CProtocolSet& protocols, CRemoteKey& key, std::string& error)
 {
     key = CRemoteKey{};

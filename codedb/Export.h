@@ -10,7 +10,8 @@
 #include "ircode/protocols/Protocols.h"
 
 // The key of one stored signal; false with the reason when it cannot be built.
-bool KeyOfSignal(const CSignalRecord& signal, const CProtocolSet& protocols, CRemoteKey& key, std::string& error);
+bool KeyOfSignal(const CSignalRecord& signal, const ircode::CProtocolSet& protocols, ircode::CRemoteKey& key,
+                 std::string& error);
 // The whole file as a remote named after its model.
-bool RemoteOfFile(CCodeDatabase& db, const CProtocolSet& protocols, long long fileId, CRemote& remote,
+bool RemoteOfFile(CCodeDatabase& db, const ircode::CProtocolSet& protocols, long long fileId, ircode::CRemote& remote,
                   std::string& error);

@@ -87,7 +87,7 @@ bool Inside(const fs::path& root, const fs::path& target)
 
 class CImportRun {
 public:
-    CImportRun(CCodeDatabase& db, const CProtocolSet& protocols, const CImportOptions& options,
+    CImportRun(CCodeDatabase& db, const ircode::CProtocolSet& protocols, const CImportOptions& options,
                const CImportMessage& message, CImportReport& report)
         : m_sql(db.Sql()), m_maker(protocols), m_options(options), m_message(message), m_report(report)
     {
@@ -268,9 +268,9 @@ bool CImportRun::ImportFile(const fs::path& shown, const fs::path& relative, con
         ++m_report.nUnchanged;
         return true;
     }
-    if (static_cast<std::size_t>(file.nSize) > kMaxFormatBytes)
-        return fail(std::to_string(file.nSize) + " bytes, more than the " + std::to_string(kMaxFormatBytes >> 20) +
-                    " MiB a code file may hold");
+    if (static_cast<std::size_t>(file.nSize) > ircode::kMaxFormatBytes)
+        return fail(std::to_string(file.nSize) + " bytes, more than the " +
+                    std::to_string(ircode::kMaxFormatBytes >> 20) + " MiB a code file may hold");
     std::string text;
     if (!ReadAll(file, text, why)) return fail(why);
     const std::uint64_t hash = HashBytes(text);
@@ -373,7 +373,7 @@ bool CImportRun::Run(const std::string& named, std::string& error)
 
 } // namespace
 
-bool ImportTree(CCodeDatabase& db, const CProtocolSet& protocols, const std::string& path,
+bool ImportTree(CCodeDatabase& db, const ircode::CProtocolSet& protocols, const std::string& path,
                 const CImportOptions& options, const CImportMessage& message, CImportReport& report, std::string& error)
 {
     CImportRun run(db, protocols, options, message, report);

@@ -30,6 +30,6 @@ struct CImportReport {
 // tree) and what is wrong: "line 7: ...".
 using CImportMessage = std::function<void(const std::string& path, const std::string& message)>;
 
-bool ImportTree(CCodeDatabase& db, const CProtocolSet& protocols, const std::string& path,
+bool ImportTree(CCodeDatabase& db, const ircode::CProtocolSet& protocols, const std::string& path,
                 const CImportOptions& options, const CImportMessage& message, CImportReport& report,
                 std::string& error);

@@ -9,9 +9,9 @@
 #include "ircode/LearnedCode.h"
 #include "platform/IrData.h"
 
-inline CLearnedCode FromSubFn(const CIrSubFnObj& subFn)
+inline ircode::CLearnedCode FromSubFn(const CIrSubFnObj& subFn)
 {
-    CLearnedCode code;
+    ircode::CLearnedCode code;
     code.nCarrierCode = subFn.m_nCarrierCode;
     code.nIntroPairs = subFn.m_nIntroPairs;
     code.nRepeatPairs = subFn.m_nRepeatPairs;
@@ -20,7 +20,7 @@ inline CLearnedCode FromSubFn(const CIrSubFnObj& subFn)
     return code;
 }
 
-inline std::unique_ptr<CIrSubFnObj> ToSubFn(const CLearnedCode& code)
+inline std::unique_ptr<CIrSubFnObj> ToSubFn(const ircode::CLearnedCode& code)
 {
     auto subFn = std::make_unique<CIrSubFnObj>();
     subFn->m_nCarrierCode = static_cast<unsigned char>(code.nCarrierCode);

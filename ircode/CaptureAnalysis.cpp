@@ -9,6 +9,8 @@
 #include "ircode/analysis/PulseConversion.h"
 #include "ircode/analysis/RepeatSearch.h"
 
+namespace ircode {
+
 namespace {
 
 class CNoHooks final : public RepeatSearch::IHooks {
@@ -98,3 +100,5 @@ CCaptureAnalysis AnalyzeCapture(const CIrSignal& capture, bool noRepeatSearch, b
                                        std::to_string(kLargestCodeBytes));
     return result;
 }
+
+} // namespace ircode

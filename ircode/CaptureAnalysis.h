@@ -11,6 +11,8 @@
 #include "ircode/LearnedCode.h"
 #include "ircode/Signal.h"
 
+namespace ircode {
+
 // The learner's statuses for what it cannot hold.
 constexpr int kAnalysisSuccess = 100;
 constexpr int kAnalysisTiming = 104; // no usable carrier, or 16 or more durations after grouping
@@ -32,3 +34,5 @@ struct CCaptureAnalysis {
 // With noRepeatSearch the whole capture is one frame; a frame without repeat
 // is sent continuously unless single.
 CCaptureAnalysis AnalyzeCapture(const CIrSignal& capture, bool noRepeatSearch = false, bool single = false);
+
+} // namespace ircode

@@ -3,6 +3,10 @@
 // its durations counting periods of 43 x 0.25 us.
 #pragma once
 
+namespace ircode {
+
 constexpr unsigned kNoCarrierCode = 43;
 constexpr unsigned kLowestCarrierCode = 44;
 constexpr unsigned kHighestCarrierCode = 254;
+
+} // namespace ircode

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace ircode {
+
 namespace {
 
 int IndexOf(const std::vector<unsigned>& table, unsigned value)
@@ -69,3 +71,5 @@ bool BuildLearnedCode(const CTimedCode& timed, CLearnedCode& code, std::string& 
     for (unsigned value : durations) code.indexSequence.push_back(static_cast<unsigned>(IndexOf(table, value)));
     return true;
 }
+
+} // namespace ircode

@@ -12,6 +12,8 @@
 #include "ircode/LearnedCode.h"
 #include "ircode/analysis/DurationTable.h"
 
+namespace ircode {
+
 constexpr int kMaxTimingValues = DurationTable::kMaxEntries;
 // The learned-code frame states its length in one byte.
 constexpr int kMaxFrameBytes = 255;
@@ -25,3 +27,5 @@ struct CBuildReport {
 };
 
 bool BuildLearnedCode(const CTimedCode& timed, CLearnedCode& code, std::string& error, CBuildReport* report = nullptr);
+
+} // namespace ircode

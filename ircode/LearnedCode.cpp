@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace ircode {
+
 double PeriodUs(unsigned carrierCode) { return carrierCode * 0.25; }
 
 int FrequencyHz(unsigned carrierCode)
@@ -80,3 +82,5 @@ CTimedCode TimedFromLearned(const CLearnedCode& code)
     timed.repeat.assign(durations.begin() + 2 * intro, durations.end());
     return timed;
 }
+
+} // namespace ircode

@@ -8,6 +8,8 @@
 
 #include "ircode/CarrierCode.h"
 
+namespace ircode {
+
 struct CLearnedCode {
     unsigned nCarrierCode = 0;           // carrier period in 0.25 us
     unsigned nIntroPairs = 0;            // header byte: pairs sent once
@@ -52,3 +54,5 @@ struct CTimedCode {
 
 // The learned code's intro and repeat durations in learner units.
 CTimedCode TimedFromLearned(const CLearnedCode& code);
+
+} // namespace ircode

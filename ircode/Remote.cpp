@@ -1,5 +1,7 @@
 #include "ircode/Remote.h"
 
+namespace ircode {
+
 int CRemote::IndexOf(const std::string& name) const
 {
     for (size_t i = 0; i < keys.size(); ++i)
@@ -14,3 +16,5 @@ std::vector<std::string> CRemote::KeyNames() const
     for (const CRemoteKey& key : keys) names.push_back(key.Name());
     return names;
 }
+
+} // namespace ircode

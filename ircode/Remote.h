@@ -12,6 +12,8 @@
 #include "ircode/LearnedCode.h"
 #include "ircode/Signal.h"
 
+namespace ircode {
+
 // A protocol entry as a file writes it (the .ir file's `type: parsed`): the
 // protocol name and the address and command text exactly as read, so that a
 // value wider than the protocol's fields survives a rewrite.
@@ -53,3 +55,5 @@ struct CRemote {
 // The names a single code takes in a remote format unless told otherwise.
 inline constexpr const char* kDefaultRemoteName = "irlearner";
 inline constexpr const char* kDefaultKeyName = "code";
+
+} // namespace ircode

@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+namespace ircode {
+
 std::vector<int> HeldDurations(const CIrSignal& signal, int repeats)
 {
     std::vector<int> durations = signal.introUs;
@@ -14,3 +16,5 @@ long long TotalUs(const std::vector<int>& durations)
 {
     return std::accumulate(durations.begin(), durations.end(), 0LL);
 }
+
+} // namespace ircode

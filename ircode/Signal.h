@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ircode {
+
 struct CIrSignal {
     int nCarrierHz = 0;          // 0: unmodulated
     double dDutyCycle = 0;       // 0 < duty < 1; 0: not known
@@ -34,3 +36,5 @@ struct CNamedSignal {
 std::vector<int> HeldDurations(const CIrSignal& signal, int repeats);
 // The sum of the durations, in microseconds.
 long long TotalUs(const std::vector<int>& durations);
+
+} // namespace ircode

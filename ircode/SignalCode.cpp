@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace ircode {
+
 namespace {
 
 bool ToPeriods(const std::vector<int>& us, double periodUs, std::vector<unsigned>& periods, std::string& error)
@@ -88,3 +90,5 @@ bool LearnedFromSignal(const CIrSignal& signal, CLearnedCode& code, std::string&
     CTimedCode timed;
     return TimedFromSignal(signal, timed, error, report) && BuildLearnedCode(timed, code, error, build);
 }
+
+} // namespace ircode

@@ -10,6 +10,8 @@
 #include "ircode/LearnedCode.h"
 #include "ircode/Signal.h"
 
+namespace ircode {
+
 // The longest duration a timing table holds, in periods.
 constexpr unsigned kLongestPeriods = 0xFFFF;
 
@@ -32,3 +34,5 @@ bool TimedFromSignal(const CIrSignal& signal, CTimedCode& timed, std::string& er
 // Both steps and the table building: the code the learner would send.
 bool LearnedFromSignal(const CIrSignal& signal, CLearnedCode& code, std::string& error, CBuildReport* build = nullptr,
                        CSignalReport* report = nullptr);
+
+} // namespace ircode

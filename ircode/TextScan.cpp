@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+namespace ircode {
+
 bool CLineCursor::Next()
 {
     if (m_nPos >= m_text.size()) return false;
@@ -88,3 +90,5 @@ std::string Quoted(std::string_view text)
     }
     return out + (text.size() > 40 ? "...'" : "'");
 }
+
+} // namespace ircode

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace ircode {
+
 // Walks text line by line; Line() is the current line without its end.
 class CLineCursor {
 public:
@@ -41,3 +43,5 @@ bool ReadHex(std::string_view text, unsigned long long high, unsigned long long&
 bool ReadDecimal(std::string_view text, double low, double high, double& value);
 // Text made safe to quote in an error, kept short.
 std::string Quoted(std::string_view text);
+
+} // namespace ircode

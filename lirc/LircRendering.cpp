@@ -33,12 +33,12 @@ bool RenderFrame(ir_remote* remote, ir_ncode* code, std::vector<int>& durations,
 
 bool RenderKey(ir_remote* remote, ir_ncode* code, CRenderedKey& key, std::string& error)
 {
-    CIrSignal& signal = key.signal;
+    ircode::CIrSignal& signal = key.signal;
     signal = {};
     signal.nCarrierHz = remote->freq ? static_cast<int>(remote->freq) : kDefaultCarrierHz;
     signal.dDutyCycle = (remote->duty_cycle ? remote->duty_cycle : kDefaultDutyPercent) / 100.0;
     if (!RenderFrame(remote, code, signal.introUs, error)) return false;
-    key.nFrameUs = TotalUs(signal.introUs);
+    key.nFrameUs = ircode::TotalUs(signal.introUs);
 
     // lircd renders a repeat while repeat_remote is set; the remote keeps
     // the gaps and counters that lircd reads when this call returns.
@@ -51,7 +51,7 @@ bool RenderKey(ir_remote* remote, ir_ncode* code, CRenderedKey& key, std::string
     *remote = saved;
     code->transmit_state = savedState;
     if (!rendered) return false;
-    key.nRepeatUs = TotalUs(signal.repeatUs);
+    key.nRepeatUs = ircode::TotalUs(signal.repeatUs);
     // A key that repeats itself (RC5, raw codes) is its repeat part alone:
     // the same on the air, and half the learner's frame.
     if (signal.introUs == signal.repeatUs) signal.introUs.clear();

@@ -10,7 +10,7 @@
 #include "lirc/LircApi.h"
 
 struct CRenderedKey {
-    CIrSignal signal;
+    ircode::CIrSignal signal;
     long long nFrameUs = 0;  // this call's durations and gap
     long long nRepeatUs = 0; // a repeat call's durations and gap
 };

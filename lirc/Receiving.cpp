@@ -31,11 +31,11 @@ void GroupDurations(std::vector<unsigned>& periods)
 {
     std::vector<unsigned> table;
     std::vector<int> counts;
-    DurationTable::Tally(periods, table, counts);
+    ircode::DurationTable::Tally(periods, table, counts);
     std::vector<unsigned> map(table.size());
-    DurationTable::Group(table, counts.data(), map.data());
+    ircode::DurationTable::Group(table, counts.data(), map.data());
     for (unsigned& value : periods)
-        value = map[static_cast<size_t>(DurationTable::Find(table, static_cast<int>(value)))];
+        value = map[static_cast<size_t>(ircode::DurationTable::Find(table, static_cast<int>(value)))];
 }
 
 lirc_t Clamp(double us)
@@ -102,7 +102,7 @@ void CLircSession::ReadCaptureLocked()
     }
     std::vector<unsigned>& periods = capture.periods;
     if (learner.m_prefs.nSignalOptimization == 0) GroupDurations(periods);
-    const double periodUs = PeriodUs(capture.nCarrierCode);
+    const double periodUs = ircode::PeriodUs(capture.nCarrierCode);
     drv.resolution = static_cast<unsigned>(periodUs + 0.5);
     m_mode2.push_back(LIRC_SPACE(kLeadingSpaceUs));
     for (size_t i = 0; i < periods.size(); ++i) {

@@ -21,6 +21,8 @@
 #include "lirc/Wire.h"
 #include "platform/SerialPort.h"
 
+using namespace ircode;
+
 static const logchannel_t logchannel = LOG_DRIVER;
 
 namespace {

@@ -9,6 +9,8 @@
 #include "mqtt/EmitterCommand.h"
 #include "session/SendTiming.h"
 
+using namespace ircode;
+
 namespace {
 
 std::string Prefixed(const std::string& text, const std::string& prefix)

@@ -31,7 +31,7 @@ struct CBridgeHost {
     bool bOpen = false; // the learner is open already
     CIrLearner* pLearner = nullptr;
     CLineWatch* pWatch = nullptr;
-    const CProtocolSet* pProtocols = nullptr;
+    const ircode::CProtocolSet* pProtocols = nullptr;
     std::function<bool(std::string& why)> open; // opens the learner on its port (again after it went away)
     std::function<void()> close;
     std::function<bool()> stopRequested;

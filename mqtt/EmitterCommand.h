@@ -8,7 +8,7 @@
 #include "ircode/Signal.h"
 
 struct CEmitterCommand {
-    CIrSignal signal; // the timings as the intro; carrier 0 for an unmodulated code
+    ircode::CIrSignal signal; // the timings as the intro; carrier 0 for an unmodulated code
     int nRepeatCount = 0;
 };
 

@@ -11,6 +11,8 @@
 #include "ircode/formats/Format.h"
 #include "ircode/formats/KeySignal.h"
 
+using namespace ircode;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -13,7 +13,7 @@ fail() {
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for want in /usr/bin/irlearner \
-    /usr/lib/$multiarch/libirlearner.so.0 /usr/lib/$multiarch/libircode.so.0 /usr/lib/$multiarch/libirplatform.so.0 \
+    /usr/lib/$multiarch/libirlearner.so.0 /usr/lib/$multiarch/libircode.so.1 /usr/lib/$multiarch/libirplatform.so.0 \
     /usr/lib/$multiarch/libirlearner.so /usr/lib/$multiarch/pkgconfig/irlearner.pc \
     /usr/lib/$multiarch/cmake/irlearner/irlearnerConfig.cmake /usr/include/irlearner/learner/IrLearner.h \
     /usr/share/man/man1/irlearner.1.gz /usr/share/bash-completion/completions/irlearner /usr/share/irlearner/irlearner.irp \

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace ircode;
+
 CIrSignal CaptureOf(const CIrLearner& learner)
 {
     CIrSignal capture;

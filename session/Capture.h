@@ -10,7 +10,7 @@
 
 // The pairs Process read, which the learner keeps until the next learn; the
 // last space, the stand-in for a gap never measured, left out.
-CIrSignal CaptureOf(const CIrLearner& learner);
+ircode::CIrSignal CaptureOf(const CIrLearner& learner);
 // The pairs a capture holds at most: 199, or 1499 once a long signal has
 // switched on the extended capture.
 int PairLimit(const CIrLearner& learner);
@@ -19,4 +19,4 @@ int PairLimit(const CIrLearner& learner);
 bool CaptureFull(const CIrLearner& learner);
 // Frames of the code in a capture of pairs pairs: the intro counts once, each
 // copy of the repeat (the last one may be cut short) once more.
-int FramesIn(const CLearnedCode& code, int pairs);
+int FramesIn(const ircode::CLearnedCode& code, int pairs);

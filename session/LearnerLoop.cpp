@@ -15,6 +15,8 @@
 #include "session/Capture.h"
 #include "session/StatusText.h"
 
+using namespace ircode;
+
 namespace {
 
 // The host sets the pace of the wait: a pass rests until the learner sends

@@ -20,14 +20,14 @@
 
 // One key press, from its first capture.
 struct CKeyPress {
-    std::int64_t nAtUs = 0;         // when the first capture was reported (the platform clock's time line)
-    int nStatus = IRL_SUCCESS;      // 100, or 105: a code larger than the learner's size limit
-    bool bAsked = false;            // the learner asked continuous-or-once; taken as continuous
-    CLearnedCode code;              // what Process made of the first capture
-    CIrSignal capture;              // that capture in microseconds, with its measured carrier
-    std::vector<CProtocolFit> fits; // its decode, best first; empty when no protocol names it
-    int nFrames = 1;                // frames the press held, over every capture it spanned
-    int nCaptures = 1;              // captures it spanned (more than one: held past the learner's buffer)
+    std::int64_t nAtUs = 0;                 // when the first capture was reported (the platform clock's time line)
+    int nStatus = IRL_SUCCESS;              // 100, or 105: a code larger than the learner's size limit
+    bool bAsked = false;                    // the learner asked continuous-or-once; taken as continuous
+    ircode::CLearnedCode code;              // what Process made of the first capture
+    ircode::CIrSignal capture;              // that capture in microseconds, with its measured carrier
+    std::vector<ircode::CProtocolFit> fits; // its decode, best first; empty when no protocol names it
+    int nFrames = 1;                        // frames the press held, over every capture it spanned
+    int nCaptures = 1;                      // captures it spanned (more than one: held past the learner's buffer)
 };
 
 // A capture that gave no code (104, the link failing mid-report, ...).
@@ -38,7 +38,7 @@ struct CCaptureFailure {
 
 // A code to send between captures.
 struct CSendRequest {
-    CLearnedCode code;
+    ircode::CLearnedCode code;
     int nFrameByte = 0;
     double dSendMs = 0;    // how long the learner transmits before it is stopped
     int nMaxWaitMs = 2000; // dropped when it waited longer than this behind other sends
@@ -70,7 +70,7 @@ public:
 
     // The learner is open on the line watch's port; protocols decodes each
     // capture (null: no decode).
-    CLearnerLoop(CIrLearner& learner, CLineWatch& watch, ILearnerEvents& events, const CProtocolSet* protocols);
+    CLearnerLoop(CIrLearner& learner, CLineWatch& watch, ILearnerEvents& events, const ircode::CProtocolSet* protocols);
     ~CLearnerLoop();
     CLearnerLoop(const CLearnerLoop&) = delete;
     CLearnerLoop& operator=(const CLearnerLoop&) = delete;
@@ -101,7 +101,7 @@ private:
     CIrLearner& m_learner;
     CLineWatch& m_watch;
     ILearnerEvents& m_events;
-    const CProtocolSet* m_pProtocols;
+    const ircode::CProtocolSet* m_pProtocols;
     std::atomic<bool> m_bStop{false};
     std::mutex m_queueMutex;
     std::deque<CSendRequest> m_queue;

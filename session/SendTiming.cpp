@@ -4,6 +4,8 @@
 
 #include "ircode/CodeBuilder.h"
 
+using namespace ircode;
+
 double FrameMs(const CLearnedCode& code, long repeats)
 {
     const std::vector<long> durations = DurationsUs(code);

@@ -8,8 +8,8 @@
 
 // How long the learner takes for the frame (intro and repeat) and then
 // `repeats` more repeats, in milliseconds; a code without repeat repeats whole.
-double FrameMs(const CLearnedCode& code, long repeats);
+double FrameMs(const ircode::CLearnedCode& code, long repeats);
 // Once is one frame: where the intro holds a whole frame (as many pairs as
 // the repeat or more), the repeat after it is left out. A short intro, a
 // lead-in before the repeated frame, goes with the repeat.
-bool KeepOneFrame(CLearnedCode& code, std::string& error);
+bool KeepOneFrame(ircode::CLearnedCode& code, std::string& error);

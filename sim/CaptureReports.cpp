@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace ircode;
+
 namespace {
 
 std::int64_t SignalNs(const CIrSignal& received) { return TotalUs(received.introUs) * 1000; }

@@ -82,7 +82,7 @@ public:
     bool IsArmed() const;
     bool HasCapture() const;
     // What the receiver saw, all of it in the intro.
-    const CIrSignal& Capture() const { return m_capture; }
+    const ircode::CIrSignal& Capture() const { return m_capture; }
     // Every byte that reached the device as it decoded it (garbled ones too).
     const std::string& Received() const { return m_strReceived; }
     void ClearReceived() { m_strReceived.clear(); }
@@ -188,15 +188,15 @@ private:
     int m_nCutWordAfter = -1;
 
     // The capture: signals as received, all of them in the intro.
-    CIrSignal m_signal;
+    ircode::CIrSignal m_signal;
     bool m_bHasSignal = false;
     int m_nPressDelayMs = 0;
     bool m_bArmed = false;
     bool m_bAutomatic = false;
     std::int64_t m_nPressNs = INT64_MAX;    // the scheduled key press
     std::int64_t m_nCapturedNs = INT64_MAX; // when the pressed key's signal is over
-    CIrSignal m_pressed;                    // the signal of the key being pressed
-    CIrSignal m_capture;
+    ircode::CIrSignal m_pressed;            // the signal of the key being pressed
+    ircode::CIrSignal m_capture;
     bool m_bHasCapture = false;
     CReportWords m_report;
     int m_nReportWords = 0;

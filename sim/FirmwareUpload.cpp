@@ -9,6 +9,8 @@
 
 #include "ircode/formats/SRecord.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr std::size_t kRecordRoom = 600;

@@ -13,7 +13,7 @@ int SimTicksPerUs(int sampleRate)
     }
 }
 
-int SimAutoSampleRate(const CIrSignal& received)
+int SimAutoSampleRate(const ircode::CIrSignal& received)
 {
     std::vector<int> durations = received.introUs;
     if (durations.size() % 2 == 0 && !durations.empty()) durations.pop_back(); // the trailing gap
@@ -40,7 +40,7 @@ void SimAppendWord(std::uint32_t word, char* out, std::size_t& length)
     put(word & 0xFF);
 }
 
-void CReportWords::Start(const CIrSignal& capture, int sampleRate, EKind kind, bool endless)
+void CReportWords::Start(const ircode::CIrSignal& capture, int sampleRate, EKind kind, bool endless)
 {
     constexpr double kUnknownDuty = 0.33;
     m_signal = capture;

@@ -19,7 +19,7 @@ int SimTicksPerUs(int sampleRate);
 
 // The finest sample rate at which the longest duration of the signal (the
 // trailing gap aside) fits 21 bits; 3 when none does.
-int SimAutoSampleRate(const CIrSignal& received);
+int SimAutoSampleRate(const ircode::CIrSignal& received);
 
 // A report word as the device sends it: 2 hex digits for 0..0x7F, else 6
 // with the top bit set; upper case.
@@ -30,7 +30,7 @@ public:
     enum EKind { RAW, TIMED };
     // endless: the capture starts over instead of ending (a chattering device).
     // The capture as received: its intro, and its duty (0.33 when not known).
-    void Start(const CIrSignal& capture, int sampleRate, EKind kind, bool endless);
+    void Start(const ircode::CIrSignal& capture, int sampleRate, EKind kind, bool endless);
     void Stop() { m_bActive = false; }
     bool IsActive() const { return m_bActive; }
     // The next word, end words included; false once the report is over.
@@ -46,7 +46,7 @@ private:
         return 2 * pair + 1 < m_signal.introUs.size() ? m_signal.introUs[2 * pair + 1] : 0;
     }
 
-    CIrSignal m_signal;
+    ircode::CIrSignal m_signal;
     EKind m_eKind = RAW;
     bool m_bEndless = false;
     bool m_bActive = false;

@@ -8,11 +8,11 @@
 
 #include "ircode/Signal.h"
 
-struct CHeldKey : CNamedSignal {
+struct CHeldKey : ircode::CNamedSignal {
     int nRepeats = 0; // copies of the repeat part sent after the intro
 
     // Mark, space, mark, ... as received while the key is held; may end with a mark.
-    std::vector<int> HeldUs() const { return HeldDurations(signal, nRepeats); }
+    std::vector<int> HeldUs() const { return ircode::HeldDurations(signal, nRepeats); }
 };
 
 namespace Signals {

@@ -9,6 +9,8 @@
 
 #include "ircode/formats/Format.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr int kDefaultCarrierHz = 38000;

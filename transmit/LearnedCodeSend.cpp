@@ -24,7 +24,7 @@ int CIrLearner::DAVOK_StartTestContinuous(CIrSubFnObj* subFn, int frameByte)
     if (s_bTaskRunning.load() != 0) return fail(IRL_ERR_BUSY);
     if (!subFn) return fail(IRL_ERR_INVALID);
     // The no-carrier code is sent unmodulated; below it there is no carrier period.
-    if (subFn->m_nCarrierCode < kNoCarrierCode) return fail(IRL_ERR_CARRIER);
+    if (subFn->m_nCarrierCode < ircode::kNoCarrierCode) return fail(IRL_ERR_CARRIER);
     // Also refuses what the frame cannot state: a length over 255, an index
     // over 15, a timing value over 65535.
     if (!subFn->IsObjValid()) return fail(IRL_ERR_INVALID);

@@ -10,6 +10,8 @@
 #include "web/SignalFields.h"
 #include "web/WebContext.h"
 
+using namespace ircode;
+
 namespace {
 
 // A protocol or parameter name as the protocol file writes one: the page's

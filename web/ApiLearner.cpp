@@ -21,7 +21,8 @@ void AddLearnerRoutes(httplib::Server& server, CWebContext& context)
     });
     server.Get("/api/status", [&](const httplib::Request&, httplib::Response& response) {
         const std::string running = context.backend.Running();
-        Reply(response, 200, "{\"running\": " + (running.empty() ? std::string("null") : JsonString(running)) + "}");
+        Reply(response, 200,
+              "{\"running\": " + (running.empty() ? std::string("null") : ircode::JsonString(running)) + "}");
     });
     server.Get("/api/ports", [&](const httplib::Request&, httplib::Response& response) {
         ReplyResult(response, context.backend.Ports());

@@ -10,6 +10,8 @@
 #include "ircode/formats/KeySignal.h"
 #include "web/WebContext.h"
 
+using namespace ircode;
+
 namespace {
 
 // The remote's path from the route, or a 400 given.

@@ -5,6 +5,8 @@
 #include "ircode/formats/Format.h"
 #include "web/WebContext.h"
 
+using namespace ircode;
+
 namespace {
 
 // A send with no end given runs while the page holds the button; a page

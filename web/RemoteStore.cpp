@@ -26,8 +26,8 @@ bool HasRemoteExtension(const std::string& name)
 bool SafeName(const std::string& name, std::string& error)
 {
     if (name.empty()) return error = "a remote needs a name", false;
-    if (name.size() > kMaxNameBytes)
-        return error = "a remote's name is at most " + std::to_string(kMaxNameBytes) + " bytes", false;
+    if (name.size() > ircode::kMaxNameBytes)
+        return error = "a remote's name is at most " + std::to_string(ircode::kMaxNameBytes) + " bytes", false;
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
         return error = "a remote's name holds no slash: '" + name + "'", false;
     if (name.find("..") != std::string::npos) return error = "a remote's name holds no '..': '" + name + "'", false;

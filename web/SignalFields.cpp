@@ -8,6 +8,8 @@
 #include "ircode/protocols/Irp.h"
 #include "ircode/protocols/Protocols.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr int kMaxBits = 64;

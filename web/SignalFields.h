@@ -10,7 +10,9 @@
 
 #include "ircode/Signal.h"
 
+namespace ircode {
 class CProtocolSet;
+}
 
 struct CSignalField {
     std::string strName; // the parameter ("F")
@@ -25,17 +27,18 @@ struct CSignalField {
 };
 
 struct CSignalLayout {
-    CIrSignal rendered;
+    ircode::CIrSignal rendered;
     std::vector<CSignalField> fields;
 };
 
-bool LayOutSignal(const CProtocolSet& protocols, const std::string& protocol,
+bool LayOutSignal(const ircode::CProtocolSet& protocols, const std::string& protocol,
                   const std::map<std::string, long long>& parameters, CSignalLayout& layout, std::string& error);
 // The same for an inferred IRP (every value a default): it is laid out as
 // the one added protocol of a private copy of protocols, each parameter at
 // its default, so a check byte is its own field rather than a copy of
 // every byte it sums.
 constexpr const char* kInferredProtocolName = "inferred";
-bool LayOutInferred(const CProtocolSet& protocols, const std::string& irp, CSignalLayout& layout, std::string& error);
+bool LayOutInferred(const ircode::CProtocolSet& protocols, const std::string& irp, CSignalLayout& layout,
+                    std::string& error);
 // {"protocol", "carrier_hz", "duty_cycle", "intro_us", "repeat_us", "ending_us", "fields": [...]}.
 std::string LayoutJson(const std::string& protocol, const CSignalLayout& layout);

@@ -11,7 +11,9 @@
 #include "ircode/Remote.h"
 #include "ircode/formats/Format.h"
 
+namespace ircode {
 class CProtocolSet;
+}
 
 // An answer: the HTTP status and a JSON body.
 struct CServiceResult {
@@ -46,21 +48,23 @@ public:
     virtual CServiceResult CancelLearn() = 0;
     // Prepares the key as the send command does and starts it; what names
     // it in the events.
-    virtual CServiceResult Send(const CRemoteKey& key, const std::string& what, const CWebSendRequest& request) = 0;
+    virtual CServiceResult Send(const ircode::CRemoteKey& key, const std::string& what,
+                                const CWebSendRequest& request) = 0;
     // Ends the transmission under way, or sends the stop frame.
     virtual CServiceResult Stop() = 0;
     // The server stops: a capture cancelled, a transmission stopped.
     virtual void Shutdown() = 0;
 
-    virtual const CProtocolSet& Protocols() const = 0;
-    virtual bool LoadRemote(const std::string& path, CRemote& remote, std::string& error) = 0;
+    virtual const ircode::CProtocolSet& Protocols() const = 0;
+    virtual bool LoadRemote(const std::string& path, ircode::CRemote& remote, std::string& error) = 0;
     // Locks the file, reads it, lets change alter it and replaces it
     // atomically; the file is as it was on failure.
-    virtual bool UpdateRemote(const std::string& path, const std::function<bool(CRemote&, std::string&)>& change,
-                              CFormatNotes& notes, std::string& error) = 0;
+    virtual bool UpdateRemote(const std::string& path,
+                              const std::function<bool(ircode::CRemote&, std::string&)>& change,
+                              ircode::CFormatNotes& notes, std::string& error) = 0;
     // Adds the key, or with replace puts it in the place of its name.
-    virtual bool SaveKey(const std::string& path, const CRemoteKey& key, bool replace, CFormatNotes& notes,
-                         std::string& error) = 0;
+    virtual bool SaveKey(const std::string& path, const ircode::CRemoteKey& key, bool replace,
+                         ircode::CFormatNotes& notes, std::string& error) = 0;
 };
 
 // {"error": TEXT} with extra members given as "\"k\": v" text.

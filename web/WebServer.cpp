@@ -78,7 +78,7 @@ bool ReadBody(const httplib::Request& request, httplib::Response& response, nloh
 
 std::string ErrorJson(const std::string& message, const std::string& extra)
 {
-    return "{\"error\": " + JsonString(message) + (extra.empty() ? "" : ", " + extra) + "}";
+    return "{\"error\": " + ircode::JsonString(message) + (extra.empty() ? "" : ", " + extra) + "}";
 }
 
 struct CWebServer::CState {
@@ -131,7 +131,7 @@ bool CWebServer::Start(const std::string& listen, std::string& error)
     if (state.strToken.empty()) return error = "no random token: the kernel's random source failed", false;
     httplib::Server& server = state.server;
     server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-    server.set_payload_max_length(kMaxFormatBytes);
+    server.set_payload_max_length(ircode::kMaxFormatBytes);
     state.nPort =
         port == 0 ? server.bind_to_any_port(state.strHost) : (server.bind_to_port(state.strHost, port) ? port : -1);
     if (state.nPort <= 0)
@@ -164,7 +164,8 @@ bool CWebServer::Start(const std::string& listen, std::string& error)
             if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
             if (response.status == 413)
                 ReplyError(response, 413,
-                           "the upload is over the formats' limit of " + std::to_string(kMaxFormatBytes) + " bytes");
+                           "the upload is over the formats' limit of " + std::to_string(ircode::kMaxFormatBytes) +
+                               " bytes");
             else if (response.status == 404)
                 ReplyError(response, 404, "no such page or endpoint");
             else

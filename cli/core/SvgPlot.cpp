@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace ircode;
+
 namespace {
 
 constexpr double kWidth = 960, kHeight = 280;

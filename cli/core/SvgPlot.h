@@ -7,6 +7,6 @@
 
 #include "ircode/LearnedCode.h"
 
-std::string RenderSvgPlot(const CLearnedCode& code);
+std::string RenderSvgPlot(const ircode::CLearnedCode& code);
 // Text made safe for XML character data and attribute values.
 std::string XmlEscape(const std::string& text);

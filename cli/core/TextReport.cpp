@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace ircode;
+
 namespace {
 
 constexpr size_t kLineWidth = 78;

@@ -6,4 +6,4 @@
 
 #include "ircode/LearnedCode.h"
 
-std::string FormatTextReport(const CLearnedCode& code, const std::string& pronto);
+std::string FormatTextReport(const ircode::CLearnedCode& code, const std::string& pronto);

@@ -15,7 +15,7 @@ namespace IrpText {
 inline std::string Run(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    CProtocolSet set;
+    ircode::CProtocolSet set;
     std::string error;
     const size_t before = set.Names().size();
     if (!set.AddText(text, "fuzz.irp", error)) {
@@ -25,15 +25,16 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
     }
     for (const std::string& name : set.Names()) {
         if (set.Irp(name).empty()) return "a listed protocol without IRP: " + name;
-        if (set.Irp(name) == CProtocolSet::Shipped().Irp(name)) continue; // not the input's
+        if (set.Irp(name) == ircode::CProtocolSet::Shipped().Irp(name)) continue; // not the input's
         // Each parameter at its lowest value, where that value is allowed.
-        CIrpProtocol irp;
+        ircode::CIrpProtocol irp;
         int column = 0;
-        if (!ParseIrp(set.Irp(name), irp, error, column)) return "the stored IRP of " + name + " does not parse";
+        if (!ircode::ParseIrp(set.Irp(name), irp, error, column))
+            return "the stored IRP of " + name + " does not parse";
         std::map<std::string, long long> parameters;
-        for (const CIrpParameter& parameter : irp.parameters)
+        for (const ircode::CIrpParameter& parameter : irp.parameters)
             if (!parameter.bHasDefault) parameters[irp.names[size_t(parameter.nName)]] = parameter.nMin;
-        CIrSignal signal;
+        ircode::CIrSignal signal;
         if (!set.Encode(name, parameters, signal, error)) {
             if (error.empty()) return "Encode refused without a reason";
             continue;
@@ -41,7 +42,7 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
         for (const std::vector<int>* part : {&signal.introUs, &signal.repeatUs})
             for (int us : *part)
                 if (us <= 0) return "rendered a duration of " + std::to_string(us);
-        for (const CProtocolMatch& match : set.Decode(signal))
+        for (const ircode::CProtocolMatch& match : set.Decode(signal))
             if (set.Irp(match.strProtocol).empty()) return "decoded as an unknown protocol " + match.strProtocol;
     }
     return {};

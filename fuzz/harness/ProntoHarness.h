@@ -17,10 +17,10 @@ namespace ProntoText {
 
 // A code the learned-code frame can state: 1 to 15 ascending durations,
 // indices inside the table, header counts that add up to the pairs.
-inline std::string LearnedCodeProblem(const CLearnedCode& code)
+inline std::string LearnedCodeProblem(const ircode::CLearnedCode& code)
 {
     const size_t t = code.timingTable.size();
-    if (t < 1 || t > static_cast<size_t>(kMaxTimingValues)) return "timing table of " + std::to_string(t);
+    if (t < 1 || t > static_cast<size_t>(ircode::kMaxTimingValues)) return "timing table of " + std::to_string(t);
     for (size_t i = 1; i < t; ++i)
         if (code.timingTable[i] <= code.timingTable[i - 1]) return "timing table not ascending";
     for (unsigned index : code.indexSequence)
@@ -28,19 +28,19 @@ inline std::string LearnedCodeProblem(const CLearnedCode& code)
     if (code.indexSequence.size() % 2 != 0) return "odd index count";
     const size_t pairs = code.indexSequence.size() / 2;
     if (code.nIntroPairs + code.nRepeatPairs != pairs) return "header counts do not add up to the pairs";
-    if (2 * t + pairs + 10 > static_cast<size_t>(kMaxFrameBytes)) return "frame longer than 255 bytes";
+    if (2 * t + pairs + 10 > static_cast<size_t>(ircode::kMaxFrameBytes)) return "frame longer than 255 bytes";
     return {};
 }
 
 // Builds the code and checks it against the durations it came from.
-inline std::string BuildProblem(const CTimedCode& timed)
+inline std::string BuildProblem(const ircode::CTimedCode& timed)
 {
-    CLearnedCode code;
+    ircode::CLearnedCode code;
     std::string error;
-    CBuildReport report;
-    if (!BuildLearnedCode(timed, code, error, &report)) return error.empty() ? "refused without a reason" : "";
+    ircode::CBuildReport report;
+    if (!ircode::BuildLearnedCode(timed, code, error, &report)) return error.empty() ? "refused without a reason" : "";
     if (const std::string p = LearnedCodeProblem(code); !p.empty()) return "BuildLearnedCode: " + p;
-    const CTimedCode back = TimedFromLearned(code);
+    const ircode::CTimedCode back = ircode::TimedFromLearned(code);
     if (back.nCarrierCode != timed.nCarrierCode) return "BuildLearnedCode: carrier changed";
     if (back.intro.size() != timed.intro.size() || back.repeat.size() != timed.repeat.size())
         return "BuildLearnedCode: intro/repeat split changed";
@@ -52,9 +52,9 @@ inline std::string BuildProblem(const CTimedCode& timed)
 inline std::string Run(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    CProntoCode code;
+    ircode::CProntoCode code;
     std::string error;
-    if (!ParsePronto(text, code, error)) return error.empty() ? "ParsePronto: refused without a reason" : "";
+    if (!ircode::ParsePronto(text, code, error)) return error.empty() ? "ParsePronto: refused without a reason" : "";
 
     // Printing gives the words as read, upper case, single spaces.
     std::istringstream in(text);
@@ -63,12 +63,13 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
         for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         normal += (normal.empty() ? "" : " ") + word;
     }
-    const std::string printed = FormatPronto(code);
+    const std::string printed = ircode::FormatPronto(code);
     if (printed != normal) return "FormatPronto: \"" + printed + "\" for \"" + normal + "\"";
 
-    CTimedCode timed;
-    if (!ProntoToTimed(code, timed, error)) return error.empty() ? "ProntoToTimed: refused without a reason" : "";
-    if (timed.nCarrierCode != kNoCarrierCode && (timed.nCarrierCode < 44 || timed.nCarrierCode > 254))
+    ircode::CTimedCode timed;
+    if (!ircode::ProntoToTimed(code, timed, error))
+        return error.empty() ? "ProntoToTimed: refused without a reason" : "";
+    if (timed.nCarrierCode != ircode::kNoCarrierCode && (timed.nCarrierCode < 44 || timed.nCarrierCode > 254))
         return "ProntoToTimed: carrier code " + std::to_string(timed.nCarrierCode);
     for (const auto* part : {&timed.intro, &timed.repeat})
         for (unsigned v : *part)
@@ -77,12 +78,13 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
         return "ProntoToTimed: intro/repeat split changed";
 
     // Learner units are a fixed point of the trip through Pronto.
-    CTimedCode again;
-    if (!ProntoToTimed(TimedToPronto(timed), again, error)) return "ProntoToTimed: refused its own export: " + error;
+    ircode::CTimedCode again;
+    if (!ircode::ProntoToTimed(ircode::TimedToPronto(timed), again, error))
+        return "ProntoToTimed: refused its own export: " + error;
     if (again.nCarrierCode != timed.nCarrierCode) return "Pronto export changed the carrier code";
     bool inRange = true; // an unmodulated export cannot state more than 64706 periods
     for (const auto* part : {&timed.intro, &timed.repeat})
-        for (unsigned v : *part) inRange = inRange && (timed.nCarrierCode != kNoCarrierCode || v <= 64706);
+        for (unsigned v : *part) inRange = inRange && (timed.nCarrierCode != ircode::kNoCarrierCode || v <= 64706);
     if (inRange && (again.intro != timed.intro || again.repeat != timed.repeat))
         return "Pronto export changed the durations";
 

@@ -34,31 +34,32 @@ namespace ProtocolDecode {
 // A shipped protocol parsed and compiled, held in place (the plan points into it).
 struct CPlan {
     std::string strName;
-    CIrpProtocol protocol;
-    CIrpCompiled compiled;
+    ircode::CIrpProtocol protocol;
+    ircode::CIrpCompiled compiled;
 };
 
 // Each protocol under policy, or with the file's own tolerances over it (fileTolerances).
-inline std::vector<std::unique_ptr<CPlan>> LoadPlans(const std::string& text, const CIrpMatchPolicy& policy = {},
-                                                     bool fileTolerances = false)
+inline std::vector<std::unique_ptr<CPlan>>
+LoadPlans(const std::string& text, const ircode::CIrpMatchPolicy& policy = {}, bool fileTolerances = false)
 {
     std::vector<std::unique_ptr<CPlan>> plans;
-    std::vector<CProtocolLine> lines;
+    std::vector<ircode::CProtocolLine> lines;
     std::string error;
-    if (!SplitProtocolText(text, "protocols", lines, error)) return plans;
-    for (const CProtocolLine& line : lines) {
+    if (!ircode::SplitProtocolText(text, "protocols", lines, error)) return plans;
+    for (const ircode::CProtocolLine& line : lines) {
         // What the file marks as never decoded is no plan.
         if (std::any_of(line.facts.begin(), line.facts.end(),
-                        [](const CProtocolFact& fact) { return fact.strKey == "not-decodable"; }))
+                        [](const ircode::CProtocolFact& fact) { return fact.strKey == "not-decodable"; }))
             continue;
         auto plan = std::make_unique<CPlan>();
         int column = 0;
-        if (!ParseIrp(line.strIrp, plan->protocol, error, column)) continue;
+        if (!ircode::ParseIrp(line.strIrp, plan->protocol, error, column)) continue;
         plan->strName = line.strName;
-        CProtocolMeta meta;
-        const CProtocolFact* bad = nullptr;
-        if (fileTolerances && !ReadProtocolMeta(line.facts, plan->protocol, meta, error, bad)) continue;
-        plan->compiled = CompileIrp(plan->protocol, fileTolerances ? MatchPolicyOf(meta, policy) : policy);
+        ircode::CProtocolMeta meta;
+        const ircode::CProtocolFact* bad = nullptr;
+        if (fileTolerances && !ircode::ReadProtocolMeta(line.facts, plan->protocol, meta, error, bad)) continue;
+        plan->compiled =
+            ircode::CompileIrp(plan->protocol, fileTolerances ? ircode::MatchPolicyOf(meta, policy) : policy);
         plans.push_back(std::move(plan));
     }
     return plans;
@@ -67,7 +68,7 @@ inline std::vector<std::unique_ptr<CPlan>> LoadPlans(const std::string& text, co
 inline const std::vector<std::unique_ptr<CPlan>>& ShippedPlans()
 {
     static const std::vector<std::unique_ptr<CPlan>> s_plans = [] {
-        std::ifstream in(ShippedProtocolPath());
+        std::ifstream in(ircode::ShippedProtocolPath());
         std::stringstream text;
         text << in.rdbuf();
         return LoadPlans(text.str(), {}, true);
@@ -77,22 +78,22 @@ inline const std::vector<std::unique_ptr<CPlan>>& ShippedPlans()
 
 // "" when fast and plain agree on every plan; else the first difference. A
 // decoder kept across signals also holds its memos to the plain answers.
-inline std::string CompareOn(const CIrSignal& signal, const std::vector<std::unique_ptr<CPlan>>& plans,
-                             CIrpDecoder& decoder)
+inline std::string CompareOn(const ircode::CIrSignal& signal, const std::vector<std::unique_ptr<CPlan>>& plans,
+                             ircode::CIrpDecoder& decoder)
 {
-    CIrpInput input;
-    PrepareIrpInput(signal, input);
+    ircode::CIrpInput input;
+    ircode::PrepareIrpInput(signal, input);
     decoder.Begin(input);
     for (const auto& plan : plans) {
-        const std::string problem = CompareIrpMatchers(plan->protocol, plan->compiled, input, decoder);
+        const std::string problem = ircode::CompareIrpMatchers(plan->protocol, plan->compiled, input, decoder);
         if (!problem.empty()) return plan->strName + ": " + problem;
     }
     return {};
 }
 
-inline CIrSignal SignalOf(const std::uint8_t* data, std::size_t size)
+inline ircode::CIrSignal SignalOf(const std::uint8_t* data, std::size_t size)
 {
-    CIrSignal signal;
+    ircode::CIrSignal signal;
     if (size == 0) return signal;
     static constexpr int kCarriers[] = {0, 36000, 38000, 40000, 56000};
     signal.nCarrierHz = kCarriers[data[0] % 5];
@@ -115,14 +116,14 @@ inline std::string RunOwnProtocol(const std::uint8_t* data, std::size_t size)
     auto plan = std::make_unique<CPlan>();
     std::string error;
     int column = 0;
-    if (!ParseIrp(std::string(reinterpret_cast<const char*>(data), std::size_t(end - data)), plan->protocol, error,
-                  column))
+    if (!ircode::ParseIrp(std::string(reinterpret_cast<const char*>(data), std::size_t(end - data)), plan->protocol,
+                          error, column))
         return {};
     plan->strName = "the input's protocol";
-    plan->compiled = CompileIrp(plan->protocol);
+    plan->compiled = ircode::CompileIrp(plan->protocol);
     std::vector<std::unique_ptr<CPlan>> plans;
     plans.push_back(std::move(plan));
-    CIrpDecoder decoder;
+    ircode::CIrpDecoder decoder;
     const std::string differs = CompareOn(SignalOf(end + (rest ? 1 : 0), rest), plans, decoder);
     return differs.empty() ? differs : "fast and plain matchers differ: " + differs;
 }
@@ -130,13 +131,13 @@ inline std::string RunOwnProtocol(const std::uint8_t* data, std::size_t size)
 // A fit that explains a part leaves out what only the ending sends, which
 // the input never holds; rendered again without its ending, any value of
 // those gives the same signal.
-inline std::map<std::string, long long> WithEndingValues(const CProtocolMatch& match)
+inline std::map<std::string, long long> WithEndingValues(const ircode::CProtocolMatch& match)
 {
     std::map<std::string, long long> values = match.parameters;
     if (!match.bPartial) return values;
     for (const auto& plan : ShippedPlans()) {
         if (plan->strName != match.strProtocol) continue;
-        for (const CIrpParameter& parameter : plan->protocol.parameters)
+        for (const ircode::CIrpParameter& parameter : plan->protocol.parameters)
             if (!parameter.bHasDefault) values.emplace(plan->protocol.names[size_t(parameter.nName)], parameter.nMin);
     }
     return values;
@@ -144,7 +145,7 @@ inline std::map<std::string, long long> WithEndingValues(const CProtocolMatch& m
 
 // The intro, then the repeat part twice, a mark after a mark (or a space
 // after a space) joined into one: what a receiver sees of a held key.
-inline std::vector<int> Captured(const CIrSignal& signal)
+inline std::vector<int> Captured(const ircode::CIrSignal& signal)
 {
     std::vector<int> d;
     for (const std::vector<int>* part : {&signal.introUs, &signal.repeatUs, &signal.repeatUs})
@@ -160,13 +161,13 @@ inline std::vector<int> Captured(const CIrSignal& signal)
 // "" when the signal's inference renders back its first frame (every
 // duration but the frame's final gap within the decoder's tolerance) or
 // says why it has none.
-inline std::string CheckInference(const CIrSignal& signal)
+inline std::string CheckInference(const ircode::CIrSignal& signal)
 {
-    CInferredSignal inferred;
-    if (!InferSignal(signal, inferred))
+    ircode::CInferredSignal inferred;
+    if (!ircode::InferSignal(signal, inferred))
         return inferred.strWhyNot.empty() || !inferred.strIrp.empty() ? "an inference failed without a reason" : "";
-    CProtocolSet set;
-    CIrSignal rendered;
+    ircode::CProtocolSet set;
+    ircode::CIrSignal rendered;
     std::string error;
     if (!set.AddText("inferred = " + inferred.strIrp + "\n", "inferred", error) ||
         !set.Encode("inferred", {}, rendered, error))
@@ -175,7 +176,7 @@ inline std::string CheckInference(const CIrSignal& signal)
     // A glitch the inference left out before the frame is not the frame's.
     std::vector<int> captured = Captured(signal);
     captured.erase(captured.begin(), captured.begin() + long(std::min(inferred.nGlitchDurations, captured.size())));
-    const CIrpMatchPolicy policy;
+    const ircode::CIrpMatchPolicy policy;
     for (size_t i = 0; i + 1 < frame.size(); ++i)
         if (i >= captured.size() || !policy.Fits(captured[i], frame[i]))
             return "the inferred IRP " + inferred.strIrp + " renders " + std::to_string(frame[i]) + " us at duration " +
@@ -185,11 +186,11 @@ inline std::string CheckInference(const CIrSignal& signal)
 
 // "" when the fits this thread gives (which may take the fits kept from
 // the inputs before it) are those a thread with nothing kept gives.
-inline std::string CompareWithFreshThread(const CProtocolSet& set, const CIrSignal& signal)
+inline std::string CompareWithFreshThread(const ircode::CProtocolSet& set, const ircode::CIrSignal& signal)
 {
-    const auto text = [](const std::vector<CProtocolFit>& fits) {
+    const auto text = [](const std::vector<ircode::CProtocolFit>& fits) {
         std::string out;
-        for (const CProtocolFit& fit : fits) {
+        for (const ircode::CProtocolFit& fit : fits) {
             out += std::string(fit.protocol);
             for (size_t p = 0; p < fit.nParameters; ++p)
                 out += " " + std::string(fit.parameters[p].first) + "=" + std::to_string(fit.parameters[p].second);
@@ -200,7 +201,7 @@ inline std::string CompareWithFreshThread(const CProtocolSet& set, const CIrSign
         }
         return out;
     };
-    std::vector<CProtocolFit> here, fresh;
+    std::vector<ircode::CProtocolFit> here, fresh;
     set.DecodeFits(signal, here);
     std::thread([&] { set.DecodeFits(signal, fresh); }).join();
     const std::string a = text(here), b = text(fresh);
@@ -210,17 +211,17 @@ inline std::string CompareWithFreshThread(const CProtocolSet& set, const CIrSign
 inline std::string Run(const std::uint8_t* data, std::size_t size)
 {
     if (size > 0 && data[0] == '{') return RunOwnProtocol(data, size);
-    const CProtocolSet& set = CProtocolSet::Shipped();
-    const CIrSignal signal = SignalOf(data, size);
-    CIrpDecoder decoder;
+    const ircode::CProtocolSet& set = ircode::CProtocolSet::Shipped();
+    const ircode::CIrSignal signal = SignalOf(data, size);
+    ircode::CIrpDecoder decoder;
     const std::string differs = CompareOn(signal, ShippedPlans(), decoder);
     if (!differs.empty()) return "fast and plain matchers differ: " + differs;
     if (const std::string kept = CompareWithFreshThread(set, signal); !kept.empty()) return kept;
-    const std::vector<CProtocolMatch> matches = set.Decode(signal);
+    const std::vector<ircode::CProtocolMatch> matches = set.Decode(signal);
     if (matches.empty()) return CheckInference(signal);
-    for (const CProtocolMatch& match : matches) {
+    for (const ircode::CProtocolMatch& match : matches) {
         if (set.Irp(match.strProtocol).empty()) return "decoded as an unknown protocol " + match.strProtocol;
-        CIrSignal again;
+        ircode::CIrSignal again;
         std::string error;
         if (!set.Encode(match.strProtocol, WithEndingValues(match), again, error))
             return "the fit " + match.strProtocol + " does not encode: " + error;
@@ -233,7 +234,7 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
             std::any_of(again.repeatUs.begin(), again.repeatUs.end(), glitch))
             continue;
         bool found = false;
-        for (const CProtocolMatch& back : set.Decode(again))
+        for (const ircode::CProtocolMatch& back : set.Decode(again))
             found = found || (back.strProtocol == match.strProtocol && back.parameters == match.parameters);
         if (!found) return "the fit " + match.strProtocol + " rendered again does not decode to itself";
     }

@@ -16,8 +16,8 @@ namespace SubFnBuilder {
 inline std::string Run(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2) return {};
-    CTimedCode timed;
-    timed.nCarrierCode = data[1] < 44 ? kNoCarrierCode : data[1] == 255 ? 254 : data[1];
+    ircode::CTimedCode timed;
+    timed.nCarrierCode = data[1] < 44 ? ircode::kNoCarrierCode : data[1] == 255 ? 254 : data[1];
     std::vector<unsigned> durations;
     for (std::size_t i = 2; i + 1 < size; i += 2) {
         const unsigned v = (unsigned{data[i]} << 8 | data[i + 1]) & 0x7FFF; // the learner's range
@@ -28,18 +28,18 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
     timed.repeat.assign(durations.begin() + static_cast<long>(introWords), durations.end());
 
     if (const std::string p = ProntoText::BuildProblem(timed); !p.empty()) return p;
-    CLearnedCode code;
+    ircode::CLearnedCode code;
     std::string error;
-    if (!BuildLearnedCode(timed, code, error)) return {};
+    if (!ircode::BuildLearnedCode(timed, code, error)) return {};
 
     // The learned code exported as Pronto text parses back to the same code.
-    const std::string text = FormatPronto(TimedToPronto(TimedFromLearned(code)));
-    CProntoCode pronto;
-    CTimedCode back;
-    CLearnedCode rebuilt;
-    if (!ParsePronto(text, pronto, error)) return "the export does not parse: " + error;
-    if (!ProntoToTimed(pronto, back, error)) return "the export does not convert: " + error;
-    if (!BuildLearnedCode(back, rebuilt, error)) return "the export does not build: " + error;
+    const std::string text = ircode::FormatPronto(ircode::TimedToPronto(ircode::TimedFromLearned(code)));
+    ircode::CProntoCode pronto;
+    ircode::CTimedCode back;
+    ircode::CLearnedCode rebuilt;
+    if (!ircode::ParsePronto(text, pronto, error)) return "the export does not parse: " + error;
+    if (!ircode::ProntoToTimed(pronto, back, error)) return "the export does not convert: " + error;
+    if (!ircode::BuildLearnedCode(back, rebuilt, error)) return "the export does not build: " + error;
     if (rebuilt.nCarrierCode != code.nCarrierCode || rebuilt.nIntroPairs != code.nIntroPairs ||
         rebuilt.nRepeatPairs != code.nRepeatPairs || rebuilt.timingTable != code.timingTable ||
         rebuilt.indexSequence != code.indexSequence)

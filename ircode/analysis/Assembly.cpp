@@ -4,6 +4,8 @@
 
 #include "ircode/analysis/DurationTable.h"
 
+namespace ircode {
+
 namespace Assembly {
 
 namespace {
@@ -36,3 +38,5 @@ void BoundFinalGap(std::vector<unsigned>& table, unsigned carrierCode)
 }
 
 } // namespace Assembly
+
+} // namespace ircode

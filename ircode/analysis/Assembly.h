@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+namespace ircode {
+
 namespace Assembly {
 
 // Appends, pair by pair, the table position of the mark and then of the space.
@@ -19,3 +21,5 @@ void AppendIndexSequence(std::span<const unsigned> table, const int* marks, cons
 void BoundFinalGap(std::vector<unsigned>& table, unsigned carrierCode);
 
 } // namespace Assembly
+
+} // namespace ircode

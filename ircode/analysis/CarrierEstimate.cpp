@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
+namespace ircode {
+
 namespace CarrierEstimate {
 
 bool CHistogram::Add(int cycleLength)
@@ -68,3 +70,5 @@ int FrequencyOf(double x, int sampleRate)
 }
 
 } // namespace CarrierEstimate
+
+} // namespace ircode

@@ -7,9 +7,11 @@
 
 #include "ircode/CarrierCode.h"
 
+namespace ircode {
+
 namespace CarrierEstimate {
 
-using ::kNoCarrierCode;
+using ircode::kNoCarrierCode;
 // Codes that a learned code can carry as measured: 44 to 254.
 constexpr unsigned kHighestCode = kHighestCarrierCode;
 
@@ -47,3 +49,5 @@ int FrequencyOf(double x, int sampleRate);
 inline bool NeedsLookup(unsigned code) { return code <= kNoCarrierCode || code > kHighestCode; }
 
 } // namespace CarrierEstimate
+
+} // namespace ircode

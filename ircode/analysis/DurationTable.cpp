@@ -2,6 +2,8 @@
 
 #include <map>
 
+namespace ircode {
+
 namespace DurationTable {
 
 namespace {
@@ -98,3 +100,5 @@ void MapToRepresentatives(int* marks, int* spaces, int pairs, std::span<const un
 }
 
 } // namespace DurationTable
+
+} // namespace ircode

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+namespace ircode {
+
 namespace DurationTable {
 
 // Room of the learner's counts and map: positions 0 to 255.
@@ -48,3 +50,5 @@ void Group(std::span<const unsigned> table, const int* counts, unsigned* map);
 void MapToRepresentatives(int* marks, int* spaces, int pairs, std::span<const unsigned> table, const unsigned* map);
 
 } // namespace DurationTable
+
+} // namespace ircode

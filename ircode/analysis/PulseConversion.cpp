@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+namespace ircode {
+
 namespace PulseConversion {
 
 namespace {
@@ -92,3 +94,5 @@ tagRawPair RawPair(int markHalfUs, int spaceHalfUs, int periodValue)
 }
 
 } // namespace PulseConversion
+
+} // namespace ircode

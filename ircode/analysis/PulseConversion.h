@@ -3,6 +3,8 @@
 // raw conversions with their limits. No port, no clock.
 #pragma once
 
+namespace ircode {
+
 namespace PulseConversion {
 
 constexpr int kLongest = 32767;
@@ -32,3 +34,5 @@ struct tagRawPair {
 tagRawPair RawPair(int markHalfUs, int spaceHalfUs, int periodValue);
 
 } // namespace PulseConversion
+
+} // namespace ircode

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace ircode {
+
 namespace RepeatSearch {
 
 namespace {
@@ -113,3 +115,5 @@ tagFrame FindFast(const tagPairs& pairs, IHooks& hooks)
 }
 
 } // namespace RepeatSearch
+
+} // namespace ircode

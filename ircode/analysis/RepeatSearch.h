@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace ircode {
+
 namespace RepeatSearch {
 
 // The search lets its host stay responsive (once per occurrence visited)
@@ -48,3 +50,5 @@ inline std::uint64_t PairKey(int mark, int space)
 }
 
 } // namespace RepeatSearch
+
+} // namespace ircode

@@ -13,6 +13,8 @@
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/NamedBlocks.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr unsigned char kIrByte = 0x26;
@@ -302,3 +304,5 @@ const CFormatRow kBroadlinkHexRow = {
     ReadHexCodes,
     WriteHexCodes,
 };
+
+} // namespace ircode

@@ -8,4 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace ircode {
+
 bool ReadDurationText(std::string_view text, std::vector<int>& durations, std::string& error);
+
+} // namespace ircode

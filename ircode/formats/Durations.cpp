@@ -13,6 +13,8 @@
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/NamedBlocks.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr int kAssumedCarrierHz = 38000;
@@ -151,3 +153,5 @@ const CFormatRow kDurationsRow = {
     ReadDurations,
     WriteDurations,
 };
+
+} // namespace ircode

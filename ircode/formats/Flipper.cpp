@@ -13,6 +13,8 @@
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr std::string_view kFiletype = "IR signals file";
@@ -309,3 +311,5 @@ const CFormatRow kFlipperRow = {
     ReadFlipper,
     WriteFlipper,
 };
+
+} // namespace ircode

@@ -12,6 +12,8 @@
 
 #include "ircode/Remote.h"
 
+namespace ircode {
+
 // Limits every reader holds to: larger input is refused, never cut.
 inline constexpr std::size_t kMaxFormatBytes = 64u << 20; // one file
 inline constexpr std::size_t kMaxKeys = 100000;           // keys in one remote
@@ -65,3 +67,5 @@ bool ReadAnyFormat(std::string_view text, std::string_view pathHint, CRemote& re
                    std::string& error);
 // Reads with one named row.
 bool ReadFormat(const CFormatRow& row, std::string_view text, CRemote& remote, std::string& error);
+
+} // namespace ircode

@@ -3,6 +3,8 @@
 
 #include "ircode/formats/Format.h"
 
+namespace ircode {
+
 extern const CFormatRow kJsonRow;
 extern const CFormatRow kProntoRow;
 extern const CFormatRow kFlipperRow;
@@ -15,3 +17,5 @@ extern const CFormatRow kEsphomeRow;
 extern const CFormatRow kTasmotaRow;
 extern const CFormatRow kMode2Row;
 extern const CFormatRow kDurationsRow;
+
+} // namespace ircode

@@ -5,6 +5,8 @@
 
 #include "ircode/formats/FormatRows.h"
 
+namespace ircode {
+
 namespace {
 
 // Each row is defined beside its reader and writer; the order is the order
@@ -129,3 +131,5 @@ bool ReadAnyFormat(std::string_view text, std::string_view pathHint, CRemote& re
     }
     return false;
 }
+
+} // namespace ircode

@@ -6,6 +6,8 @@
 
 #include "ircode/formats/Json.h"
 
+namespace ircode {
+
 namespace {
 
 std::string Hex2(unsigned value)
@@ -135,3 +137,5 @@ std::string InferredJson(const CInferredSignal& inferred)
     for (size_t i = 0; i < inferred.notes.size(); ++i) text += (i ? ", " : "") + JsonString(inferred.notes[i]);
     return text + "]}";
 }
+
+} // namespace ircode

@@ -7,6 +7,8 @@
 
 #include "ircode/inference/Inferred.h"
 
+namespace ircode {
+
 // "inferred: pulse distance, 32 bits LSB first, 20 DF 10 EF, complement
 // pairs, frame repeated: IRP {38k,564}<1,-1|1,-3>(...)", or "cannot be
 // inferred: why".
@@ -21,3 +23,5 @@ std::string InferredJson(const CInferredSignal& inferred);
 // Upper-case hex of the payload: bytes with a space between, else the bits
 // as one number.
 std::string SectionHex(const CInferredSection& section, bool msb);
+
+} // namespace ircode

@@ -15,6 +15,8 @@
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/Pronto.h"
 
+namespace ircode {
+
 namespace {
 
 using nlohmann::json;
@@ -479,3 +481,5 @@ const CFormatRow kJsonRow = {
     ReadJson,
     WriteJson,
 };
+
+} // namespace ircode

@@ -7,6 +7,8 @@
 
 #include "ircode/LearnedCode.h"
 
+namespace ircode {
+
 // status, message, carrier_code, frequency_hz, intro_pairs, repeat_pairs,
 // timing_table, index_sequence, durations_us, pronto.
 std::string FormatLearnJson(int status, const std::string& message, const CLearnedCode& code,
@@ -14,3 +16,5 @@ std::string FormatLearnJson(int status, const std::string& message, const CLearn
 std::string FormatFailureJson(int status, const std::string& message);
 // A JSON string literal, quotes included.
 std::string JsonString(const std::string& text);
+
+} // namespace ircode

@@ -7,6 +7,8 @@
 #include "ircode/SignalCode.h"
 #include "ircode/TextScan.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr int kLeastGapUs = 40000;
@@ -215,3 +217,5 @@ bool NeedsNameLine(const CRemote& remote)
 {
     return remote.keys.size() != 1 || remote.keys[0].Name() != kDefaultKeyName;
 }
+
+} // namespace ircode

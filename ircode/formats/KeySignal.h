@@ -12,6 +12,8 @@
 #include "ircode/formats/Format.h"
 #include "ircode/protocols/Protocols.h"
 
+namespace ircode {
+
 // The set the options name, else the shipped one.
 const CProtocolSet& ProtocolsOf(const CWriteOptions& options);
 // The key's signal: as read, or built from its parsed entry with the
@@ -67,3 +69,5 @@ bool CommentFits(const std::string& line);
 // Whether a line format writes "# NAME" before each code: a single code
 // under the default name needs none.
 bool NeedsNameLine(const CRemote& remote);
+
+} // namespace ircode

@@ -16,6 +16,8 @@
 #include "ircode/formats/FormatRows.h"
 #include "ircode/formats/KeySignal.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr int kEps = 30;
@@ -765,3 +767,5 @@ const CFormatRow kLircRow = {
     ReadLirc,
     WriteLirc,
 };
+
+} // namespace ircode

@@ -10,6 +10,8 @@
 
 #include "ircode/formats/Json.h"
 
+namespace ircode {
+
 namespace {
 
 // "0x" and at least the given number of upper-case hex digits.
@@ -165,3 +167,5 @@ void AppendDecodedJson(std::string& text, const std::vector<CProtocolFit>& fits)
 {
     AppendJson(text, fits.data(), fits.size());
 }
+
+} // namespace ircode

@@ -7,6 +7,8 @@
 
 #include "ircode/protocols/Protocols.h"
 
+namespace ircode {
+
 // "NEC1 D=4 F=8 (.ir NEC address 0x04 command 0x08)"; "none" for no match.
 // A fit that explains only part of the signal says "(frame only)" after
 // its parameters.
@@ -22,3 +24,5 @@ std::string FlipperText(const CProtocolMatch& match);
 std::string DecodedJson(const std::vector<CProtocolMatch>& matches);
 // The same list of fits, added to text.
 void AppendDecodedJson(std::string& text, const std::vector<CProtocolFit>& fits);
+
+} // namespace ircode

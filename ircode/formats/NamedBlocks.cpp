@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace ircode {
+
 bool ReadNamedBlocks(std::string_view text, std::string_view mark, const CReadBlock& read, CRemote& remote,
                      std::string& error)
 {
@@ -64,3 +66,5 @@ bool SplitNamedBlocks(std::string_view text, std::string_view mark, std::vector<
     close(text.size());
     return true;
 }
+
+} // namespace ircode

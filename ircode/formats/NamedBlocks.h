@@ -10,6 +10,8 @@
 #include "ircode/Remote.h"
 #include "ircode/TextScan.h"
 
+namespace ircode {
+
 // A file of several codes, each after a comment line naming it ("# power");
 // text before the first such line is one code named "code".
 struct CTextBlock {
@@ -40,3 +42,5 @@ bool ReadNamedBlocks(std::string_view text, std::string_view mark, const CReadBl
                      std::string& error);
 // The same where each block is one line (after "#" name lines).
 bool ReadNamedLines(std::string_view text, const CReadLine& read, CRemote& remote, std::string& error);
+
+} // namespace ircode

@@ -22,6 +22,8 @@
 #include "ircode/formats/NamedBlocks.h"
 #include "ircode/formats/SignalStream.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr int kAssumedCarrierHz = 38000;
@@ -439,3 +441,5 @@ const CFormatRow kMode2Row = {
     ReadList<kMode2List>,
     WriteList<kMode2List>,
 };
+
+} // namespace ircode

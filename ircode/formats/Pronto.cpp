@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+namespace ircode {
+
 namespace {
 
 constexpr unsigned kFormatLearned = 0x0000;
@@ -189,3 +191,5 @@ CProntoCode TimedToPronto(const CTimedCode& timed)
     }
     return pronto;
 }
+
+} // namespace ircode

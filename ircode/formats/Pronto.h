@@ -10,6 +10,8 @@
 #include "ircode/LearnedCode.h"
 #include "ircode/Signal.h"
 
+namespace ircode {
+
 // One Pronto time unit per frequency-word count, in microseconds.
 constexpr double kProntoUnitUs = 0.241246;
 
@@ -40,3 +42,5 @@ bool ReadProntoSignal(const std::string& text, CIrSignal& signal, std::string& e
 // Learner units -> Pronto: 0000 with the frequency word of the carrier code,
 // or 0100 for carrier code 43.
 CProntoCode TimedToPronto(const CTimedCode& timed);
+
+} // namespace ircode

@@ -18,6 +18,8 @@
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/Pronto.h"
 
+namespace ircode {
+
 namespace {
 
 // The documented protocol forms: the format word, our protocol, and the IRP
@@ -285,3 +287,5 @@ bool ReadProntoSignal(const std::string& text, CIrSignal& signal, std::string& e
     signal = key.Signal();
     return true;
 }
+
+} // namespace ircode

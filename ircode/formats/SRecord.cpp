@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace ircode {
+
 namespace {
 
 int HexValue(char ch)
@@ -61,3 +63,5 @@ CSRecord ReadSRecord(std::string_view line)
                          " bytes for its address and checksum");
     return record;
 }
+
+} // namespace ircode

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace ircode {
+
 enum class ESRecordFault {
     None,
     NotARecord,         // no 'S', a type digit and a byte count
@@ -37,3 +39,5 @@ struct CSRecord {
 // The line without its line end; the checks run in the order of the faults
 // above and stop at the first.
 CSRecord ReadSRecord(std::string_view line);
+
+} // namespace ircode

@@ -13,6 +13,8 @@
 #include "ircode/formats/KeySignal.h"
 #include "ircode/formats/NamedBlocks.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr long long kLowestHz = 15000, kHighestHz = 500000;
@@ -136,3 +138,5 @@ const CFormatRow kSendirRow = {
     ReadSendir,
     WriteSendir,
 };
+
+} // namespace ircode

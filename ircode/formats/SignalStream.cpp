@@ -10,6 +10,8 @@
 #include "ircode/formats/Format.h"
 #include "ircode/formats/Pronto.h"
 
+namespace ircode {
+
 namespace {
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
@@ -241,3 +243,5 @@ void CSignalStream::OtherForm(std::string_view line)
     else
         m_sink.Fault(m_nLine, "not a signal (" + why + "): " + CSignalStream::kWhatIsASignal);
 }
+
+} // namespace ircode

@@ -12,6 +12,8 @@
 
 #include "ircode/Signal.h"
 
+namespace ircode {
+
 // What the reader hands on, in input order.
 class ISignalSink {
 public:
@@ -127,3 +129,5 @@ private:
     std::string m_strPronto;   // a Pronto code read on over lines
     int m_nProntoLine = 0;
 };
+
+} // namespace ircode

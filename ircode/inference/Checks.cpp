@@ -1,6 +1,8 @@
 // The check rows.
 #include "ircode/inference/Checks.h"
 
+namespace ircode {
+
 namespace {
 
 std::uint8_t Sum(const std::vector<std::uint8_t>& bytes, size_t n)
@@ -77,3 +79,5 @@ std::vector<const CCheckRow*> FindChecks(const std::vector<std::uint8_t>& bytes,
     }
     return found;
 }
+
+} // namespace ircode

@@ -10,6 +10,8 @@
 
 #include "ircode/inference/Inferred.h"
 
+namespace ircode {
+
 // The check of every second byte, which the IRP writer spells for each pair.
 constexpr const char* kComplementPairs = "complement pairs";
 
@@ -27,3 +29,5 @@ const std::vector<CCheckRow>& CheckRows();
 // (complement pairs say more than a last byte that happens to be a sum);
 // empty when none does.
 std::vector<const CCheckRow*> FindChecks(const std::vector<std::uint8_t>& bytes, bool msb);
+
+} // namespace ircode

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace ircode {
+
 std::vector<CDurationCluster> ClusterDurations(std::vector<int> values)
 {
     std::sort(values.begin(), values.end());
@@ -84,3 +86,5 @@ double FitUnit(const std::vector<double>& lengthsUs)
     }
     return 0;
 }
+
+} // namespace ircode

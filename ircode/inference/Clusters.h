@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace ircode {
+
 struct CDurationCluster {
     double dCentreUs = 0; // the mean of its members
     int nLeastUs = 0, nMostUs = 0;
@@ -29,3 +31,5 @@ double EstimateBias(double shortestMarkUs, double shortestSpaceUs);
 double FitUnit(const std::vector<double>& lengthsUs);
 // Whether a length is a whole multiple of the unit within that margin.
 bool IsMultiple(double lengthUs, double unitUs, int& multiple);
+
+} // namespace ircode

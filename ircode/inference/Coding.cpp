@@ -8,6 +8,8 @@
 
 #include "ircode/inference/Clusters.h"
 
+namespace ircode {
+
 namespace {
 
 // A section needs this many durations after its leader to hold bits.
@@ -450,3 +452,5 @@ bool ReadCoding(const std::vector<CPiece>& frame, bool repeats, CInferredSignal&
     CCodingReader reader(frame, inferred);
     return reader.Read(repeats, why);
 }
+
+} // namespace ircode

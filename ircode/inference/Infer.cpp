@@ -8,6 +8,8 @@
 #include "ircode/inference/Pieces.h"
 #include "ircode/inference/RenderBack.h"
 
+namespace ircode {
+
 namespace {
 
 // A key held: the intro, the repeat part twice (so that its copies show),
@@ -150,3 +152,5 @@ size_t InferredBitCount(const CInferredSignal& inferred)
     for (const CInferredSection& section : inferred.sections) n += section.bits.size();
     return n;
 }
+
+} // namespace ircode

@@ -6,7 +6,11 @@
 #include "ircode/Signal.h"
 #include "ircode/inference/Inferred.h"
 
+namespace ircode {
+
 // False with inferred.strWhyNot when the signal cannot be explained (too
 // short, noise, a coding of more than four symbols); the IRP it writes
 // renders back to the capture's first frame within the decoder's tolerance.
 bool InferSignal(const CIrSignal& signal, CInferredSignal& inferred);
+
+} // namespace ircode

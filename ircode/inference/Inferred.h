@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace ircode {
+
 enum class EInferredCoding : std::uint8_t {
     None,          // no data bits: the frame is written as its durations
     PulseDistance, // one mark length, the space carries the bit
@@ -74,3 +76,5 @@ const char* CodingName(EInferredCoding coding);
 const char* RepeatName(EInferredRepeat repeat);
 // All bits of the frame, and the bytes where every section is whole bytes.
 size_t InferredBitCount(const CInferredSignal& inferred);
+
+} // namespace ircode

@@ -8,6 +8,8 @@
 #include "ircode/inference/Clusters.h"
 #include "ircode/inference/Payload.h"
 
+namespace ircode {
+
 namespace {
 
 // Gaps this long read better in milliseconds.
@@ -179,3 +181,5 @@ private:
 } // namespace
 
 std::string WriteInferredIrp(const CInferredSignal& inferred) { return CIrpText(inferred).Write(); }
+
+} // namespace ircode

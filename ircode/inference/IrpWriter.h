@@ -9,7 +9,11 @@
 
 #include "ircode/inference/Inferred.h"
 
+namespace ircode {
+
 // A trailing gap for a frame the capture ends without one.
 constexpr int kAssumedGapUs = 100000;
 
 std::string WriteInferredIrp(const CInferredSignal& inferred);
+
+} // namespace ircode

@@ -3,6 +3,8 @@
 
 #include "ircode/inference/Checks.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr int kMostSingleField = 32;
@@ -86,3 +88,5 @@ void ReadPayload(CInferredSignal& inferred)
         section.bytes = Bytes(section, inferred.bMsb, perSymbol);
     }
 }
+
+} // namespace ircode

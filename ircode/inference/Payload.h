@@ -8,6 +8,8 @@
 
 #include "ircode/inference/Inferred.h"
 
+namespace ircode {
+
 struct CPayloadField {
     size_t nFirstBit = 0; // into the run's bits
     int nWidth = 0;
@@ -21,3 +23,5 @@ int BitsPerSymbol(const CInferredSignal& inferred);
 // Sets the bit order (LSB first unless only MSB first shows a check), each
 // section's bytes and the checks.
 void ReadPayload(CInferredSignal& inferred);
+
+} // namespace ircode

@@ -5,6 +5,8 @@
 
 #include "ircode/protocols/IrpMatchPolicy.h"
 
+namespace ircode {
+
 namespace {
 
 // A first space this many times the common one is a leader's; a gap is
@@ -136,3 +138,5 @@ CFrameLayout GroupPieces(std::vector<CPiece> pieces)
     layout.frame = std::move(pieces);
     return layout;
 }
+
+} // namespace ircode

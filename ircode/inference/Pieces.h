@@ -8,6 +8,8 @@
 
 #include "ircode/inference/Inferred.h"
 
+namespace ircode {
+
 // Durations between two long gaps, mark first and last; the gap after it
 // (0: the capture ends without one).
 struct CPiece {
@@ -34,3 +36,5 @@ CFrameLayout GroupPieces(std::vector<CPiece> pieces);
 
 // Whether two runs of durations are the same within the receiver's tolerance.
 bool SameDurations(const std::vector<int>& a, const std::vector<int>& b);
+
+} // namespace ircode

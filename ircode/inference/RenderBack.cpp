@@ -4,6 +4,8 @@
 #include "ircode/protocols/IrpMatchPolicy.h"
 #include "ircode/protocols/IrpRender.h"
 
+namespace ircode {
+
 bool RenderInferredIrp(const std::string& irp, CIrSignal& rendered, std::string& error)
 {
     CIrpProtocol protocol;
@@ -57,3 +59,5 @@ bool FrameMatches(const std::vector<int>& renderedUs, const std::vector<int>& me
     }
     return true;
 }
+
+} // namespace ircode

@@ -1,6 +1,8 @@
 // Evaluating the '@ir' rows of a fit and the '@ir-encode' rows of an entry.
 #include "ircode/protocols/CodeRows.h"
 
+namespace ircode {
+
 namespace {
 
 std::string Hex(std::uint32_t value)
@@ -83,3 +85,5 @@ bool ParametersOfCode(const CProtocolTable& table, const std::string& name, std:
     }
     return true;
 }
+
+} // namespace ircode

@@ -10,6 +10,8 @@
 
 #include "ircode/protocols/ProtocolEntry.h"
 
+namespace ircode {
+
 struct CNamedCode {
     std::string_view strName; // points into the entry's row
     std::uint32_t nAddress = 0;
@@ -26,3 +28,5 @@ bool HasCodeEncodeRow(const CProtocolTable& table, const std::string& name);
 bool ParametersOfCode(const CProtocolTable& table, const std::string& name, std::uint32_t address,
                       std::uint32_t command, std::string& protocol, std::map<std::string, long long>& parameters,
                       std::string& error);
+
+} // namespace ircode

@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 
+namespace ircode {
+
 namespace {
 
 // A mean relative timing error this much above another fit's: the other
@@ -116,3 +118,5 @@ size_t RankFits(const CProtocolTable& table, std::vector<CRankedMatch>& ranked, 
         if (i == 0 || !inside(ranked[i], ranked[0])) ranked[kept++] = ranked[i];
     return kept;
 }
+
+} // namespace ircode

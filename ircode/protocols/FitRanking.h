@@ -10,6 +10,8 @@
 #include "ircode/protocols/ProtocolEntry.h"
 #include "ircode/protocols/Protocols.h"
 
+namespace ircode {
+
 // What a fit is ranked by; the fit itself stays in place while these are
 // sorted, so sorting moves no strings or maps.
 struct CRankedMatch {
@@ -29,3 +31,5 @@ struct CRankedMatch {
 // caller's, empty for new fits); nullptr: worked out anew.
 size_t RankFits(const CProtocolTable& table, std::vector<CRankedMatch>& ranked,
                 std::vector<signed char>* strengths = nullptr);
+
+} // namespace ircode

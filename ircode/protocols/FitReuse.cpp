@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace ircode {
+
 CIrpCells* CFitReuse::Begin(const CIrpInput& input)
 {
     m_pInput = &input;
@@ -111,3 +113,5 @@ bool CFitReuse::Reuse(std::uint64_t table, const CIrpInput& input, std::vector<C
     }
     return false;
 }
+
+} // namespace ircode

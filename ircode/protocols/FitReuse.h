@@ -14,6 +14,8 @@
 #include "ircode/protocols/IrpDecoder.h"
 #include "ircode/protocols/IrpInput.h"
 
+namespace ircode {
+
 // The signals the calling thread's decodes took kept fits for (what tests
 // read to know the reuse was tried).
 size_t FitsReusedOnThisThread();
@@ -80,3 +82,5 @@ private:
     std::vector<double> m_sums;        // scratch
     std::vector<CRankedMatch> m_again; // scratch
 };
+
+} // namespace ircode

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ircode {
+
 enum class EIrpOp : std::uint8_t {
     Number,
     Name,
@@ -150,3 +152,5 @@ struct CIrpEnv {
 // Evaluates expr; false when it needs a name that has no value yet, divides
 // by zero or nests definitions too deeply.
 bool EvaluateIrp(const CIrpProtocol& protocol, const CIrpExpr& expr, const CIrpEnv& env, long long& value);
+
+} // namespace ircode

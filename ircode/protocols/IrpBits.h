@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace ircode {
+
 // The low width bits set; 0 for a width of 0 or less, all 64 from 64 on.
 constexpr long long IrpMask(long long width)
 {
@@ -31,3 +33,5 @@ constexpr int IrpCountBits(std::uint64_t x)
     x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
     return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
 }
+
+} // namespace ircode

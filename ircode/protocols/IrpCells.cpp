@@ -8,6 +8,8 @@
 #include <map>
 #include <tuple>
 
+namespace ircode {
+
 void CIrpCells::Begin(const std::vector<int>& durations)
 {
     m_pDurations = &durations;
@@ -128,3 +130,5 @@ bool CIrpCells::Holds(const CIrpInput& input, std::vector<double>& sums) const
         if ((sum(compare.nA) < sum(compare.nB) - 1e-9) != compare.bLess) return false;
     return true;
 }
+
+} // namespace ircode

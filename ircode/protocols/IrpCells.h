@@ -15,6 +15,8 @@
 #include "ircode/protocols/IrpInput.h"
 #include "ircode/protocols/IrpMatchPolicy.h"
 
+namespace ircode {
+
 struct CIrpFrameEnd;
 
 // One symbol of a pulse-distance bitspec with its tolerances worked out.
@@ -124,3 +126,5 @@ private:
     std::vector<CCompare> m_compares;
     bool m_bKept = false;
 };
+
+} // namespace ircode

@@ -15,6 +15,8 @@
 #include "ircode/protocols/IrpFrameBounds.h"
 #include "ircode/protocols/IrpRender.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr int kMaxNesting = 8;             // bitspecs whose symbols are sent through others
@@ -570,3 +572,5 @@ CIrpCompiled CompileIrp(const CIrpProtocol& protocol, const CIrpMatchPolicy& pol
     }
     return compiled;
 }
+
+} // namespace ircode

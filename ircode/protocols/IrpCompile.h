@@ -14,6 +14,8 @@
 #include "ircode/protocols/IrpMatchPolicy.h"
 #include "ircode/protocols/IrpShape.h"
 
+namespace ircode {
+
 // A flash a frame may start with, as the bounds a measured one must fall
 // in, and the least the gap after it must be (0: anything).
 struct CIrpFlashBounds {
@@ -153,3 +155,5 @@ inline bool IrpMayMatchAt(const CIrpCompiled& compiled, const CIrpInput& input, 
            IrpMayEndAt(skipLeader ? compiled.repeatFrameEnd : compiled.frameEnd, compiled.policy, input,
                        input.starts[at]);
 }
+
+} // namespace ircode

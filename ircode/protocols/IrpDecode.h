@@ -8,3 +8,7 @@
 #include "ircode/protocols/IrpDecoder.h"
 #include "ircode/protocols/IrpInput.h"
 #include "ircode/protocols/IrpMatchPlain.h"
+
+namespace ircode {
+
+} // namespace ircode

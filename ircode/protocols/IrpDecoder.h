@@ -12,6 +12,8 @@
 #include "ircode/protocols/IrpCompile.h"
 #include "ircode/protocols/IrpInput.h"
 
+namespace ircode {
+
 // What a protocol's match found.
 struct CIrpDecoded {
     CIrpEnv env;
@@ -108,3 +110,5 @@ public:
 // One call: the input prepared already, a decoder of the caller's.
 bool DecodeIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIrpInput& input, CIrpDecoder& decoder,
                CIrpDecoded& decoded);
+
+} // namespace ircode

@@ -3,6 +3,8 @@
 #include "ircode/protocols/Irp.h"
 #include "ircode/protocols/IrpBits.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr int kMaxDefinitionDepth = 16;
@@ -133,3 +135,5 @@ bool EvaluateIrp(const CIrpProtocol& protocol, const CIrpExpr& expr, const CIrpE
     CEvaluator evaluator(protocol, env);
     return evaluator.Eval(expr, value);
 }
+
+} // namespace ircode

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace ircode {
+
 namespace {
 
 // Every symbol of the bitspec one constant flash then one constant gap.
@@ -110,3 +112,5 @@ CIrpFrameEnd FrameEndOf(const CIrpProtocol& protocol, const CIrpCompiled& compil
     if (next && !StartsWithFlash(compiled, *next, 0, next->items.size(), nextBitspec)) return {};
     return EndOf(protocol, compiled, *stream, count, bitspec);
 }
+
+} // namespace ircode

@@ -8,8 +8,12 @@
 
 #include "ircode/protocols/IrpCompile.h"
 
+namespace ircode {
+
 // Where a first frame of count items of stream ends when it always takes
 // exactly so many measured durations; next: the stream matched after it
 // (nullptr: none). An empty end (nCount 0) where that is not certain.
 CIrpFrameEnd FrameEndOf(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIrpStream* stream,
                         size_t count, int bitspec, const CIrpStream* next, int nextBitspec);
+
+} // namespace ircode

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace ircode {
+
 namespace {
 
 constexpr int kGlitchUs = 100;        // shorter pieces are receiver noise
@@ -132,3 +134,5 @@ void PrepareIrpInput(const CIrSignal& signal, CIrpInput& input)
                                                    : -static_cast<int>(gap - start));
     }
 }
+
+} // namespace ircode

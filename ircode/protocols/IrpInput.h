@@ -8,6 +8,8 @@
 
 #include "ircode/Signal.h"
 
+namespace ircode {
+
 struct CIrpInput {
     std::vector<int> durations;    // flash positive, gap negative, alternating, a flash first
     size_t nRepeatStart = 0;       // where the signal's repeat part begins; durations.size(): none
@@ -26,3 +28,5 @@ constexpr size_t kIrpMaxStarts = 24;
 
 // Frames of fixed length are counted to the first gap this long (frameCounts).
 constexpr int kIrpFrameGapUs = 10000;
+
+} // namespace ircode

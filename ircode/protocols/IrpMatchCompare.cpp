@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace ircode {
+
 namespace {
 
 std::string Values(const CIrpProtocol& protocol, const CIrpDecoded& decoded)
@@ -44,3 +46,5 @@ std::string CompareIrpMatchers(const CIrpProtocol& protocol, const CIrpCompiled&
         differ("error", std::to_string(fast.dError), std::to_string(plain.dError));
     return problem;
 }
+
+} // namespace ircode

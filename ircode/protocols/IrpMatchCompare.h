@@ -7,7 +7,11 @@
 #include "ircode/protocols/IrpDecoder.h"
 #include "ircode/protocols/IrpMatchPlain.h"
 
+namespace ircode {
+
 // "" when the two agree; else what differs. The decoder must have been
 // given input (CIrpDecoder::Begin): several protocols share its room.
 std::string CompareIrpMatchers(const CIrpProtocol& protocol, const CIrpCompiled& compiled, const CIrpInput& input,
                                CIrpDecoder& decoder);
+
+} // namespace ircode

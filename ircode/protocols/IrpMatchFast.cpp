@@ -13,6 +13,8 @@
 #include "ircode/protocols/IrpBits.h"
 #include "ircode/protocols/IrpDecoder.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr long kMaxSteps = 200000;         // streams entered per match
@@ -1008,3 +1010,5 @@ bool CIrpDecoder::Decode(const CIrpProtocol& protocol, const CIrpCompiled& compi
         }
     return false;
 }
+
+} // namespace ircode

@@ -12,6 +12,8 @@
 
 #include "ircode/protocols/IrpBits.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr long kMaxSteps = 200000; // streams entered per match: a user's definition may nest copies deeply
@@ -760,3 +762,5 @@ std::string IrpMissText(const CIrpMiss& miss)
     return "duration " + std::to_string(miss.nIndex) + " (" + kind + ") was " + us(std::abs(miss.nWasUs)) + taken +
            ", wanted " + wanted + where;
 }
+
+} // namespace ircode

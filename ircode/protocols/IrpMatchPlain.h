@@ -11,6 +11,8 @@
 #include "ircode/protocols/IrpDecoder.h"
 #include "ircode/protocols/IrpInput.h"
 
+namespace ircode {
+
 // Why the furthest-reaching attempt of a match failed.
 struct CIrpMiss {
     bool bAny = false;      // an attempt was made
@@ -33,3 +35,5 @@ bool ExplainIrp(const CIrpProtocol& protocol, const CIrpCompiled& compiled, cons
                 CIrpDecoded& decoded, CIrpMiss& miss);
 // The miss as one line: "duration 3 (gap) was 1690 us, wanted 564 us +-263 (bit 0 of D)".
 std::string IrpMissText(const CIrpMiss& miss);
+
+} // namespace ircode

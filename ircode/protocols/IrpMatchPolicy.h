@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace ircode {
+
 struct CIrpMatchPolicy {
     // A duration fits within dRelative of itself plus dAbsoluteUs: +-15 %
     // jitter and a mark/space bias of 100 us, with margin.
@@ -38,3 +40,5 @@ struct CIrpMatchPolicy {
         return measuredUs >= expectedUs * dTrailingFraction || measuredUs >= dTrailingUs;
     }
 };
+
+} // namespace ircode

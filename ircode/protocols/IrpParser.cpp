@@ -11,6 +11,8 @@
 #include "ircode/protocols/IrpRender.h"
 #include "ircode/protocols/IrpShape.h"
 
+namespace ircode {
+
 int CIrpProtocol::FindName(const std::string& name) const
 {
     for (size_t i = 0; i < names.size(); ++i)
@@ -780,3 +782,5 @@ bool ParseIrpExpression(const std::string& text, CIrpProtocol& protocol, CIrpExp
     CIrpParser parser(text, protocol);
     return parser.ParseLoneExpr(expr, error);
 }
+
+} // namespace ircode

@@ -9,6 +9,8 @@
 
 #include "ircode/protocols/IrpShape.h"
 
+namespace ircode {
+
 namespace {
 
 constexpr size_t kMaxDurations = 20000;
@@ -319,3 +321,5 @@ bool CheckIrpRenders(const CIrpProtocol& protocol, std::string& error, int& colu
     }
     return true;
 }
+
+} // namespace ircode

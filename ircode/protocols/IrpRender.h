@@ -8,6 +8,8 @@
 
 #include "ircode/protocols/Irp.h"
 
+namespace ircode {
+
 struct CIrpRendered {
     std::vector<int> intro; // mark, space, ... in microseconds, mark first
     std::vector<int> repeat;
@@ -20,3 +22,5 @@ bool RenderIrp(const CIrpProtocol& protocol, CIrpEnv env, CIrpRendered& out, std
 // again at its maximum (defaults worked out where they can be); if not,
 // error says why and column is the 0-based offset of the item that fails.
 bool CheckIrpRenders(const CIrpProtocol& protocol, std::string& error, int& column);
+
+} // namespace ircode

@@ -2,6 +2,8 @@
 // duration units.
 #include "ircode/protocols/IrpShape.h"
 
+namespace ircode {
+
 namespace {
 
 bool HoldsVariation(const CIrpStream& stream)
@@ -92,3 +94,5 @@ void ResolveConstantDurations(CIrpProtocol& protocol)
     for (CIrpBitspec& bitspec : protocol.bitspecs)
         for (CIrpStream& symbol : bitspec.symbols) ResolveStream(protocol, symbol);
 }
+
+} // namespace ircode

@@ -6,6 +6,8 @@
 
 #include "ircode/protocols/Irp.h"
 
+namespace ircode {
+
 // The three parts, as IRP splits them:
 //   (X)*  intro: -, repeat X        (X)+  intro X, repeat X
 //   (X)3+ intro X X X, repeat X     (A,(B)*,C)  intro A, repeat B, ending C
@@ -46,3 +48,5 @@ bool ItemDurationUs(const CIrpProtocol& protocol, const CIrpItem& item, const CI
 // Works out once the microseconds of every duration written as a plain
 // number (CIrpItem::dConstUs), which the decoder reads per item matched.
 void ResolveConstantDurations(CIrpProtocol& protocol);
+
+} // namespace ircode

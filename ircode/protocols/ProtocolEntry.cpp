@@ -7,6 +7,8 @@
 
 #include "ircode/TextScan.h"
 
+namespace ircode {
+
 namespace {
 
 // The names a stream's bitfields send, nested streams included.
@@ -83,3 +85,5 @@ void CProtocolTable::Link()
                 if (entries[j].get() == over) preferences[i].push_back({j, &rule});
         }
 }
+
+} // namespace ircode

@@ -12,6 +12,8 @@
 #include "ircode/protocols/ProtocolMeta.h"
 #include "ircode/protocols/ProtocolScreen.h"
 
+namespace ircode {
+
 struct CProtocolEntry {
     std::string strName;
     std::string strIrp;
@@ -52,3 +54,5 @@ public:
     // Works out the preferences and the screen after entries changed.
     void Link();
 };
+
+} // namespace ircode

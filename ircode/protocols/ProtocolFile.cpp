@@ -7,6 +7,8 @@
 #include <string_view>
 #include <sys/stat.h>
 
+namespace ircode {
+
 namespace {
 
 bool IsNameChar(char c)
@@ -139,3 +141,5 @@ std::string ShippedProtocolPath()
 #endif
     return {};
 }
+
+} // namespace ircode

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace ircode {
+
 // One '@key value' line of a definition.
 struct CProtocolFact {
     std::string strKey;   // without the '@'
@@ -34,3 +36,5 @@ bool SplitProtocolText(const std::string& text, const std::string& fileName, std
 // beside the library (the build tree), else the installed one, found from
 // the library's folder (lib/../share/irlearner/); empty when there is none.
 std::string ShippedProtocolPath();
+
+} // namespace ircode

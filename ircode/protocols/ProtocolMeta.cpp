@@ -8,6 +8,8 @@
 
 #include "ircode/TextScan.h"
 
+namespace ircode {
+
 namespace {
 
 std::vector<std::string> Split(const std::string& text, char separator)
@@ -305,3 +307,5 @@ bool ReadProtocolMeta(const std::vector<CProtocolFact>& facts, CIrpProtocol& irp
     bad = nullptr;
     return true;
 }
+
+} // namespace ircode

@@ -15,6 +15,8 @@
 #include "ircode/protocols/IrpMatchPolicy.h"
 #include "ircode/protocols/ProtocolFile.h"
 
+namespace ircode {
+
 // Preferred over another protocol when both fit, while the condition (over
 // this protocol's decoded values) holds.
 struct CProtocolPreference {
@@ -72,3 +74,5 @@ const CIrpProtocol& CodeEncodeNames();
 // place. irp is the parsed protocol the expressions are read against.
 bool ReadProtocolMeta(const std::vector<CProtocolFact>& facts, CIrpProtocol& irp, CProtocolMeta& meta,
                       std::string& error, const CProtocolFact*& bad);
+
+} // namespace ircode

@@ -10,6 +10,8 @@
 #include "ircode/protocols/IrpDecoder.h"
 #include "ircode/protocols/ProtocolEntry.h"
 
+namespace ircode {
+
 namespace {
 
 bool Reaches(const CIrpFlashBounds& b, double low, double high) { return b.dLowUs <= high && b.dHighUs >= low; }
@@ -183,3 +185,5 @@ void CProtocolScreen::Candidates(const CIrpInput& input, std::vector<std::uint32
     }
     std::sort(out.begin(), out.end());
 }
+
+} // namespace ircode

@@ -11,6 +11,8 @@
 
 #include "ircode/protocols/IrpInput.h"
 
+namespace ircode {
+
 class CIrpCells;
 struct CProtocolEntry;
 struct CIrpCompiled;
@@ -61,3 +63,5 @@ private:
     std::vector<std::vector<CRow>> m_first, m_repeat;
     std::vector<const CIrpCompiled*> m_compiled; // per entry
 };
+
+} // namespace ircode

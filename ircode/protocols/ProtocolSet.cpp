@@ -19,6 +19,8 @@
 #include "ircode/protocols/ProtocolFile.h"
 #include "ircode/protocols/Protocols.h"
 
+namespace ircode {
+
 namespace {
 
 std::shared_ptr<const CProtocolEntry> MakeEntry(const CProtocolLine& line, const std::string& fileName,
@@ -539,3 +541,5 @@ bool CProtocolSet::IsDecodeOnly(const std::string& protocol) const
 }
 
 std::vector<std::string> CProtocolSet::NotLoaded() const { return m_table->notLoaded; }
+
+} // namespace ircode

@@ -15,6 +15,8 @@
 
 #include "ircode/Signal.h"
 
+namespace ircode {
+
 // One protocol that fits a signal, with its parameters.
 struct CProtocolMatch {
     std::string strProtocol;                     // our name in the protocol file, e.g. "NEC1"
@@ -118,3 +120,5 @@ public:
 private:
     std::shared_ptr<const CProtocolTable> m_table;
 };
+
+} // namespace ircode

@@ -53,7 +53,7 @@ TEST_F(CapturePtyTest, NecHeldKey)
     EXPECT_NEAR(subFn->m_nCarrierCode, 105, 1);
     EXPECT_EQ(subFn->m_indexSequence.GetSize(), 72);
     EXPECT_EQ(CIrLearner::s_bTaskRunning.load(), 0);
-    const double heldSeconds = TotalUs(nec.HeldUs()) / 1e6;
+    const double heldSeconds = ircode::TotalUs(nec.HeldUs()) / 1e6;
     RecordProperty("learn_seconds", std::to_string(seconds));
     RecordProperty("key_held_seconds", std::to_string(heldSeconds));
 }

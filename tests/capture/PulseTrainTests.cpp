@@ -125,7 +125,7 @@ TEST_F(PulseTrainTest, FoldingOfNearValues)
             spaces.push_back(durations[i + 1]);
         }
         const std::vector<int> originalMarks = marks, originalSpaces = spaces;
-        PulseConversion::FoldNearValues(marks.data(), spaces.data(), int(marks.size()));
+        ircode::PulseConversion::FoldNearValues(marks.data(), spaces.data(), int(marks.size()));
         auto expected = [&](int v) {
             for (size_t k = 0; k < row.values.size(); k += 2)
                 if (row.values[k] == v) return row.folded[k / 2];
@@ -155,8 +155,8 @@ TEST_F(PulseTrainTest, TimedConversion)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(PulseConversion::TimedMark(row.nWord, 106), row.nMark);
-        EXPECT_EQ(PulseConversion::TimedSpace(row.nWord, 106), row.nSpace);
+        EXPECT_EQ(ircode::PulseConversion::TimedMark(row.nWord, 106), row.nMark);
+        EXPECT_EQ(ircode::PulseConversion::TimedSpace(row.nWord, 106), row.nSpace);
     }
 }
 

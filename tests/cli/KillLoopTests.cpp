@@ -15,6 +15,8 @@
 #include "ircode/formats/Format.h"
 #include "tests/cli/CliFixture.h"
 
+using namespace ircode;
+
 namespace {
 
 namespace fs = std::filesystem;

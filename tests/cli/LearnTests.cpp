@@ -12,6 +12,8 @@
 #include "sim/Signal.h"
 #include "tests/cli/CliFixture.h"
 
+using namespace ircode;
+
 namespace {
 
 class Learn : public CCliTest {};

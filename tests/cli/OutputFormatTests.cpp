@@ -9,6 +9,8 @@
 #include "ircode/LearnedCode.h"
 #include "tests/formats/FormatFixtures.h"
 
+using namespace ircode;
+
 namespace {
 
 TEST(LearnJson, CarriesEveryFieldInItsOrder)

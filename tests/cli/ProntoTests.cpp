@@ -9,6 +9,8 @@
 #include "ircode/CodeBuilder.h"
 #include "ircode/formats/Pronto.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr const char* kNec =

@@ -12,6 +12,8 @@
 #include "tests/cli/ChildProcess.h"
 #include "tests/cli/CliFixture.h"
 
+using namespace ircode;
+
 namespace {
 
 class ProtocolCommands : public CCliTest {};

@@ -33,7 +33,7 @@ std::string FlipperRemote(size_t bytes)
 std::string CompactRemote()
 {
     std::string body = "+9999999-9999999";
-    for (size_t n = 2; n < kMaxDurations; n += 2) body += "Ab";
+    for (size_t n = 2; n < ircode::kMaxDurations; n += 2) body += "Ab";
     std::string text;
     for (int key = 0; key < 320; ++key) text += "# K" + std::to_string(key) + "\nIRsend 38000," + body + "\n";
     return text;
@@ -63,9 +63,9 @@ TEST_F(ReadBackLimit, ConvertRefusesAResultItCouldNotReadBack)
 // would put it over, so learn --save keeps the file as it was.
 TEST_F(ReadBackLimit, ARemoteAtTheLimitReadsButTakesNoFurtherKey)
 {
-    const std::string full = FlipperRemote(kMaxFormatBytes);
-    ASSERT_GT(full.size() + 8, kMaxFormatBytes);
-    ASSERT_LE(full.size(), kMaxFormatBytes);
+    const std::string full = FlipperRemote(ircode::kMaxFormatBytes);
+    ASSERT_GT(full.size() + 8, ircode::kMaxFormatBytes);
+    ASSERT_LE(full.size(), ircode::kMaxFormatBytes);
     WriteText(Dir().File("full.ir"), full);
     const CChildResult copy = Run({"convert", "full.ir", "--to", "flipper", "-o", "copy.ir"});
     EXPECT_EQ(copy.nExit, 0) << copy.strErr;

@@ -16,6 +16,8 @@
 #include "ircode/formats/Format.h"
 #include "tests/cli/CliFixture.h"
 
+using namespace ircode;
+
 namespace {
 
 class RemoteCommands : public CCliTest {

@@ -11,9 +11,9 @@
 
 namespace {
 
-CLearnedCode NecLike()
+ircode::CLearnedCode NecLike()
 {
-    CLearnedCode code;
+    ircode::CLearnedCode code;
     code.nCarrierCode = 105;
     code.nIntroPairs = 3;
     code.nRepeatPairs = 2;
@@ -46,7 +46,7 @@ TEST(SvgPlot, OneBarPerMarkAndTheTwoPartsShadedApart)
 
 TEST(SvgPlot, APartWithoutPairsIsNotDrawn)
 {
-    CLearnedCode code = NecLike();
+    ircode::CLearnedCode code = NecLike();
     code.nIntroPairs = 0;
     code.nRepeatPairs = 5;
     const std::string svg = RenderSvgPlot(code);

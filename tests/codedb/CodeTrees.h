@@ -67,7 +67,7 @@ inline CImportRunResult Import(CCodeDatabase& db, const std::string& path, const
     CImportOptions options;
     options.strCollection = collection;
     result.bOk = ImportTree(
-        db, CProtocolSet::Shipped(), path, options,
+        db, ircode::CProtocolSet::Shipped(), path, options,
         [&](const std::string& where, const std::string& what) { result.messages.push_back(where + ": " + what); },
         result.report, result.strError);
     return result;

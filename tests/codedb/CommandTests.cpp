@@ -213,9 +213,9 @@ TEST_F(CCodeDbCommandTest, IdentifyGoesOnLearningUntilCtrlC)
 
 TEST_F(CCodeDbCommandTest, CleanRewritesExactRawEntriesInsideTheTreeOnly)
 {
-    CIrSignal nec;
+    ircode::CIrSignal nec;
     std::string error;
-    ASSERT_TRUE(CProtocolSet::Shipped().Encode("NEC1", {{"D", 4}, {"F", 8}}, nec, error));
+    ASSERT_TRUE(ircode::CProtocolSet::Shipped().Encode("NEC1", {{"D", 4}, {"F", 8}}, nec, error));
     const std::string odd = RawEntry("Odd", {3000, 1000, 400, 700, 1300, 2100, 400});
     const std::string file = "Filetype: IR signals file\nVersion: 1\n# the power key, as learned\nname: Power\n"
                              "type: raw\nfrequency: 38000\nduty_cycle: 0.330000\ndata:" +

@@ -6,6 +6,8 @@
 #include "codedb/Identify.h"
 #include "tests/codedb/CodeTrees.h"
 
+using namespace ircode;
+
 namespace {
 
 CIrSignal Encoded(const std::string& protocol, const std::map<std::string, long long>& parameters)

@@ -11,6 +11,8 @@
 #include "ircode/formats/Format.h"
 #include "tests/codedb/CodeTrees.h"
 
+using namespace ircode;
+
 namespace {
 
 std::vector<int> Encoded(const std::string& protocol, const std::map<std::string, long long>& parameters,

@@ -15,6 +15,8 @@
 #include "tests/capture/CorpusCaptures.h"
 #include "tests/support/SimFixture.h"
 
+using namespace ircode;
+
 namespace {
 
 struct CParsedRow {

@@ -22,6 +22,8 @@
 #include "tests/corpus/CorpusFile.h"
 #include "tests/support/SimFixture.h"
 
+using namespace ircode;
+
 namespace {
 
 struct CorpusCase {

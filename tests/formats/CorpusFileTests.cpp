@@ -13,6 +13,8 @@
 #include "ircode/formats/KeySignal.h"
 #include "tests/capture/CorpusCaptures.h"
 
+using namespace ircode;
+
 namespace {
 
 struct CEntry {

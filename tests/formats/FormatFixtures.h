@@ -8,9 +8,9 @@
 #include "ircode/SignalCode.h"
 #include "ircode/formats/Json.h"
 
-inline CLearnedCode SmallLearnedCode()
+inline ircode::CLearnedCode SmallLearnedCode()
 {
-    CLearnedCode code;
+    ircode::CLearnedCode code;
     code.nCarrierCode = 105;
     code.nIntroPairs = 1;
     code.nRepeatPairs = 2;
@@ -21,46 +21,47 @@ inline CLearnedCode SmallLearnedCode()
 
 inline std::string LearnJsonText()
 {
-    return FormatLearnJson(100, "Success", SmallLearnedCode(), "0000 006D 0001 0002 0156 0040 0016 0040 0016 0016");
+    return ircode::FormatLearnJson(100, "Success", SmallLearnedCode(),
+                                   "0000 006D 0001 0002 0156 0040 0016 0040 0016 0016");
 }
 
 // A learned key, a key from another device's file (odd count, duty known,
 // a carrier the learner cannot send), and a parsed entry with comments.
-inline CRemote MixedRemote()
+inline ircode::CRemote MixedRemote()
 {
-    CRemote remote;
+    ircode::CRemote remote;
     remote.strName = "living room \"tv\"";
-    CRemoteKey learned;
+    ircode::CRemoteKey learned;
     learned.named.strName = "power";
     learned.learned = SmallLearnedCode();
-    learned.named.signal = SignalFromLearned(*learned.learned);
+    learned.named.signal = ircode::SignalFromLearned(*learned.learned);
     learned.nLearnStatus = 100;
     learned.strLearnMessage = "Success";
     learned.nFrameByte = 7;
     learned.strLearnedAt = "2026-12-24T00:00:00Z";
     learned.strDecode = "NEC1 D=4 F=8";
-    CRemoteKey raw;
+    ircode::CRemoteKey raw;
     raw.named.strName = "vol+";
     raw.named.signal.nCarrierHz = 455000;
     raw.named.signal.dDutyCycle = 0.33;
     raw.named.signal.introUs = {9000, 4500, 560, 560, 560};
-    CRemoteKey parsed;
+    ircode::CRemoteKey parsed;
     parsed.named.strName = "mute";
-    parsed.parsed = CParsedEntry{"NEC", "07 00 00 00", "0B 00 00 00"};
+    parsed.parsed = ircode::CParsedEntry{"NEC", "07 00 00 00", "0B 00 00 00"};
     parsed.comments = {"# from a file"};
     parsed.extraFields = {{"note", "kept"}};
     remote.keys = {learned, raw, parsed};
     return remote;
 }
 
-inline void ExpectSameRemote(const CRemote& got, const CRemote& want)
+inline void ExpectSameRemote(const ircode::CRemote& got, const ircode::CRemote& want)
 {
     EXPECT_EQ(got.strName, want.strName);
     ASSERT_EQ(got.KeyNames(), want.KeyNames());
     for (size_t i = 0; i < want.keys.size(); ++i) {
         SCOPED_TRACE(want.keys[i].Name());
-        const CRemoteKey& a = got.keys[i];
-        const CRemoteKey& b = want.keys[i];
+        const ircode::CRemoteKey& a = got.keys[i];
+        const ircode::CRemoteKey& b = want.keys[i];
         EXPECT_EQ(a.named, b.named);
         EXPECT_EQ(a.learned.has_value(), b.learned.has_value());
         if (a.learned && b.learned) {

@@ -12,6 +12,8 @@
 #include "ircode/protocols/Protocols.h"
 #include "tests/formats/FormatFixtures.h"
 
+using namespace ircode;
+
 namespace {
 
 CRemote Read(const char* format, const std::string& text)

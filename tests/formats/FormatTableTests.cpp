@@ -6,6 +6,8 @@
 #include "ircode/formats/Json.h"
 #include "tests/formats/FormatFixtures.h"
 
+using namespace ircode;
+
 namespace {
 
 TEST(FormatTable, ContentPicksTheReaderWhateverTheName)

@@ -8,6 +8,8 @@
 #include "ircode/formats/Format.h"
 #include "tests/support/JsonSchema.h"
 
+using namespace ircode;
+
 namespace {
 
 using nlohmann::json;

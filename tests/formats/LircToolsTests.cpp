@@ -23,6 +23,8 @@
 #include "tests/platform/TempProfile.h"
 #include "tests/support/SimFixture.h"
 
+using namespace ircode;
+
 namespace {
 
 namespace fs = std::filesystem;

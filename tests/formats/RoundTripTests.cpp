@@ -12,6 +12,8 @@
 #include "tests/capture/CorpusCaptures.h"
 #include "tests/formats/FormatFixtures.h"
 
+using namespace ircode;
+
 namespace {
 
 struct CLosses {

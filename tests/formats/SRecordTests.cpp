@@ -4,6 +4,8 @@
 
 #include "ircode/formats/SRecord.h"
 
+using namespace ircode;
+
 namespace {
 
 TEST(SRecord, EachFaultInItsOrder)

@@ -16,21 +16,21 @@ enum class EGenCheck { None, Sum, Xor, ComplementPairs };
 
 struct CGenFrame {
     const char* name;
-    EInferredCoding coding;
+    ircode::EInferredCoding coding;
     bool bMsb;
     bool bBiphaseSpaceFirstIsZero; // biphase: the other phase (a 0 is space then mark)
     int nUnitUs;
     int nLeaderMark, nLeaderSpace; // units; 0: none
     std::vector<int> sectionBits;
     EGenCheck check;
-    EInferredRepeat repeat;
+    ircode::EInferredRepeat repeat;
     int nSectionGapUs, nFrameGapUs;
     unsigned nSeed;
     bool bMarkAndSpaceBits = false; // four symbols: a mark of 1 or 3 units and a space of 1 or 3, a bit each
 };
 
 struct CGenerated {
-    CIrSignal signal;                             // intro: the frame, or the frame and its copies
+    ircode::CIrSignal signal;                     // intro: the frame, or the frame and its copies
     std::vector<int> firstFrameUs;                // the first frame, its gap last
     std::vector<std::vector<std::uint8_t>> bits;  // per section, as sent
     std::vector<std::vector<std::uint8_t>> bytes; // per section, where whole bytes
@@ -91,33 +91,33 @@ inline void PutBits(const CGenFrame& row, const std::vector<std::uint8_t>& bits,
             d.push_back(us);
     };
     switch (row.coding) {
-    case EInferredCoding::PulseDistance:
+    case ircode::EInferredCoding::PulseDistance:
         for (std::uint8_t b : bits) {
             level(u);
             level(-(b ? 3 : 1) * u);
         }
         level(u);
         break;
-    case EInferredCoding::PulseWidth:
+    case ircode::EInferredCoding::PulseWidth:
         for (size_t i = 0; i < bits.size(); ++i) {
             level((bits[i] ? 2 : 1) * u);
             if (i + 1 < bits.size()) level(-u);
         }
         break;
-    case EInferredCoding::PulseBoth:
+    case ircode::EInferredCoding::PulseBoth:
         for (size_t i = 0; i < bits.size(); ++i) {
             level((bits[i] ? 2 : 1) * u);
             if (i + 1 < bits.size()) level(-(bits[i] ? 1 : 2) * u);
         }
         break;
-    case EInferredCoding::Biphase:
+    case ircode::EInferredCoding::Biphase:
         for (std::uint8_t b : bits) {
             const bool markFirst = (b == 0) != row.bBiphaseSpaceFirstIsZero;
             level(markFirst ? u : -u);
             level(markFirst ? -u : u);
         }
         break;
-    case EInferredCoding::FourSymbol:
+    case ircode::EInferredCoding::FourSymbol:
         for (size_t i = 0; i + 1 < bits.size(); i += 2) {
             if (row.bMarkAndSpaceBits) {
                 level((bits[i] ? 3 : 1) * u);
@@ -129,7 +129,7 @@ inline void PutBits(const CGenFrame& row, const std::vector<std::uint8_t>& bits,
         }
         level(u);
         break;
-    case EInferredCoding::None: break;
+    case ircode::EInferredCoding::None: break;
     }
     // A frame ends with a mark: a trailing half-bit space goes into the gap.
     if (d.size() % 2 == 0) d.pop_back();
@@ -147,7 +147,7 @@ inline CGenerated Generate(const CGenFrame& row)
             for (int i = 0; i < n / 8; ++i) bytes.push_back(std::uint8_t(random()));
             ApplyCheck(bytes, row.check);
             for (std::uint8_t byte : bytes) {
-                if (row.coding == EInferredCoding::FourSymbol)
+                if (row.coding == ircode::EInferredCoding::FourSymbol)
                     PutSymbols(bits, byte, row.bMsb);
                 else
                     PutByte(bits, byte, row.bMsb);
@@ -169,12 +169,12 @@ inline CGenerated Generate(const CGenFrame& row)
     out.signal.nCarrierHz = 38000;
     out.signal.introUs = frame;
     switch (row.repeat) {
-    case EInferredRepeat::Once: break;
-    case EInferredRepeat::Repeated:
+    case ircode::EInferredRepeat::Once: break;
+    case ircode::EInferredRepeat::Repeated:
         for (int copy = 0; copy < 2; ++copy)
             out.signal.introUs.insert(out.signal.introUs.end(), frame.begin(), frame.end());
         break;
-    case EInferredRepeat::Distinct:
+    case ircode::EInferredRepeat::Distinct:
         for (int copy = 0; copy < 3; ++copy)
             out.signal.introUs.insert(
                 out.signal.introUs.end(),

@@ -12,6 +12,8 @@
 #include "ircode/protocols/Protocols.h"
 #include "tests/capture/CorpusCaptures.h"
 
+using namespace ircode;
+
 namespace {
 
 // As measured when the inference was written; fewer is a regression.

@@ -12,6 +12,8 @@
 #include "ircode/inference/Infer.h"
 #include "tests/inference/GeneratedFrames.h"
 
+using namespace ircode;
+
 namespace {
 
 std::vector<int> Noise(unsigned seed, size_t n)

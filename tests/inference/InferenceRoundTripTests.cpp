@@ -13,6 +13,8 @@
 #include "tests/inference/GeneratedFrames.h"
 #include "tests/protocols/ModelLearn.h"
 
+using namespace ircode;
+
 namespace {
 
 using C = EInferredCoding;

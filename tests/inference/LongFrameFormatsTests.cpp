@@ -10,6 +10,8 @@
 #include "ircode/inference/Infer.h"
 #include "tests/inference/GeneratedFrames.h"
 
+using namespace ircode;
+
 namespace {
 
 const CGenFrame kLongFrame = {"296 bits in 2 sections, sums",

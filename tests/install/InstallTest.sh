@@ -40,10 +40,13 @@ stage() {
         "${libdir#"$tree"/}/cmake/irlearner/irlearnerConfig.cmake" "${libdir#"$tree"/}/pkgconfig/irlearner.pc"; do
         [[ -e $tree/$file ]] || fail "not installed: $file"
     done
-    for library in irlearner irplatform ircode; do
-        [[ -L $libdir/lib$library.so && -L $libdir/lib$library.so.0 ]] || fail "lib$library.so links missing"
-        soname=$(readelf -d "$libdir/lib$library.so.0" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
-        [[ $soname == lib$library.so.0 ]] || fail "lib$library: SONAME '$soname'"
+    # The code library counts its binary interface apart from the driver's.
+    local library soname
+    for soname in libirlearner.so.0 libirplatform.so.0 libircode.so.1; do
+        library=${soname%.so.*}
+        [[ -L $libdir/$library.so && -L $libdir/$soname ]] || fail "$library.so links missing"
+        [[ $(readelf -d "$libdir/$soname" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p') == "$soname" ]] ||
+            fail "$library: SONAME is not $soname"
     done
     if [[ -e $build/lirc/plugins/irlearner.so ]]; then
         local plugin

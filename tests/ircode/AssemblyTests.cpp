@@ -31,7 +31,7 @@ TEST(AssemblyTest, FinalGapBound)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<unsigned> table = row.table;
-        Assembly::BoundFinalGap(table, row.nCarrierCode);
+        ircode::Assembly::BoundFinalGap(table, row.nCarrierCode);
         EXPECT_EQ(table.size(), row.table.size());
         EXPECT_EQ(table.back(), row.nLast);
         EXPECT_EQ(table[0], row.table[0]);
@@ -44,7 +44,7 @@ TEST(AssemblyTest, IndexSequenceMarkBeforeSpacePairByPair)
     const int marks[] = {10, 40, 5, 99};
     const int spaces[] = {20, 5, 40, 99};
     std::vector<unsigned> indices = {7}; // appended to, not replaced
-    Assembly::AppendIndexSequence(table, marks, spaces, 3, indices);
+    ircode::Assembly::AppendIndexSequence(table, marks, spaces, 3, indices);
     EXPECT_EQ(indices, (std::vector<unsigned>{7, 1, 2, 3, 0, 0, 3}));
 }
 

@@ -8,6 +8,8 @@
 
 #include "ircode/CodeBuilder.h"
 
+using namespace ircode;
+
 namespace {
 
 // Durations at carrier code 105, all of them the repeat part.

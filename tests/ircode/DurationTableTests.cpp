@@ -6,6 +6,8 @@
 
 #include "ircode/analysis/DurationTable.h"
 
+using namespace ircode;
+
 namespace {
 
 // Pulse buffers and work arrays as the learner holds them, with guard words

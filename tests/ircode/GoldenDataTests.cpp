@@ -19,6 +19,8 @@
 #include "platform/Dialog.h"
 #include "tests/support/SimFixture.h"
 
+using namespace ircode;
+
 namespace {
 
 const std::filesystem::path kDataDir = IRLEARNER_SOURCE_DIR "/tests/data";

@@ -14,6 +14,8 @@
 #include "tests/capture/CorpusCaptures.h"
 #include "tests/capture/PairTrains.h"
 
+using namespace ircode;
+
 namespace {
 
 // Counts the calls; raises the abort flag once keepAlivesBeforeAbort calls

@@ -10,6 +10,8 @@
 
 #include "ircode/SignalCode.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr const char* kLircd = "/usr/sbin/lircd";

@@ -54,10 +54,10 @@ protected:
     void Replug();
 
     // The learner's code as the model received it, in microseconds.
-    static CIrSignal SentSignal(const CDeviceTransmission& sent);
+    static ircode::CIrSignal SentSignal(const CDeviceTransmission& sent);
     // What LIRC's irsimreceive decodes, with a configuration, from the
     // signal's intro followed by its repeat part `repeats` times.
-    std::string DecodeWithLirc(const std::string& conf, const CIrSignal& signal, int repeats);
+    std::string DecodeWithLirc(const std::string& conf, const ircode::CIrSignal& signal, int repeats);
 
     std::string m_strDir;
     std::string m_strLink; // the "adapter": a symlink to the pty's slave

@@ -20,6 +20,8 @@
 #include "ircode/protocols/Protocols.h"
 #include "tests/cli/CliFixture.h"
 
+using namespace ircode;
+
 namespace {
 
 using nlohmann::json;

@@ -11,7 +11,7 @@
 
 #include "tests/capture/CorpusCaptures.h"
 
-struct CParsedEntry {
+struct CCorpusParsedEntry {
     std::string strId, strProtocol;
     std::uint32_t nAddress = 0, nCommand = 0;
 };
@@ -27,9 +27,9 @@ inline std::uint32_t LittleEndian(const std::string& bytes)
     return value;
 }
 
-inline std::vector<CParsedEntry> LoadParsedEntries(const std::string& corpusDir)
+inline std::vector<CCorpusParsedEntry> LoadParsedEntries(const std::string& corpusDir)
 {
-    std::vector<CParsedEntry> entries;
+    std::vector<CCorpusParsedEntry> entries;
     for (const std::vector<std::string>& fields : CorpusRows(corpusDir, "parsed-signals.tsv")) {
         if (fields.size() >= 5)
             entries.push_back({fields[0], fields[2], LittleEndian(fields[3]), LittleEndian(fields[4])});

@@ -16,11 +16,13 @@
 #include "tests/protocols/CorpusParsedEntries.h"
 #include "tests/protocols/ModelLearn.h"
 
+using namespace ircode;
+
 namespace {
 
 std::string CorpusDir() { return CorpusDirectory(IRLEARNER_SOURCE_DIR "/../shared/corpus"); }
 
-std::vector<CParsedEntry> LoadParsed() { return LoadParsedEntries(CorpusDir()); }
+std::vector<CCorpusParsedEntry> LoadParsed() { return LoadParsedEntries(CorpusDir()); }
 
 // The bits of address and command that a .ir protocol sends; a file may
 // hold more (one SIRC15 entry has address 0x19FA), which its sender drops.
@@ -34,7 +36,7 @@ constexpr CSentBits kSentBits[] = {
     {"SIRC20", 13, 7}, {"Kaseikyo", 26, 10}, {"RCA", 4, 8},    {"Pioneer", 8, 8},
 };
 
-CParsedEntry AsSent(CParsedEntry e)
+CCorpusParsedEntry AsSent(CCorpusParsedEntry e)
 {
     for (const CSentBits& bits : kSentBits) {
         if (e.strProtocol != bits.protocol) continue;
@@ -46,7 +48,7 @@ CParsedEntry AsSent(CParsedEntry e)
 
 // The .ir format names an extended NEC code whose complements both hold
 // by the simpler name; so does a decoder that reads it back.
-CParsedEntry SimplerName(CParsedEntry e)
+CCorpusParsedEntry SimplerName(CCorpusParsedEntry e)
 {
     if (e.strProtocol == "NECext" && (e.nAddress >> 8) == (~e.nAddress & 0xFF) &&
         (e.nCommand >> 8) == (~e.nCommand & 0xFF))
@@ -68,15 +70,15 @@ class ProtocolCorpusTest : public CModelLearnFixture {};
 
 TEST_F(ProtocolCorpusTest, ParsedEntriesComeBackAfterLearning)
 {
-    const std::vector<CParsedEntry> entries = LoadParsed();
+    const std::vector<CCorpusParsedEntry> entries = LoadParsed();
     if (entries.empty()) GTEST_SKIP() << "no corpus at " << CorpusDir();
     EXPECT_EQ(entries.size(), 300u);
     const CProtocolSet& set = CProtocolSet::Shipped();
     int simpler = 0, masked = 0;
-    for (const CParsedEntry& entry : entries) {
+    for (const CCorpusParsedEntry& entry : entries) {
         SCOPED_TRACE(entry.strId + " " + entry.strProtocol + " " + Hex(entry.nAddress) + " " + Hex(entry.nCommand));
-        const CParsedEntry sent = AsSent(entry);
-        const CParsedEntry expected = SimplerName(sent);
+        const CCorpusParsedEntry sent = AsSent(entry);
+        const CCorpusParsedEntry expected = SimplerName(sent);
         simpler += expected.strProtocol != entry.strProtocol;
         masked += sent.nAddress != entry.nAddress || sent.nCommand != entry.nCommand;
         CIrSignal signal;

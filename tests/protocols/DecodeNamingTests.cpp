@@ -14,6 +14,8 @@
 #include "ircode/protocols/Protocols.h"
 #include "tests/support/DecodeNaming.h"
 
+using namespace ircode;
+
 namespace {
 
 // Whether a fact of preferred names over; only conditional ones when asked.

@@ -10,6 +10,8 @@
 #include "tests/protocols/ModelLearn.h"
 #include "tests/support/DecodeNaming.h"
 
+using namespace ircode;
+
 namespace {
 
 constexpr int kCodesPerProtocol = 2;

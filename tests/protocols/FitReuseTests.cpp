@@ -14,6 +14,8 @@
 #include "ircode/protocols/FitReuse.h"
 #include "ircode/protocols/Protocols.h"
 
+using namespace ircode;
+
 namespace {
 
 struct CRandom {

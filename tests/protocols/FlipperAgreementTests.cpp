@@ -13,9 +13,11 @@
 #include "tests/protocols/CorpusParsedEntries.h"
 #include "tests/support/FlipperFrames.h"
 
+using namespace ircode;
+
 namespace {
 
-using CEntry = CParsedEntry;
+using CEntry = CCorpusParsedEntry;
 
 std::vector<CEntry> LoadEntries()
 {

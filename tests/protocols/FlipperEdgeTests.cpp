@@ -9,6 +9,8 @@
 
 #include "ircode/protocols/Protocols.h"
 
+using namespace ircode;
+
 namespace {
 
 TEST(FlipperEdge, CodesAtTheFlipperTolerancesKeepTheirName)

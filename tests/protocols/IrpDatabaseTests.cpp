@@ -12,6 +12,8 @@
 #include "ircode/protocols/Irp.h"
 #include "ircode/protocols/IrpRender.h"
 
+using namespace ircode;
+
 namespace {
 
 struct CDatabaseRow {

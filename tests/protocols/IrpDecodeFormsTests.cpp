@@ -13,6 +13,8 @@
 #include "ircode/protocols/IrpDecode.h"
 #include "ircode/protocols/Protocols.h"
 
+using namespace ircode;
+
 namespace {
 
 // A shipped protocol's plan, also for one the file keeps from decodes (Zenith).

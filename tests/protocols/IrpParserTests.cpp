@@ -11,6 +11,8 @@
 #include "ircode/protocols/IrpRender.h"
 #include "ircode/protocols/Protocols.h"
 
+using namespace ircode;
+
 namespace {
 
 TEST(IrpParser, RefusesWithTheColumnOfTheFault)

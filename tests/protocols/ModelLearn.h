@@ -22,7 +22,8 @@ struct CLearnSettings {
 class CModelLearnFixture : public CSimFixture {
 protected:
     // false when the learner returned no code.
-    bool LearnSignal(const std::vector<int>& heldUs, int carrierHz, const CLearnSettings& settings, CIrSignal& learned)
+    bool LearnSignal(const std::vector<int>& heldUs, int carrierHz, const CLearnSettings& settings,
+                     ircode::CIrSignal& learned)
     {
         CHeldKey held;
         held.signal.nCarrierHz = carrierHz;
@@ -41,13 +42,14 @@ protected:
         std::unique_ptr<CIrSubFnObj> code(learner->Process(0x11, 0));
         SetDialogRunner(previous);
         if (!code) return false;
-        const CLearnedCode plain = FromSubFn(*code);
-        learned = SignalFromLearned(plain);
+        const ircode::CLearnedCode plain = FromSubFn(*code);
+        learned = ircode::SignalFromLearned(plain);
         return true;
     }
 
-    bool LearnSignal(const CIrSignal& signal, int repeats, const CLearnSettings& settings, CIrSignal& learned)
+    bool LearnSignal(const ircode::CIrSignal& signal, int repeats, const CLearnSettings& settings,
+                     ircode::CIrSignal& learned)
     {
-        return LearnSignal(HeldDurations(signal, repeats), signal.nCarrierHz, settings, learned);
+        return LearnSignal(ircode::HeldDurations(signal, repeats), signal.nCarrierHz, settings, learned);
     }
 };

@@ -18,6 +18,8 @@
 #include "ircode/protocols/IrpDecode.h"
 #include "ircode/protocols/Protocols.h"
 
+using namespace ircode;
+
 namespace {
 
 using CPlans = std::vector<std::unique_ptr<ProtocolDecode::CPlan>>;

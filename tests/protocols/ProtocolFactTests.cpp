@@ -9,6 +9,8 @@
 #include "ircode/formats/MatchText.h"
 #include "ircode/protocols/Protocols.h"
 
+using namespace ircode;
+
 namespace {
 
 // The protocols of these tests have a timing no shipped protocol has (a

@@ -26,7 +26,7 @@ TEST(ProtocolListDoc, NamesEveryShippedProtocolWithItsIrpAndSource)
     std::stringstream text;
     text << in.rdbuf();
     const std::string doc = text.str();
-    const CProtocolSet& set = CProtocolSet::Shipped();
+    const ircode::CProtocolSet& set = ircode::CProtocolSet::Shipped();
     ASSERT_GT(set.Names().size(), 200u);
     for (const std::string& name : set.Names()) {
         SCOPED_TRACE(name);

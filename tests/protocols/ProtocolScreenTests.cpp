@@ -15,6 +15,8 @@
 #include "ircode/protocols/ProtocolFile.h"
 #include "ircode/protocols/Protocols.h"
 
+using namespace ircode;
+
 namespace {
 
 CProtocolScreen::CEntries ShippedEntries()

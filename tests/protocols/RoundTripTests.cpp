@@ -10,6 +10,8 @@
 #include "tests/protocols/ModelLearn.h"
 #include "tests/protocols/ProtocolRows.h"
 
+using namespace ircode;
+
 namespace {
 
 std::string Describe(const std::vector<CProtocolMatch>& matches)

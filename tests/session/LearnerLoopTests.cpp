@@ -13,6 +13,8 @@
 #include "session/LearnerLoop.h"
 #include "tests/support/SimFixture.h"
 
+using namespace ircode;
+
 namespace {
 
 // The repeat codes of NEC alone: what a key still held sends into the next capture.

@@ -194,7 +194,7 @@ TEST(DeviceCapture, ReportCutInTheMiddleOfAWord)
 // ticks as in microseconds.
 TEST(DeviceCapture, RawCyclesAverageToTheExactCarrierPeriod)
 {
-    CIrSignal signal;
+    ircode::CIrSignal signal;
     signal.nCarrierHz = 38000;
     signal.introUs = {9000, 4500, 560};
     CReportWords report;

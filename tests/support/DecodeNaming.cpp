@@ -8,6 +8,8 @@
 
 #include "ircode/formats/MatchText.h"
 
+using namespace ircode;
+
 namespace {
 
 std::uint64_t Mix(std::uint64_t x)

@@ -30,14 +30,14 @@ struct CNamingCounts {
 
 // Whether two signals are the same: the same carrier within 2 %, and intro,
 // repeat and ending of the same lengths, each duration within 3 % or 10 us.
-bool SameSignal(const CIrSignal& a, const CIrSignal& b);
+bool SameSignal(const ircode::CIrSignal& a, const ircode::CIrSignal& b);
 
 // Code number code of a protocol: its parameters spread over their ranges
 // by a hash of the name and number; false when no attempt encodes.
-bool RenderCode(const CProtocolSet& set, const std::string& protocol, int code,
-                std::map<std::string, long long>& parameters, CIrSignal& signal);
+bool RenderCode(const ircode::CProtocolSet& set, const std::string& protocol, int code,
+                std::map<std::string, long long>& parameters, ircode::CIrSignal& signal);
 
 // codesPerProtocol codes of each protocol of reference (those of names, or
 // all when names is empty), decoded by decoder.
-CNamingCounts MeasureNaming(const CProtocolSet& reference, const CProtocolSet& decoder, int codesPerProtocol,
-                            const std::vector<std::string>& names = {});
+CNamingCounts MeasureNaming(const ircode::CProtocolSet& reference, const ircode::CProtocolSet& decoder,
+                            int codesPerProtocol, const std::vector<std::string>& names = {});

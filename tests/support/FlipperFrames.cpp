@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <map>
 
+using namespace ircode;
+
 namespace {
 
 struct CFlipperRow {

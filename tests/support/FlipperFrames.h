@@ -23,14 +23,15 @@ enum class EFlipperNoise {
 std::vector<std::string> FlipperProtocolNames();
 // One frame of the entry, ending in the sender's gap; false for an unknown
 // name or an address or command the sender does not take.
-bool FlipperFrame(const std::string& protocol, std::uint32_t address, std::uint32_t command, CIrSignal& frame);
+bool FlipperFrame(const std::string& protocol, std::uint32_t address, std::uint32_t command, ircode::CIrSignal& frame);
 // The frame with noise applied; seed picks the jitter.
-CIrSignal FlipperNoisy(const CIrSignal& frame, const std::string& protocol, EFlipperNoise noise, std::uint32_t seed);
+ircode::CIrSignal FlipperNoisy(const ircode::CIrSignal& frame, const std::string& protocol, EFlipperNoise noise,
+                               std::uint32_t seed);
 // The bits of address and command that the sender sends.
 std::uint32_t FlipperSentAddress(const std::string& protocol, std::uint32_t address);
 std::uint32_t FlipperSentCommand(const std::string& protocol, std::uint32_t command);
 // Whether the first fit of a decode names the entry: the .ir protocol and
 // the sent address and command (an extended NEC entry whose complements
 // hold may come back by the simpler name, as the format itself names it).
-bool NamesEntry(const std::vector<CProtocolMatch>& matches, const std::string& protocol, std::uint32_t address,
+bool NamesEntry(const std::vector<ircode::CProtocolMatch>& matches, const std::string& protocol, std::uint32_t address,
                 std::uint32_t command);

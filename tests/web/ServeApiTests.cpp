@@ -16,6 +16,8 @@
 #include "tests/cli/CliFixture.h"
 #include "tests/support/JsonSchema.h"
 
+using namespace ircode;
+
 namespace {
 
 struct CAnswer {

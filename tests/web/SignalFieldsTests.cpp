@@ -7,6 +7,8 @@
 #include "ircode/protocols/Protocols.h"
 #include "web/SignalFields.h"
 
+using namespace ircode;
+
 namespace {
 
 struct CPlace {

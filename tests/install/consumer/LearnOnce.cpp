@@ -13,6 +13,8 @@
 #include <irlearner/learner/IrLearner.h>
 #include <irlearner/platform/Profile.h>
 
+using namespace ircode;
+
 namespace {
 
 // Paces the learner's wait and gives up after a while, as a host would.
