@@ -8,6 +8,8 @@
 
 #include "ircode/formats/SignalStream.h"
 
+using namespace ircode;
+
 namespace {
 
 // Each event as text: "S<line>:<carrier or ->:<durations>" for a signal,
