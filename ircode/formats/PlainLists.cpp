@@ -10,7 +10,9 @@
 // They keep the durations and (but mode2) the carrier; none holds the duty
 // cycle, the repeat split (the intro and one repeat frame are written), the
 // learner's code or the learn time. irremote drops the final gap; mode2
-// holds no carrier (38 kHz is assumed on reading).
+// holds no carrier unless a receiver measured one (38 kHz is assumed on
+// reading where no carrier line came), and is read by the signal-stream
+// reader that decode uses.
 #include <cctype>
 #include <cmath>
 
@@ -392,15 +394,18 @@ int SniffTasmota(std::string_view text, std::string& why)
 
 int SniffMode2(std::string_view text, std::string& why)
 {
-    std::string_view line = FirstLine(text);
-    if (StartsWith(line, "Using ") || StartsWith(line, "Trying ")) {
-        // mode2's banner: the next line decides.
-        const size_t next = text.find(line) + line.size();
-        line = FirstLine(text.substr(next));
+    // mode2's banner lines come first where its output was saved whole, and
+    // a carrier line where the receiver measured one.
+    CLineCursor cursor(text);
+    while (cursor.Next()) {
+        const std::string_view line = cursor.Trimmed();
+        if (line.empty() || StartsWith(line, "# ") || CSignalStream::IsBanner(line) || StartsWith(line, "carrier "))
+            continue;
+        if (!StartsWith(line, "pulse ") && !StartsWith(line, "space ")) return 0;
+        why = "'pulse N' / 'space N' lines";
+        return 2;
     }
-    if (!StartsWith(line, "pulse ") && !StartsWith(line, "space ")) return 0;
-    why = "'pulse N' / 'space N' lines";
-    return 2;
+    return 0;
 }
 
 } // namespace
@@ -431,7 +436,7 @@ const CFormatRow kMode2Row = {
     "mode2",
     ".mode2",
     "LIRC mode2 text (pulse N / space N)",
-    "the carrier (38 kHz is assumed on reading), the duty cycle and the repeat split",
+    "the carrier (38 kHz is assumed on reading where no carrier line came), the duty cycle and the repeat split",
     SniffMode2,
     ReadList<kMode2List>,
     WriteList<kMode2List>,

@@ -100,9 +100,7 @@ void CSignalStream::Line(std::string_view line)
         if (m_eView == ESignalView::Stream) EndMode2();
         return;
     }
-    // mode2 prints where it reads from before the first pulse; piped into
-    // a file or into decode, those lines come along.
-    if (StartsWith(line, "Using ") || StartsWith(line, "Trying ")) return;
+    if (IsBanner(line)) return;
     for (size_t row = 0; row < std::size(kMode2Words); ++row) {
         const std::string_view word = kMode2Words[row];
         if (line.size() > word.size() && StartsWith(line, word) && IsBlank(line[word.size()])) {
@@ -200,15 +198,11 @@ void CSignalStream::Fault(int line, const std::string& why)
 {
     // A stream goes on past a faulty line, but not with the signal it falls
     // in: the rest of that signal would read as another one. A key's file
-    // is refused at its first fault by the caller, so nothing is skipped.
-    if (m_eView == ESignalView::Stream) {
-        m_signal.introUs.clear();
-        m_bSkipping = true;
-        m_nSkippedSpaceUs = 0;
-        m_sink.Fault(line, why + "; the signal it is in is skipped");
-        return;
-    }
-    m_sink.Fault(line, why);
+    // is refused at its first fault, so its key is dropped whole.
+    m_signal.introUs.clear();
+    m_bSkipping = true;
+    m_nSkippedSpaceUs = 0;
+    m_sink.Fault(line, m_eView == ESignalView::Stream ? why + "; the signal it is in is skipped" : why);
 }
 
 void CSignalStream::EndMode2()

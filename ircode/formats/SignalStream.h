@@ -45,6 +45,14 @@ public:
 
     CSignalStream(ESignalView view, ISignalSink& sink);
 
+    // A line of the banner mode2 prints before the first pulse ("Using
+    // driver ...", "Trying device ..."): saved or piped along with the
+    // signals, and no part of them.
+    static bool IsBanner(std::string_view line)
+    {
+        return line.substr(0, 6) == "Using " || line.substr(0, 7) == "Trying ";
+    }
+
     // The number the next line has (a key's block starts inside a file).
     void SetNextLine(int number) { m_nLine = number - 1; }
     int LineNumber() const { return m_nLine; }

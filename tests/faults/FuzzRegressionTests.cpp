@@ -16,6 +16,7 @@
 #include "fuzz/harness/ProfileHarness.h"
 #include "fuzz/harness/ProntoHarness.h"
 #include "fuzz/harness/ProtocolDecodeHarness.h"
+#include "fuzz/harness/SignalStreamHarness.h"
 #include "fuzz/harness/SubFnBuilderHarness.h"
 #include "platform/Profile.h"
 
@@ -38,9 +39,15 @@ struct TargetRow {
     Harness run;
 };
 constexpr TargetRow kTargets[] = {
-    {"DeviceReplies", RunDeviceReplies}, {"FirmwareFile", FirmwareFile::Run},     {"Profile", ProfileText::Run},
-    {"Pronto", ProntoText::Run},         {"SubFnBuilder", SubFnBuilder::Run},     {"FormatReaders", FormatReaders::Run},
-    {"IrpParser", IrpText::Run},         {"ProtocolDecode", ProtocolDecode::Run},
+    {"DeviceReplies", RunDeviceReplies},
+    {"FirmwareFile", FirmwareFile::Run},
+    {"Profile", ProfileText::Run},
+    {"Pronto", ProntoText::Run},
+    {"SubFnBuilder", SubFnBuilder::Run},
+    {"FormatReaders", FormatReaders::Run},
+    {"IrpParser", IrpText::Run},
+    {"ProtocolDecode", ProtocolDecode::Run},
+    {"SignalStream", SignalStreamText::Run},
 };
 
 class FuzzReplayTest : public ::testing::Test {
