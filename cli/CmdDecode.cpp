@@ -1,13 +1,10 @@
-// decode: signals, one a line (Pronto hex or +mark -space microseconds) or
-// as mode2 text, each named by the protocols that fit it.
+// decode: the input pushed line by line through the signal-stream reader,
+// and each signal it hands on named by the protocols that fit it.
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>

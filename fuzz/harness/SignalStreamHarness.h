@@ -1,7 +1,6 @@
-// Arbitrary text through the signal-stream reader in both views, fed as
-// decode feeds it (runs of plain lines where they lie in a buffer that ends
-// anywhere) and a line at a time: both must hand on the same signals and
-// faults, every fault with a reason, every signal one a reader may hold.
+// Arbitrary text through the signal-stream reader, in both views: decode's
+// inline runs of plain lines (buffers ending anywhere) and a line at a time
+// must hand on the same events, each fault with a reason, each signal sound.
 #pragma once
 
 #include <cstdint>

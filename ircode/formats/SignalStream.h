@@ -1,8 +1,6 @@
-// The one reader of signal text, fed a line at a time by whoever holds the
-// input: mode2 pulse/space lines, and in a stream also Pronto hex (wrapped
-// over lines) and signed microseconds, a signal a line. It owns where a
-// signal ends, which values it takes and what a faulty line does; reading
-// files and descriptors, and what a signal is then used for, are the caller's.
+// The one reader of signal text, pushed a line at a time by whoever holds
+// the input: mode2 lines, and in a stream Pronto hex and microseconds too.
+// It owns where a signal ends, which values it takes and what a fault does.
 #pragma once
 
 #include <cstddef>
