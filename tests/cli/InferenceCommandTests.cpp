@@ -53,6 +53,19 @@ protected:
     }
 };
 
+// A frame no coding explains is given as its durations, with no unit; its
+// JSON stays inside the schema.
+TEST_F(InferenceCommands, AFrameOfPlainDurationsHasNoUnit)
+{
+    // A toy's frame as the learner gave it back: no one unit divides it.
+    const std::string frame = "+840 -394 +420 -394 +420 -394 +420 -394 +420 -814 +420 -4148 +3754 -814 +2520 -814 "
+                              "+420 -814 +420 -2074 +840 -1234 +2520 -814 +420 -814 +420 -2074 +840\n";
+    const CChildResult json = RunWithConfig({"decode", "--format", "json"}, frame);
+    EXPECT_EQ(SchemaErrors(json.strOut), "");
+    EXPECT_NE(json.strOut.find("\"coding\": \"plain durations\""), std::string::npos) << json.strOut;
+    EXPECT_NE(json.strOut.find("\"unit_us\": 0"), std::string::npos) << json.strOut;
+}
+
 TEST_F(InferenceCommands, AnInferredIrpIsBuiltSavedAndNamedAfterwards)
 {
     const std::string irp = InferredIrp(AcFrame(0x16));
