@@ -16,13 +16,6 @@ namespace {
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
 
-std::string_view WithoutBlanks(std::string_view line)
-{
-    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
-    return line;
-}
-
 // Hex digits and blanks, the first word four digits: a Pronto code or a
 // line of one.
 bool IsHexWords(std::string_view line)
@@ -84,7 +77,7 @@ void CSignalStream::Line(std::string_view line)
 {
     ++m_nLine;
     if (m_nLine == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3); // a Windows editor's mark
-    line = WithoutBlanks(line);
+    line = TrimBlanks(line);
     if (!m_strPronto.empty()) {
         if (IsProntoContinuation(line)) {
             m_strPronto.append(" ").append(line);
@@ -124,7 +117,7 @@ void CSignalStream::End()
 
 void CSignalStream::Mode2(EWord word, std::string_view text)
 {
-    text = WithoutBlanks(text);
+    text = TrimBlanks(text);
     if (word == EWord::Carrier) {
         // A carrier line holds for the signal under way and those after it,
         // as mode2 reports it once it has measured one.
